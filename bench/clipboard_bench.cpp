@@ -4,8 +4,8 @@
 // as much of each as the clipboard holds pasted back.
 
 #include "benchdata.h"
-#include "commands/bookingclipboard.h"
-#include "commands/pastecommands.h"
+#include "commands/clipboard/bookingclipboard.h"
+#include "commands/clipboard/pastecommands.h"
 #include "reports/bookingtext.h"
 #include "reports/clipboardtext.h"
 

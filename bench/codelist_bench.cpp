@@ -9,8 +9,8 @@
 #include "engine/collections.h"
 #include "engine/totals.h"
 #include "support/generator.h"
-#include "views/codelistform.h"
-#include "views/codelistmodel.h"
+#include "views/codelists/codelistform.h"
+#include "views/codelists/codelistmodel.h"
 
 #include <QApplication>
 

@@ -2,9 +2,9 @@
 // click (the resources each half may take), what Bulk schedule recomputes after every change of
 // its controls, and the replace tool's passes over all codes.
 
-#include "commands/eventsplit.h"
-#include "commands/recurringevents.h"
-#include "commands/replacetool.h"
+#include "commands/events/eventsplit.h"
+#include "commands/events/recurringevents.h"
+#include "commands/tools/replacetool.h"
 #include "support/generator.h"
 #include "ui/scripteddialogs.h"
 

@@ -5,7 +5,7 @@
 
 #include "benchdata.h"
 
-#include "commands/timetablepanels.h"
+#include "commands/timetables/timetablepanels.h"
 #include "engine/codetable.h"
 
 #include <benchmark/benchmark.h>

@@ -7,8 +7,8 @@
 
 #include "benchdata.h"
 
-#include "commands/timetablecommands.h"
-#include "commands/timetabledisplay.h"
+#include "commands/timetables/timetablecommands.h"
+#include "commands/timetables/timetabledisplay.h"
 #include "engine/conflicts.h"
 
 #include <benchmark/benchmark.h>

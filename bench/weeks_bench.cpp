@@ -11,8 +11,8 @@
 #include "engine/calendar.h"
 #include "engine/lecturestore.h"
 #include "engine/totals.h"
-#include "views/weeksmodel.h"
-#include "views/weeksview.h"
+#include "views/weeks/weeksmodel.h"
+#include "views/weeks/weeksview.h"
 
 #include <QApplication>
 

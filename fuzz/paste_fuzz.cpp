@@ -5,8 +5,8 @@
 // the bookings and timetables pastes never make a resource be in two places at once; and what
 // the bookings paste leaves behind, copied and pasted back, changes nothing.
 
-#include "commands/bookingclipboard.h"
-#include "commands/pastecommands.h"
+#include "commands/clipboard/bookingclipboard.h"
+#include "commands/clipboard/pastecommands.h"
 
 #include "engine/codetable.h"
 #include "engine/conflicts.h"

@@ -10,14 +10,14 @@
 // "--list-commands [--json | --markdown]" prints every command of the frame and of the views
 // with its keys and ends; it needs no display.
 
-#include "commands/filecommands.h"
+#include "commands/file/filecommands.h"
 #include "commands/session.h"
-#include "commands/startup.h"
+#include "commands/file/startup.h"
 #include "engine/scheduledata.h"
 #include "files/settings.h"
 #include "shell/commandlisting.h"
 #include "shell/mainframe.h"
-#include "shell/printing.h"
+#include "shell/platform/printing.h"
 #include "shell/viewwindow.h"
 
 #include <QApplication>

@@ -1,21 +1,21 @@
 #include "shell/mainframe.h"
 
-#include "commands/filecommands.h"
+#include "commands/file/filecommands.h"
 #include "commands/session.h"
-#include "commands/startup.h"
+#include "commands/file/startup.h"
 #include "engine/calendar.h"
 #include "engine/codetable.h"
 #include "engine/lectures.h"
 #include "engine/manualrooms.h"
 #include "engine/scheduling.h"
-#include "shell/codeinfodialog.h"
-#include "shell/optionsdialog.h"
+#include "shell/dialogs/codeinfodialog.h"
+#include "shell/dialogs/optionsdialog.h"
 #include "shell/viewwindow.h"
 #include "ui/helptopics.h"
-#include "views/codelistform.h"
+#include "views/codelists/codelistform.h"
 #include "views/qtext.h"
-#include "views/timetablesview.h"
-#include "views/weeksview.h"
+#include "views/timetables/timetablesview.h"
+#include "views/weeks/weeksview.h"
 
 #include <QAction>
 #include <QActionGroup>

@@ -1,14 +1,14 @@
 #include "views/viewcommands.h"
 
-#include "views/clipboardrows.h"
-#include "views/codelistediting.h"
-#include "views/codelisttoolcommands.h"
-#include "views/collectionrows.h"
-#include "views/eventdialogrows.h"
-#include "views/timetableeditrows.h"
-#include "views/timetablerows.h"
-#include "views/timetablesview.h"
-#include "views/weekscommandrows.h"
+#include "views/codelists/clipboardrows.h"
+#include "views/codelists/codelistediting.h"
+#include "views/codelists/codelisttoolcommands.h"
+#include "views/codelists/collectionrows.h"
+#include "views/codelists/eventdialogrows.h"
+#include "views/timetables/timetableeditrows.h"
+#include "views/timetables/timetablerows.h"
+#include "views/timetables/timetablesview.h"
+#include "views/weeks/weekscommandrows.h"
 
 #include <QAction>
 #include <QHash>

@@ -4,9 +4,9 @@
 // frame). Views only read the data set; a command run from a view's menu or keys changes it
 // through the host, which owns it, and the host then rebuilds every view.
 
-#include "commands/clipboardcommands.h"
-#include "commands/codelistcommands.h"
-#include "commands/collectionseditor.h"
+#include "commands/clipboard/clipboardcommands.h"
+#include "commands/codelists/codelistcommands.h"
+#include "commands/collections/collectionseditor.h"
 #include "engine/progress.h"
 #include "engine/scheduledata.h"
 #include "files/settings.h"

@@ -3,12 +3,18 @@
 // A header-only breach (an include of a layer that is never linked, resolved only because every
 // folder shares one include root) fails here although it builds.
 //
+// Inside a layer, feature folders stand in an order: a file may include the headers of its own
+// folder and of the folders before it, never of one after it (FolderOrders below). In commands/
+// and views/ the files at the layer's root are the shared ones every feature may use; in shell/
+// the root holds the frame, which uses everything.
+//
 // The links come from the build itself: CMake writes, for every layer target of this build, the
 // layers and the outside libraries it links (layers.txt, one line per layer:
 // "folder: linked-folder ... | library ...").
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -83,6 +89,53 @@ bool linksQt(const std::map<std::string, Layer> &layers, const std::set<std::str
     return false;
 }
 
+// The folders of a layer in the order they may include each other; "" is the layer's root.
+// A layer without an entry has no feature folders.
+const std::map<std::string, std::vector<std::string>> FolderOrders = {
+    {"commands",
+     {"", "publish", "file", "options", "tools", "collections", "codelists", "events", "weeks",
+      "timetables", "clipboard"}},
+    {"views", {"", "codelists", "weeks", "timetables"}},
+    {"shell", {"platform", "dialogs", ""}},
+};
+
+// The feature folder of a path below src/ ("commands/events/eventsplit.h" -> "events"), "" for
+// a file at its layer's root.
+std::string featureFolder(const fs::path &relative)
+{
+    auto part = relative.begin();
+    if (part == relative.end() || ++part == relative.end())
+        return {};
+    const fs::path folder = *part;
+    return ++part == relative.end() ? std::string() : folder.string();
+}
+
+// Whether a file of `layer` in folder `from` may include a header in folder `to` of the same
+// layer; an explanation when not.
+std::string folderOrderBreach(const std::string &layer, const std::string &from,
+                              const std::string &to)
+{
+    const auto order = FolderOrders.find(layer);
+    if (order == FolderOrders.end() || from == to)
+        return {};
+    const auto &folders = order->second;
+    const auto position = [&](const std::string &folder) {
+        return std::find(folders.begin(), folders.end(), folder) - folders.begin();
+    };
+    const auto own = position(from);
+    const auto other = position(to);
+    const auto name = [](const std::string &folder) {
+        return folder.empty() ? std::string("the root") : folder + "/";
+    };
+    if (own == static_cast<std::ptrdiff_t>(folders.size()))
+        return name(from) + " is not in the folder order of " + layer;
+    if (other == static_cast<std::ptrdiff_t>(folders.size()))
+        return name(to) + " is not in the folder order of " + layer;
+    if (other > own)
+        return name(from) + " comes before " + name(to) + " in " + layer;
+    return {};
+}
+
 const std::map<std::string, Layer> &layers()
 {
     static const std::map<std::string, Layer> map = readLayers(QUIVRA_LAYER_MAP);
@@ -136,12 +189,47 @@ TEST(Layers, EveryIncludeStaysWithinTheLinkedLayers)
                     continue; // a header beside the file
                 EXPECT_TRUE(reached.count(target))
                     << where << ": layer " << layer << " does not link " << target;
+                if (target == layer) {
+                    const std::string breach = folderOrderBreach(
+                        layer, featureFolder(fs::relative(path, src)), featureFolder(header));
+                    EXPECT_TRUE(breach.empty()) << where << ": " << breach;
+                }
             } else if (header.starts_with('Q') && !qt) {
                 ADD_FAILURE() << where << ": layer " << layer << " does not link Qt";
             }
         }
     }
     EXPECT_GT(files, 0);
+}
+
+TEST(Layers, FeatureFoldersIncludeOnlyTheFoldersBeforeThem)
+{
+    struct Case
+    {
+        const char *layer, *file, *header;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"commands", "commands/events/eventsplit.cpp", "commands/textfill.h", true},
+        {"commands", "commands/events/eventsplit.cpp", "commands/events/eventtools.h", true},
+        {"commands", "commands/clipboard/pastecommands.cpp", "commands/tools/conflictcheck.h",
+         true},
+        {"commands", "commands/tools/colourcommands.cpp", "commands/codelists/codelistcommands.h",
+         false},
+        {"commands", "commands/session.cpp", "commands/file/filecommands.h", false},
+        {"commands", "commands/events/x.cpp", "commands/newfeature/y.h", false},
+        {"views", "views/viewcommands.cpp", "views/timetables/timetablesview.h", false},
+        {"views", "views/timetables/timetablesview.cpp", "views/viewcommands.h", true},
+        {"shell", "shell/mainframe.cpp", "shell/dialogs/optionsdialog.h", true},
+        {"shell", "shell/dialogs/optionsdialog.cpp", "shell/mainframe.h", false},
+        {"shell", "shell/platform/qtdialogs.cpp", "shell/dialogs/codeselectiondialog.h", false},
+        {"engine", "engine/calendar.cpp", "engine/scheduledata.h", true},
+    };
+    for (const Case &c : cases) {
+        const std::string breach =
+            folderOrderBreach(c.layer, featureFolder(c.file), featureFolder(c.header));
+        EXPECT_EQ(breach.empty(), c.allowed) << c.file << " includes " << c.header << ": " << breach;
+    }
 }
 
 } // namespace

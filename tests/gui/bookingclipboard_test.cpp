@@ -11,8 +11,8 @@
 #include "engine/lectures.h"
 #include "files/datafile.h"
 #include "support/fixture.h"
-#include "views/timetablemodel.h"
-#include "views/timetablesview.h"
+#include "views/timetables/timetablemodel.h"
+#include "views/timetables/timetablesview.h"
 #include "views/viewcommands.h"
 
 #include <QAction>

@@ -9,7 +9,7 @@
 
 #include "engine/codeedits.h"
 #include "files/datafile.h"
-#include "shell/statisticsdialog.h"
+#include "shell/dialogs/statisticsdialog.h"
 #include "support/fixture.h"
 #include "views/viewform.h"
 

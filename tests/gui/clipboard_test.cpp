@@ -11,10 +11,10 @@
 #include "engine/dump.h"
 #include "files/datafile.h"
 #include "reports/clipboardtext.h"
-#include "shell/qtports.h"
+#include "shell/platform/qtports.h"
 #include "support/fixture.h"
-#include "views/codelistform.h"
-#include "views/timetablesview.h"
+#include "views/codelists/codelistform.h"
+#include "views/timetables/timetablesview.h"
 #include "views/viewcommands.h"
 
 #include <QAction>

@@ -2,12 +2,12 @@
 // commands on the selected code, a header click sorts the codes themselves, and a cell typed
 // into is checked and stored. The questions are answered by scripted dialogs.
 
-#include "commands/codelistcommands.h"
+#include "commands/codelists/codelistcommands.h"
 #include "engine/codetable.h"
 #include "engine/totals.h"
 #include "support/fixture.h"
 #include "ui/scripteddialogs.h"
-#include "views/codelistform.h"
+#include "views/codelists/codelistform.h"
 
 #include <QAction>
 #include <QHeaderView>

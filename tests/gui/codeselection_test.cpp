@@ -5,8 +5,8 @@
 #include "modaldriver.h"
 
 #include "engine/codetable.h"
-#include "shell/codeselectiondialog.h"
-#include "shell/qtdialogs.h"
+#include "shell/dialogs/codeselectiondialog.h"
+#include "shell/platform/qtdialogs.h"
 #include "support/fixture.h"
 
 #include <QAction>

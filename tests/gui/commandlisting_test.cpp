@@ -5,18 +5,18 @@
 #include "framefixture.h"
 #include "modaldriver.h"
 
-#include "commands/optimisecommands.h"
+#include "commands/tools/optimisecommands.h"
 #include "commands/session.h"
 #include "engine/codetable.h"
 #include "files/datafile.h"
 #include "shell/commandlisting.h"
 #include "shell/mainframe.h"
-#include "shell/optimisationdialog.h"
-#include "shell/optionsdialog.h"
+#include "shell/dialogs/optimisationdialog.h"
+#include "shell/dialogs/optionsdialog.h"
 #include "shell/viewwindow.h"
 #include "support/fixture.h"
-#include "views/codelistform.h"
-#include "views/timetablesview.h"
+#include "views/codelists/codelistform.h"
+#include "views/timetables/timetablesview.h"
 #include "views/viewcommands.h"
 
 #include <QAction>

@@ -1,8 +1,8 @@
 // The desktop dialogs behind Prompter, driven as a user would: each test answers the modal
 // dialog that opens next.
 
-#include "shell/qtdialogs.h"
-#include "shell/qtports.h"
+#include "shell/platform/qtdialogs.h"
+#include "shell/platform/qtports.h"
 #include "ui/prompter.h"
 
 #include <QApplication>

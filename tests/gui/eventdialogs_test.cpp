@@ -7,7 +7,7 @@
 #include "engine/codetable.h"
 #include "engine/roles.h"
 #include "files/datafile.h"
-#include "shell/rolesdialog.h"
+#include "shell/dialogs/rolesdialog.h"
 #include "support/fixture.h"
 #include "views/viewcommands.h"
 #include "views/viewform.h"

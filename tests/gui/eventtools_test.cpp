@@ -9,9 +9,9 @@
 #include "engine/collections.h"
 #include "files/datafile.h"
 #include "support/fixture.h"
-#include "views/codelistform.h"
-#include "views/codelisttools.h"
-#include "views/weeklyperiodsmodel.h"
+#include "views/codelists/codelistform.h"
+#include "views/codelists/codelisttools.h"
+#include "views/codelists/weeklyperiodsmodel.h"
 
 #include <QAction>
 #include <QLabel>

@@ -4,15 +4,15 @@
 #include "framefixture.h"
 #include "modaldriver.h"
 
-#include "commands/filecommands.h"
+#include "commands/file/filecommands.h"
 #include "commands/session.h"
-#include "commands/startup.h"
+#include "commands/file/startup.h"
 #include "engine/codetable.h"
 #include "files/datafile.h"
 #include "shell/mainframe.h"
 #include "support/fixture.h"
-#include "views/codelistform.h"
-#include "views/timetablesview.h"
+#include "views/codelists/codelistform.h"
+#include "views/timetables/timetablesview.h"
 
 #include <QAction>
 #include <QDir>

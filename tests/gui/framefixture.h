@@ -3,7 +3,7 @@
 // A main frame over a data set of its own, with the settings, folders and clock its session
 // needs, for widget tests that drive the frame as a user would.
 
-#include "commands/filecommands.h"
+#include "commands/file/filecommands.h"
 #include "commands/session.h"
 #include "engine/scheduledata.h"
 #include "files/settings.h"

@@ -4,10 +4,10 @@
 #include "engine/calendar.h"
 #include "engine/codetable.h"
 #include "support/fixture.h"
-#include "views/codelistmodel.h"
+#include "views/codelists/codelistmodel.h"
 #include "views/qtext.h"
-#include "views/timetablemodel.h"
-#include "views/weeksmodel.h"
+#include "views/timetables/timetablemodel.h"
+#include "views/weeks/weeksmodel.h"
 
 #include <QAbstractItemModelTester>
 #include <QFont>

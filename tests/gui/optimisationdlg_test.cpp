@@ -2,15 +2,15 @@
 // initial solution and of the optimiser to their end, Stop in the middle of a run, and the
 // dialog's settings in the settings file.
 
-#include "commands/optimisecommands.h"
+#include "commands/tools/optimisecommands.h"
 #include "commands/session.h"
 #include "engine/conflicts.h"
 #include "engine/dump.h"
 #include "engine/lectures.h"
 #include "files/settings.h"
-#include "shell/gapgraph.h"
+#include "shell/dialogs/gapgraph.h"
 #include "shell/mainframe.h"
-#include "shell/optimisationdialog.h"
+#include "shell/dialogs/optimisationdialog.h"
 #include "support/fixture.h"
 #include "support/generator.h"
 #include "ui/ports.h"

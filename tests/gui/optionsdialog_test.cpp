@@ -6,7 +6,7 @@
 
 #include "modaldriver.h"
 
-#include "commands/filecommands.h"
+#include "commands/file/filecommands.h"
 #include "commands/session.h"
 #include "engine/calendar.h"
 #include "engine/dump.h"
@@ -14,7 +14,7 @@
 #include "engine/textutil.h"
 #include "files/settings.h"
 #include "shell/mainframe.h"
-#include "shell/optionsdialog.h"
+#include "shell/dialogs/optionsdialog.h"
 #include "support/fixture.h"
 #include "ui/ports.h"
 #include "ui/prompter.h"

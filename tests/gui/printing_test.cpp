@@ -4,7 +4,7 @@
 
 #include "files/datafile.h"
 #include "reports/reportfixture.h"
-#include "shell/printing.h"
+#include "shell/platform/printing.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

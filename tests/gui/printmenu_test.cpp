@@ -8,7 +8,7 @@
 
 #include "reports/reportparams.h"
 #include "shell/mainframe.h"
-#include "shell/printmenu.h"
+#include "shell/dialogs/printmenu.h"
 #include "support/fixture.h"
 
 #include <QAction>

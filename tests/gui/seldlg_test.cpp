@@ -1,7 +1,7 @@
 // The list of changes with Accept and Reject (TSelDlg) on the offscreen platform: it shows the
 // caption, the title and every line, and its buttons answer accept and reject.
 
-#include "shell/seldlg.h"
+#include "shell/dialogs/seldlg.h"
 
 #include <QLabel>
 #include <QListWidget>

@@ -4,7 +4,7 @@
 #include "framefixture.h"
 #include "modaldriver.h"
 
-#include "commands/filecommands.h"
+#include "commands/file/filecommands.h"
 #include "commands/session.h"
 #include "files/datafile.h"
 #include "shell/mainframe.h"

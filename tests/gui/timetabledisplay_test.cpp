@@ -8,7 +8,7 @@
 #include "engine/codetable.h"
 #include "files/datafile.h"
 #include "support/fixture.h"
-#include "views/timetablesview.h"
+#include "views/timetables/timetablesview.h"
 
 #include <QAction>
 #include <QDir>

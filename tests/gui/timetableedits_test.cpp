@@ -13,7 +13,7 @@
 #include "engine/manualrooms.h"
 #include "files/datafile.h"
 #include "support/fixture.h"
-#include "views/timetablesview.h"
+#include "views/timetables/timetablesview.h"
 
 #include <QAction>
 #include <QDir>

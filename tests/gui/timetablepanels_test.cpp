@@ -11,8 +11,8 @@
 #include "engine/lecturestore.h"
 #include "files/datafile.h"
 #include "support/fixture.h"
-#include "views/timetablepanels.h"
-#include "views/timetablesview.h"
+#include "views/timetables/timetablepanels.h"
+#include "views/timetables/timetablesview.h"
 
 #include <QAction>
 #include <QComboBox>

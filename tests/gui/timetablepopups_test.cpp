@@ -10,7 +10,7 @@
 #include "engine/collections.h"
 #include "files/datafile.h"
 #include "support/fixture.h"
-#include "views/timetablesview.h"
+#include "views/timetables/timetablesview.h"
 
 #include <QAction>
 #include <QContextMenuEvent>

@@ -7,7 +7,7 @@
 #include "editordriver.h"
 #include "modaldriver.h"
 
-#include "commands/filecommands.h"
+#include "commands/file/filecommands.h"
 #include "engine/calendar.h"
 #include "engine/codetable.h"
 #include "engine/lecturestore.h"
@@ -15,10 +15,10 @@
 #include "files/datafile.h"
 #include "optimise/optimisationsession.h"
 #include "shell/mainframe.h"
-#include "shell/optimisationdialog.h"
+#include "shell/dialogs/optimisationdialog.h"
 #include "support/fixture.h"
-#include "views/codelistform.h"
-#include "views/timetablesview.h"
+#include "views/codelists/codelistform.h"
+#include "views/timetables/timetablesview.h"
 
 #include <QAction>
 #include <QComboBox>

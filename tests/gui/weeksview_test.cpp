@@ -16,7 +16,7 @@
 #include "shell/mainframe.h"
 #include "support/dumpmarks.h"
 #include "support/fixture.h"
-#include "views/weeksview.h"
+#include "views/weeks/weeksview.h"
 
 #include <QAction>
 #include <QItemSelectionModel>

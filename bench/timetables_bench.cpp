@@ -2,14 +2,21 @@
 // full lecture store): what the view works out when it is refreshed after a change made
 // elsewhere (the week matrix rebuilt, the master's event list, the current event's free cells
 // and the master's week timetable), the same with every cell display option on (the master's
-// cells with their marks: indicators, move and swap options, gap picture), and one probe while a
-// block is dragged over a slot.
+// cells with their marks: indicators, move and swap options, gap picture), one probe while a
+// block is dragged over a slot, and a double-click that places a period of the current event
+// and one that takes it out again, as the view runs them (the derived fields settled once per
+// change: the "settles" counter).
 
 #include "benchdata.h"
 
+#include "commands/timetables/blockinganalysis.h"
 #include "commands/timetables/timetablecommands.h"
 #include "commands/timetables/timetabledisplay.h"
+#include "commands/timetables/timetablehistory.h"
+#include "commands/timetables/timetablemoves.h"
 #include "engine/conflicts.h"
+#include "engine/totals.h"
+#include "ui/scripteddialogs.h"
 
 #include <benchmark/benchmark.h>
 
@@ -109,5 +116,42 @@ void BM_TimetablesDragOver(benchmark::State &state)
     }
 }
 BENCHMARK(BM_TimetablesDragOver)->Unit(benchmark::kMillisecond);
+
+void BM_TimetablesDoubleClickPlacement(benchmark::State &state)
+{
+    ScheduleData &d = school();
+    Fixture f(d);
+    // The current event's first block gives way, so a cell of the week is free for it.
+    ScriptedDialogs ui;
+    Prompter p{ui};
+    runTimetablesCommand(d, f.s, p, [&](ScheduleData &data, TimetablesSession &s, Prompter &q) {
+        return unscheduleCells(data, s, q, CellArea::cell(f.block.day, f.block.bell), true);
+    });
+    int day = 0, bell = 0;
+    for (int dd = 1; dd <= f.s.matrix().usedDays() && !day; ++dd)
+        for (int bb = 1; bb <= f.s.matrix().usedBells() && !day; ++bb)
+            if (classifyDoubleClick(d, f.s, dd, bb) == DoubleClick::Schedule) {
+                day = dd;
+                bell = bb;
+            }
+    if (!day) {
+        state.SkipWithError("no free cell for the current event");
+        return;
+    }
+    const auto click = [&](ScheduleData &data, TimetablesSession &s, Prompter &q) {
+        return doubleClick(data, s, q, day, bell);
+    };
+    const std::uint32_t before = d.settleRuns;
+    std::int64_t clicks = 0;
+    for (auto _ : state) {
+        const TimetableOutcome placed = runTimetablesCommand(d, f.s, p, click);
+        const TimetableOutcome removed = runTimetablesCommand(d, f.s, p, click);
+        benchmark::DoNotOptimize(placed.changed && removed.changed);
+        clicks += 2;
+    }
+    state.counters["settles"] =
+        double(d.settleRuns - before) / double(std::max<std::int64_t>(clicks, 1));
+}
+BENCHMARK(BM_TimetablesDoubleClickPlacement)->Unit(benchmark::kMillisecond);
 
 } // namespace

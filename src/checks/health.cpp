@@ -9,6 +9,7 @@
 #include "engine/conflicts.h"
 #include "engine/lectures.h"
 #include "engine/manualrooms.h"
+#include "engine/textutil.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -19,21 +20,12 @@ namespace quivra {
 
 namespace {
 
-constexpr const char *Br = "\r\n";
 constexpr const char *GoOn = "Select [Yes] to check for other items or [No] to exit.";
 constexpr int ManyComments = 5000;
 constexpr int ManyManualRooms = 8191;
 
 using checks::format;
 
-int eventCount(const ScheduleData &d)
-{
-    return std::min<int>(d.eventList[0], MaxCodes);
-}
-int resourceCount(const ScheduleData &d)
-{
-    return std::min<int>(d.resourceList[0], MaxCodes);
-}
 CodeId eventAt(const ScheduleData &d, int i)
 {
     return d.eventList[static_cast<std::size_t>(i)];
@@ -80,8 +72,7 @@ Usage usage(const ScheduleData &d)
     Usage u;
     u.members.assign(static_cast<std::size_t>(d.codeCount) + 1, 0);
     u.resource.assign(static_cast<std::size_t>(d.codeCount) + 1, false);
-    for (int i = 1; i <= eventCount(d); ++i) {
-        const CodeId e = eventAt(d, i);
+    for (const CodeId e : eventsOf(d)) {
         if (!validCode(d, e))
             continue;
         const MemberList m = collectionOf(d, e);
@@ -109,14 +100,14 @@ std::optional<HealthFinding> conflictSources(const ScheduleData &d)
     std::string text =
         std::string("Your Quivra file contains conflicts which will be removed if you select "
                     "[Yes]:") +
-        Br + Br;
+        LineBreak + LineBreak;
     int total = 0;
     for (int k = 1; k <= 3; ++k) {
         const int n = conflictSourceCount(d, k);
         if (n < 1)
             continue;
         total += n;
-        text += " - " + std::to_string(n) + " conflict(s) from " + Names[k] + Br;
+        text += " - " + std::to_string(n) + " conflict(s) from " + Names[k] + LineBreak;
     }
     if (total == 0)
         return std::nullopt;
@@ -143,9 +134,9 @@ std::optional<HealthFinding> eventWeekExcess(const ScheduleData &d, const Capaci
         format("Critical errors: %d periods in %d events and weeks exceed the "
                "maximum number %d (=%dx%d) of timetable slots.",
                c.excessPeriods, c.excessEventWeeks, c.slotsPerWeek, usedBells(d), usedDays(d));
-    text += std::string(Br) + Br +
-            "(Select \"Edit|Set ALLOCATED = SCHEDULED ...\" in Weeks view to fix it)." + Br + Br +
-            GoOn;
+    text += std::string(LineBreak) + LineBreak +
+            "(Select \"Edit|Set ALLOCATED = SCHEDULED ...\" in Weeks view to fix it)." + LineBreak +
+            LineBreak + GoOn;
     return finding(HealthStage::EventWeekExcess, text, c.excessPeriods);
 }
 
@@ -160,16 +151,16 @@ std::optional<HealthFinding> minimumRequirement(const ScheduleData &d, const Cap
     const std::string week = onWeek(d, m.week);
     std::string text = format("Critical error:%s%sTo be able to schedule all your %d events as "
                               "planned, you need to add %d more resource(s)%s",
-                              Br, Br, eventCount(d), need, Br);
+                              LineBreak, LineBreak, eventCount(d), need, LineBreak);
     text += format("to the category \"%s\" (consisting now of %d items), and use also them in "
                    "the current events.%s%s",
-                   name.c_str(), n, Br, Br);
+                   name.c_str(), n, LineBreak, LineBreak);
     text += format("The minimum requirement for the category \"%s\" is %d resources and %d "
                    "periods%s.",
                    name.c_str(), n + need, m.load, week.c_str());
-    text += format("%s%sCurrently there are %dx%dx%d = %d available periods%s.", Br, Br, n,
-                   usedBells(d), usedDays(d), n * c.slotsPerWeek, week.c_str());
-    text += std::string(Br) + Br + GoOn;
+    text += format("%s%sCurrently there are %dx%dx%d = %d available periods%s.", LineBreak,
+                   LineBreak, n, usedBells(d), usedDays(d), n * c.slotsPerWeek, week.c_str());
+    text += std::string(LineBreak) + LineBreak + GoOn;
     return finding(HealthStage::MinimumRequirement, text, need);
 }
 
@@ -180,10 +171,10 @@ std::optional<HealthFinding> weeklyOverloads(const ScheduleData &d, const Capaci
         return std::nullopt;
     std::string text = format("Critical errors:%s%sFor the following resource(s) and week(s) you "
                               "have allocated more periods%s",
-                              Br, Br, Br);
+                              LineBreak, LineBreak, LineBreak);
     text += format("than it is possible to schedule (in %dx%d=%d slots):", usedBells(d),
                    usedDays(d), c.slotsPerWeek) +
-            Br;
+            LineBreak;
     const int shown = std::min(9, list.overloaded);
     for (int i = 0; i < shown; ++i) {
         const LoadEntry &entry = list.entries[static_cast<std::size_t>(i)];
@@ -192,17 +183,20 @@ std::optional<HealthFinding> weeklyOverloads(const ScheduleData &d, const Capaci
         text += format("%d. (%dh>%dh) %s %s", i + 1, entry.load, c.slotsPerWeek,
                        formatCode(d, entry.resource, ShowCodeAndName | ShowCategoryName).c_str(),
                        week.c_str()) +
-                Br;
+                LineBreak;
     }
-    text += std::string(Br) + "Balance the use of the resources above in Events or Resources views";
-    text += std::string(",") + Br + "- or use the selection \"Options|Maximum weekly periods\"";
-    text += std::string(",") + Br + "- or increase the number of available slots in " +
+    text += std::string(LineBreak) +
+            "Balance the use of the resources above in Events or Resources views";
+    text +=
+        std::string(",") + LineBreak + "- or use the selection \"Options|Maximum weekly periods\"";
+    text += std::string(",") + LineBreak + "- or increase the number of available slots in " +
             "\"Options|Limits\"";
     if (lastScheduledWeek(d) < 2)
         text += ".";
     else
-        text += std::string(",") + Br + "- or change the allocations of periods in Weeks view.";
-    text += std::string(Br) + Br + GoOn;
+        text +=
+            std::string(",") + LineBreak + "- or change the allocations of periods in Weeks view.";
+    text += std::string(LineBreak) + LineBreak + GoOn;
     return finding(HealthStage::WeeklyOverloads, text, list.overloaded);
 }
 
@@ -213,8 +207,8 @@ std::optional<HealthFinding> numbered(HealthStage stage, const std::string &head
         return std::nullopt;
     std::string text = head;
     for (std::size_t i = 0; i < items.size(); ++i)
-        text += format("%d. %s%s", static_cast<int>(i + 1), items[i].c_str(), Br);
-    text += std::string(Br) + GoOn;
+        text += format("%d. %s%s", static_cast<int>(i + 1), items[i].c_str(), LineBreak);
+    text += std::string(LineBreak) + GoOn;
     return finding(stage, text, static_cast<int>(items.size()));
 }
 
@@ -237,8 +231,9 @@ std::optional<HealthFinding> missingElements(const ScheduleData &d)
                                "and press the [Enter] key.",
                                events));
     return numbered(HealthStage::MissingElements,
-                    std::string("Missing elements:") + Br + Br +
-                        "Some of the following items must exist before you can proceed:" + Br + Br,
+                    std::string("Missing elements:") + LineBreak + LineBreak +
+                        "Some of the following items must exist before you can proceed:" +
+                        LineBreak + LineBreak,
                     items);
 }
 
@@ -290,12 +285,12 @@ std::optional<HealthFinding> hintsAndTips(const ScheduleData &d)
         items.push_back(
             format("You have used %d slots (out of the maximum capacity of %d slots) in "
                    "\"Tools|Select rooms manually\".%s%s",
-                   manual, ManualRoomCapacity, Br, Br) +
+                   manual, ManualRoomCapacity, LineBreak, LineBreak) +
             format("Go to \"Tools|Select rooms manually\" and use the following tools to filter "
                    "your data:%sa) select \"First included week\" and \"Last included week\","
                    "%sb) click the \"Capacity\" button,%sc) click the \"Include event "
                    "categories\" button.",
-                   Br, Br, Br));
+                   LineBreak, LineBreak, LineBreak));
     int specialEvents = 0, specialResources = 0;
     for (const char ch : {' ', ';', ','}) {
         for (int c = 1; c <= std::min(d.codeCount, MaxCodes); ++c) {
@@ -310,7 +305,7 @@ std::optional<HealthFinding> hintsAndTips(const ScheduleData &d)
                                "when exporting or importing.",
                                "\" \",  \";\",  \",\"", specialEvents, specialResources));
     return numbered(HealthStage::HintsAndTips,
-                    std::string("Miscellaneous hints and tips:") + Br + Br, items);
+                    std::string("Miscellaneous hints and tips:") + LineBreak + LineBreak, items);
 }
 
 } // namespace
@@ -359,11 +354,11 @@ std::optional<HealthFinding> identicalFinding(const ScheduleData &d)
         return std::nullopt;
     std::string text = format("%d out of %d events have identical lists of resources, %d out of "
                               "%d have identical names.%s%s",
-                              n.lists, eventCount(d), n.names, n.lists, Br, Br);
+                              n.lists, eventCount(d), n.names, n.lists, LineBreak, LineBreak);
     text += format("You can combine the selected events in Events view with the \"Edit|Combine "
                    "events|With identical lists of resources\" selection.%s",
-                   Br);
-    text += std::string(Br) + GoOn;
+                   LineBreak);
+    text += std::string(LineBreak) + GoOn;
     return finding(HealthStage::IdenticalEvents, text, n.lists);
 }
 
@@ -376,10 +371,12 @@ std::optional<HealthFinding> unusedFinding(const ScheduleData &d)
     const int r = static_cast<int>(unused.resources.size());
     std::string text;
     if (e > 0)
-        text += format("%d (out of %d) events do not have any resources%s", e, eventCount(d), Br);
+        text += format("%d (out of %d) events do not have any resources%s", e, eventCount(d),
+                       LineBreak);
     if (r > 0)
-        text += format("%d (out of %d) resources are never used.%s", r, resourceCount(d), Br);
-    text += std::string(Br) + "Do you want to remove them?";
+        text +=
+            format("%d (out of %d) resources are never used.%s", r, resourceCount(d), LineBreak);
+    text += std::string(LineBreak) + "Do you want to remove them?";
     return finding(HealthStage::UnusedCodes, text, e + r);
 }
 
@@ -438,8 +435,7 @@ CapacityFigures capacityFigures(const ScheduleData &d)
     c.slotsPerWeek = slotsPerWeek(d);
     const LectureIndex index(d);
     WeekAllocation wa;
-    for (int i = 1; i <= eventCount(d); ++i) {
-        const CodeId e = eventAt(d, i);
+    for (const CodeId e : eventsOf(d)) {
         if (!validCode(d, e))
             continue;
         loadWeekAllocation(d, e, wa, index);
@@ -458,8 +454,7 @@ CapacityFigures capacityFigures(const ScheduleData &d)
     std::array<int, MaxCategories + 1> members{};
     std::vector<long long> categoryLoad(
         static_cast<std::size_t>((MaxCategories + 1) * (loads.lastWeek() + 1)), 0);
-    for (int i = 1; i <= resourceCount(d); ++i) {
-        const CodeId r = resourceAt(d, i);
+    for (const CodeId r : resourcesOf(d)) {
         if (!validCode(d, r) || (d.codes[r].flags & NoTimetableBit))
             continue;
         const int k = categoryOf(d, r);

@@ -47,9 +47,7 @@ WeeklyLoads::WeeklyLoads(const ScheduleData &d, PeriodKind kind)
     const LectureIndex lectures(d);
     WeekAllocation wa;
     std::vector<CodeId> seen(static_cast<std::size_t>(m_codes + 1), 0);
-    const int events = std::min<int>(d.eventList[0], MaxCodes);
-    for (int i = 1; i <= events; ++i) {
-        const CodeId e = d.eventList[static_cast<std::size_t>(i)];
+    for (const CodeId e : eventsOf(d)) {
         if (!validCode(d, e) || !d.codes[e].isEvent())
             continue;
         loadWeekAllocation(d, e, wa, lectures);
@@ -117,9 +115,7 @@ WeeklyLoadList buildWeeklyLoadList(const ScheduleData &d, const WeeklyLoads &loa
     category = std::clamp(category, 0, MaxCategories);
     // A bounded heap: its top is the lightest entry kept, which a heavier newcomer replaces.
     std::vector<LoadEntry> &heap = list.entries;
-    const int resources = std::min<int>(d.resourceList[0], MaxCodes);
-    for (int i = 1; i <= resources; ++i) {
-        const CodeId r = d.resourceList[static_cast<std::size_t>(i)];
+    for (const CodeId r : resourcesOf(d)) {
         if (!timetabled(d, r) || (category > 0 && categoryOf(d, r) != category))
             continue;
         for (int w = std::max(firstWeek, 1); w <= loads.lastWeek(); ++w) {
@@ -314,7 +310,7 @@ std::string loadLine(const ScheduleData &d, const LoadEntry &entry, int slots)
 
 std::string loadListTitle(const ScheduleData &d, const WeeklyLoadList &list)
 {
-    const int events = std::min<int>(d.eventList[0], MaxCodes);
+    const int events = eventCount(d);
     std::string title = format("%sThe list of weekly periods of %d resources in %d events and "
                                "%d week(s):%s",
                                "\r\n", list.resources, events, usedWeeks(d), "\r\n");

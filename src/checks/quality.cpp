@@ -37,8 +37,7 @@ QualityList timetableQuality(const ScheduleData &d, int firstWeek, bool bookings
     list.weeks = std::max(0, last - list.firstWeek + 1);
 
     std::vector<CodeId> resources;
-    for (int i = 1; i <= std::min<int>(d.resourceList[0], MaxCodes); ++i) {
-        const CodeId r = d.resourceList[static_cast<std::size_t>(i)];
+    for (const CodeId r : resourcesOf(d)) {
         if (validCode(d, r) && !d.codes[r].isEvent() && !(d.codes[r].flags & NoTimetableBit) &&
             categoryOf(d, r) != d.roomsCategory)
             resources.push_back(r);

@@ -9,6 +9,7 @@
 #include "engine/gaps.h"
 #include "engine/lectures.h"
 #include "engine/manualrooms.h"
+#include "engine/textutil.h"
 
 #include <algorithm>
 #include <chrono>
@@ -21,30 +22,15 @@ namespace quivra {
 
 namespace {
 
-constexpr const char *Br = "\r\n";
-
 using checks::format;
 
-std::size_t at(int i)
-{
-    return static_cast<std::size_t>(i);
-}
-
-int eventCount(const ScheduleData &d)
-{
-    return std::min<int>(d.eventList[0], MaxCodes);
-}
-int resourceCount(const ScheduleData &d)
-{
-    return std::min<int>(d.resourceList[0], MaxCodes);
-}
 int lastScheduledWeek(const ScheduleData &d)
 {
     return std::clamp<int>(d.scheduleExtent.endWeek, 0, MaxWeeks);
 }
 
 // Item k (1-based) of a "$"-list.
-std::string listItem(std::string_view list, int k)
+std::string dollarItem(std::string_view list, int k)
 {
     for (int i = 1; i < k; ++i) {
         const std::size_t end = list.find('$');
@@ -145,8 +131,7 @@ Statistics computeStatistics(const ScheduleData &d)
     std::vector<CategoryRow> resourceSums(at(d.codeCount + 1));
     std::vector<int> linksOfEvent(at(MaxMembers + 2), 0);
     std::vector<LinkRow> byResources(at(MaxMembers + 2));
-    for (int i = 1; i <= eventCount(d); ++i) {
-        const CodeId e = d.eventList[at(i)];
+    for (const CodeId e : eventsOf(d)) {
         if (!validCode(d, e))
             continue;
         loadWeekAllocation(d, e, wa, index);
@@ -184,8 +169,7 @@ Statistics computeStatistics(const ScheduleData &d)
     }
 
     std::vector<LinkRow> byEvents(at(MaxMembers + 2));
-    for (int i = 1; i <= resourceCount(d); ++i) {
-        const CodeId r = d.resourceList[at(i)];
+    for (const CodeId r : resourcesOf(d)) {
         if (!validCode(d, r))
             continue;
         CategoryRow &sum = resourceSums[r];
@@ -301,12 +285,12 @@ std::string statCell(const ScheduleData &d, const Statistics &s, StatKind kind, 
     }
     if (column == 0) {
         if (row <= MaxCategories)
-            return listItem(events ? d.eventCategories.view() : d.resourceCategories.view(), row);
+            return dollarItem(events ? d.eventCategories.view() : d.resourceCategories.view(), row);
         if (row == StatTotalRow || row == StatBookingTotalRow)
             return "TOTAL:";
         if (row == StatBookingsRow)
             return "Bookings:";
-        return listItem(d.bookingKinds.view(), row - StatBookingsRow + (events ? 0 : 3));
+        return dollarItem(d.bookingKinds.view(), row - StatBookingsRow + (events ? 0 : 3));
     }
     const CategoryRow &r = (events ? s.events : s.resources).rows[at(row)];
     if (column >= StatWeekColumn)
@@ -343,7 +327,7 @@ std::string categoryTableText(const ScheduleData &d, const Statistics &s, StatKi
                 text += '\t';
             text += statCell(d, s, kind, column, row);
         }
-        text += Br;
+        text += LineBreak;
     }
     return text;
 }
@@ -352,7 +336,7 @@ std::string linkTableText(const LinkTable &table)
 {
     std::string text;
     for (const LinkRow &row : table.rows)
-        text += format("%d\t%d\t%lld", row.n, row.codes, row.scheduled) + Br;
+        text += format("%d\t%d\t%lld", row.n, row.codes, row.scheduled) + LineBreak;
     return text;
 }
 
@@ -531,29 +515,30 @@ std::string summaryText(const ScheduleData &d, std::string_view prefix)
     // The prefix is another command's result and may hold any character: it is put in front of
     // the formatted body, never formatted itself.
     std::string text(prefix);
-    text += std::string("Summary:") + Br + Br + "Codes:" + Br;
+    text += std::string("Summary:") + LineBreak + LineBreak + "Codes:" + LineBreak;
     text += format("- %d events and %d resources (%d out of %d)", events, resources,
                    events + resources, MaxCodes) +
-            Br + Br;
-    text += std::string("Events:") + Br;
-    text += format("- %d PLANNED", c.plannedTotal) + Br;
-    text += format("- %d ALLOCATED", c.allocatedTotal) + Br;
-    text += format("- %d SCHEDULED", c.scheduledTotal) + Br + Br;
-    text += std::string("Other:") + Br;
-    text += format("- %d weeks (out of %d) used", lastScheduledWeek(d), d.coding.weekLimit) + Br;
-    text += format("- %d comments in timetables", static_cast<int>(d.comments.size())) + Br;
+            LineBreak + LineBreak;
+    text += std::string("Events:") + LineBreak;
+    text += format("- %d PLANNED", c.plannedTotal) + LineBreak;
+    text += format("- %d ALLOCATED", c.allocatedTotal) + LineBreak;
+    text += format("- %d SCHEDULED", c.scheduledTotal) + LineBreak + LineBreak;
+    text += std::string("Other:") + LineBreak;
+    text +=
+        format("- %d weeks (out of %d) used", lastScheduledWeek(d), d.coding.weekLimit) + LineBreak;
+    text += format("- %d comments in timetables", static_cast<int>(d.comments.size())) + LineBreak;
     text += format("- %d resources attached to events",
                    std::max(0, d.collectionEntryCount - d.collectionCount)) +
-            Br;
-    text += format("- %d timetable items", d.lectureCount) + Br;
-    text += format("- %d %% of resources left", resourcesLeft(d)) + Br;
+            LineBreak;
+    text += format("- %d timetable items", d.lectureCount) + LineBreak;
+    text += format("- %d %% of resources left", resourcesLeft(d)) + LineBreak;
     if (seats > 0)
-        text += format("- %d seat capacity and requirement tags in resources", seats) + Br;
+        text += format("- %d seat capacity and requirement tags in resources", seats) + LineBreak;
     if (campus > 0)
-        text += format("- %d rooms have campus tags", campus) + Br;
+        text += format("- %d rooms have campus tags", campus) + LineBreak;
     if (eventTags + roomTags > 0)
-        text += format("- %d event and %d room match tags", eventTags, roomTags) + Br;
-    text += format("- complexity rank %d (of 10)", complexityRank(d)) + Br + Br;
+        text += format("- %d event and %d room match tags", eventTags, roomTags) + LineBreak;
+    text += format("- complexity rank %d (of 10)", complexityRank(d)) + LineBreak + LineBreak;
     text += "(Select \"Options|Statistics\" or \"Options|Health check\" for more information).";
     return text;
 }

@@ -26,7 +26,7 @@ std::string shown(std::string_view text)
     return utf8 ? utf8->text : plain;
 }
 
-std::string codeText(const ScheduleData &d, CodeId c)
+std::string shownCode(const ScheduleData &d, CodeId c)
 {
     return shown(formatCode(d, c, ShowCode));
 }
@@ -202,7 +202,7 @@ int runQuality(const Arguments &args)
     Json rows = Json::array();
     for (std::size_t i = 0; i < shownRows; ++i) {
         const QualityListRow &r = list.rows[i];
-        rows.push_back({{"resource", codeText(*d, r.resource)},
+        rows.push_back({{"resource", shownCode(*d, r.resource)},
                         {"week", r.week},
                         {"gaps", r.gaps},
                         {"spread", r.spread},

@@ -2,7 +2,29 @@
 
 #include "engine/codetable.h"
 
+#include <algorithm>
+
 namespace quivra {
+
+std::string quotedCode(const ScheduleData &d, CodeId c)
+{
+    return inQuotes(codeText(d, c));
+}
+
+bool containsCode(const std::vector<CodeId> &codes, CodeId c)
+{
+    return std::ranges::find(codes, c) != codes.end();
+}
+
+std::vector<CodeId> listedCodes(const ScheduleData &d, bool events)
+{
+    std::vector<CodeId> codes;
+    for (const CodeId c : events ? eventsOf(d) : resourcesOf(d)) {
+        if (validCode(d, c))
+            codes.push_back(c);
+    }
+    return codes;
+}
 
 std::vector<CodeId> codesOfKind(const ScheduleData &d, const std::vector<CodeId> &codes,
                                 bool events)

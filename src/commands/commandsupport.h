@@ -1,8 +1,10 @@
 #pragma once
 
-// What the frame's commands share: the code pickers of one kind of code.
+// What the frame's commands share: code texts and lists, and the code pickers of one kind of
+// code.
 
 #include "engine/scheduledata.h"
+#include "engine/textutil.h"
 #include "ui/prompter.h"
 
 #include <cstdint>
@@ -12,8 +14,12 @@
 
 namespace quivra {
 
-// Line break of message texts.
-inline constexpr const char *LineBreak = "\r\n";
+// A code as messages quote it: "CODE".
+std::string quotedCode(const ScheduleData &d, CodeId c);
+// Whether `c` is among `codes`.
+bool containsCode(const std::vector<CodeId> &codes, CodeId c);
+// The valid codes of the event list (`events`) or of the resource list, in list order.
+std::vector<CodeId> listedCodes(const ScheduleData &d, bool events);
 
 // The codes of one kind (events or resources) among `codes`; invalid ones are dropped.
 std::vector<CodeId> codesOfKind(const ScheduleData &d, const std::vector<CodeId> &codes,

@@ -2,6 +2,7 @@
 
 #include "commands/codelistrow.h"
 #include "commands/collectionlists.h"
+#include "commands/commandsupport.h"
 #include "engine/calendar.h"
 #include "engine/clearing.h"
 #include "engine/codetable.h"
@@ -22,32 +23,6 @@
 
 namespace quivra {
 namespace {
-
-std::string codeText(const ScheduleData &d, CodeId c)
-{
-    return std::string(d.codes[c].code.view());
-}
-
-std::string codeAndName(const ScheduleData &d, CodeId c)
-{
-    return formatCode(d, c, ShowCodeAndName);
-}
-
-bool contains(const std::vector<CodeId> &codes, CodeId c)
-{
-    return std::ranges::find(codes, c) != codes.end();
-}
-
-std::vector<CodeId> listOf(const ScheduleData &d, bool events)
-{
-    const auto &list = events ? d.eventList : d.resourceList;
-    const int n = std::clamp<int>(list[0], 0, MaxCodes);
-    std::vector<CodeId> codes;
-    for (int i = 1; i <= n; ++i)
-        if (validCode(d, list[static_cast<std::size_t>(i)]))
-            codes.push_back(list[static_cast<std::size_t>(i)]);
-    return codes;
-}
 
 MemberList memberList(const std::vector<CodeId> &codes)
 {
@@ -131,8 +106,8 @@ SnapshotTable snapshotTable(const ScheduleData &d, CodeId c, int week)
 {
     SnapshotTable s;
     s.week = stepSnapshotWeek(d, week, 0);
-    s.days = std::clamp(usedDays(d), 1, MaxDays);
-    s.bells = std::clamp(usedBells(d), 1, MaxBells);
+    s.days = calendarDays(d);
+    s.bells = calendarBells(d);
     const auto cells = static_cast<std::size_t>(s.days * s.bells);
     s.texts.assign(cells, {});
     s.events.assign(cells, 0);
@@ -167,7 +142,7 @@ bool weeklyPeriodsAvailable(const ScheduleData &d)
 {
     if (usedWeeks(d) < 2)
         return false;
-    for (const CodeId e : listOf(d, true))
+    for (const CodeId e : listedCodes(d, true))
         if (d.codes[e].allocated > 0)
             return true;
     return false;
@@ -175,7 +150,7 @@ bool weeklyPeriodsAvailable(const ScheduleData &d)
 
 std::vector<int> weeklyPeriods(const ScheduleData &d, CodeId c, WeeklyPeriodsSwitches switches)
 {
-    const int weeks = std::clamp(usedWeeks(d), 1, MaxWeeks);
+    const int weeks = calendarWeeks(d);
     std::vector<int> values(static_cast<std::size_t>(weeks), 0);
     if (!validCode(d, c))
         return values;
@@ -231,9 +206,9 @@ std::vector<BestMatch> bestMatches(const ScheduleData &d, CodeId c)
         BestMatch m;
         m.code = y;
         for (const CodeId x : theirs)
-            m.plus += contains(mine, x) ? 0 : 1;
+            m.plus += containsCode(mine, x) ? 0 : 1;
         for (const CodeId x : mine)
-            m.minus += contains(theirs, x) ? 0 : 1;
+            m.minus += containsCode(theirs, x) ? 0 : 1;
         const int diff = m.plus + m.minus;
         largest = std::max(largest, diff);
         // Before the first kept entry that differs as much or more: the later code comes first.
@@ -291,7 +266,7 @@ std::vector<ReplaceCandidate> replaceCandidates(const ScheduleData &d, CodeId r,
     if (!validCode(d, r) || !validCode(d, from) || isEventCode(d, r) || !isEventCode(d, from))
         return found;
     const std::vector<CodeId> events = linkedCodes(d, r);
-    if (!contains(events, from))
+    if (!containsCode(events, from))
         return found;
     const int category = categoryOf(d, r);
     auto whole = std::make_unique<OccupancyMap>();
@@ -304,8 +279,8 @@ std::vector<ReplaceCandidate> replaceCandidates(const ScheduleData &d, CodeId r,
     resourceCells(d, r, others, bookings, *rest);
     auto target = std::make_unique<OccupancyMap>();
     const std::vector<CodeId> mine = distinctMembersOf(d, from);
-    for (const CodeId e2 : listOf(d, true)) {
-        if (e2 == from || contains(events, e2))
+    for (const CodeId e2 : listedCodes(d, true)) {
+        if (e2 == from || containsCode(events, e2))
             continue;
         if (studied)
             ++*studied;
@@ -319,7 +294,7 @@ std::vector<ReplaceCandidate> replaceCandidates(const ScheduleData &d, CodeId r,
         const std::vector<CodeId> theirs = distinctMembersOf(d, e2);
         int matches = 0;
         for (const CodeId x : theirs)
-            matches += categoryOf(d, x) != category && contains(mine, x) ? 1 : 0;
+            matches += categoryOf(d, x) != category && containsCode(mine, x) ? 1 : 0;
         eventCells(d, e2, *target);
         const int g1 = gapsOf(d, *rest, target.get());
         if ((criteria & ReplaceNoMoreGaps) && g1 > g0)
@@ -387,7 +362,7 @@ bool replaceCandidateSearch(ScheduleData &d, Prompter &p, Progress &progress, Co
     if (!p.yesNoDlg("Do you want to start searching?"))
         return false;
 
-    const std::vector<CodeId> resources = listOf(d, false);
+    const std::vector<CodeId> resources = listedCodes(d, false);
     const auto first = std::ranges::find(resources, start);
     if (first == resources.end())
         return false;

@@ -112,11 +112,6 @@ void addLatestFile(std::array<std::string, 11> &latest, const std::string &path)
         latest[k] = k <= static_cast<int>(entries.size()) ? entries[k - 1] : std::string();
 }
 
-std::string inQuotes(const std::string &text)
-{
-    return "\"" + text + "\"";
-}
-
 std::string folderOf(const std::string &path)
 {
     const std::filesystem::path p(path);

@@ -17,6 +17,7 @@
 // note file) reaches it through SessionHooks; every hook is optional.
 
 #include "engine/scheduledata.h"
+#include "engine/textutil.h"
 #include "files/filelock.h"
 #include "files/settings.h"
 #include "ui/ports.h"
@@ -91,9 +92,7 @@ private:
     FileLock m_lock;
 };
 
-// Small helpers of the file commands.
-// `text` in double quotes, as messages name files and codes.
-std::string inQuotes(const std::string &text);
+// Small helpers of the file commands (inQuotes is in engine/textutil.h).
 // The folder of `path`, "." for a bare file name.
 std::string folderOf(const std::string &path);
 // An error message with an OK button.

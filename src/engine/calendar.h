@@ -5,6 +5,7 @@
 
 #include "engine/scheduledata.h"
 
+#include <algorithm>
 #include <string>
 
 namespace quivra {
@@ -29,6 +30,22 @@ inline int usedDays(const ScheduleData &d)
 inline int usedBells(const ScheduleData &d)
 {
     return d.calendarRange.endBell;
+}
+// The weeks, days and bells in use as loop bounds and table indices: held in 1..MaxWeeks,
+// 1..MaxDays, 1..MaxBells. setSlotCoding (which the file readers and the calendar edits go
+// through) already keeps the calendar in 1..limit, so on any such data set these equal the used*
+// values; the clamp only guards a calendar set by hand.
+inline int calendarWeeks(const ScheduleData &d)
+{
+    return std::clamp<int>(usedWeeks(d), 1, MaxWeeks);
+}
+inline int calendarDays(const ScheduleData &d)
+{
+    return std::clamp<int>(usedDays(d), 1, MaxDays);
+}
+inline int calendarBells(const ScheduleData &d)
+{
+    return std::clamp<int>(usedBells(d), 1, MaxBells);
 }
 // The largest week, day and bell the coding allows, held inside the fixed tables.
 inline int weekCap(const ScheduleData &d)

@@ -686,9 +686,8 @@ bool isLockedCode(const ScheduleData &d, CodeId c)
 void setLock(ScheduleData &d, CodeId c, LockMode mode)
 {
     if (!validCode(d, c)) {
-        const int n = std::min<int>(d.eventList[0], MaxCodes);
-        for (int i = 1; i <= n; ++i)
-            applyLock(d, d.eventList[i], mode);
+        for (const CodeId e : eventsOf(d))
+            applyLock(d, e, mode);
     } else if (d.codes[c].isEvent()) {
         applyLock(d, c, mode);
     } else {

@@ -95,6 +95,16 @@ int markLinked(ScheduleData &d, CodeId c, std::uint16_t mask);
 // The text of a code for lists and cells (CodeDisplayMode bits); nameBrackets 0..5 picks the
 // bracket pair of the remark hidden in names. Empty for an invalid id.
 std::string formatCode(const ScheduleData &d, CodeId c, int mode, int nameBrackets = 0);
+// The code alone ("CODE"), and code and name ("CODE:Name"), as formatCode shows them; empty for
+// an invalid id.
+inline std::string codeText(const ScheduleData &d, CodeId c)
+{
+    return formatCode(d, c, ShowCode);
+}
+inline std::string codeAndName(const ScheduleData &d, CodeId c)
+{
+    return formatCode(d, c, ShowCodeAndName);
+}
 // Recounts, then rebuilds eventList and resourceList in table order.
 void rebuildLists(ScheduleData &d);
 

@@ -5,6 +5,7 @@
 
 #include "engine/scheduledata.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -12,6 +13,11 @@ namespace quivra {
 
 // A member list: [0] the count, [1..240] CodeIds.
 using MemberList = std::array<CodeId, MaxMembers + 1>;
+// The members of a member list, 1..count (the count held to MaxMembers).
+inline std::vector<CodeId> memberCodes(const MemberList &m)
+{
+    return {m.begin() + 1, m.begin() + 1 + std::clamp<int>(m[0], 0, MaxMembers)};
+}
 
 MemberList getCollection(ScheduleData &d, CodeId event); // also sets currentEvent
 MemberList collectionOf(const ScheduleData &d, CodeId event);

@@ -138,10 +138,9 @@ struct SweepWork
 
         std::vector<int> rank(codes, 0);
         int next = 0;
-        const int listed = std::min<int>(d.eventList[0], MaxCodes);
-        for (int i = 1; i <= listed; ++i)
-            if (validCode(d, d.eventList[i]) && rank[d.eventList[i]] == 0)
-                rank[d.eventList[i]] = ++next;
+        for (const CodeId e : eventsOf(d))
+            if (validCode(d, e) && rank[e] == 0)
+                rank[e] = ++next;
         for (int e = 1; e <= d.codeCount; ++e)
             if (d.codes[e].isEvent() && rank[e] == 0)
                 rank[e] = ++next;
@@ -370,11 +369,10 @@ ResourceConflicts resolveWith(ScheduleData &d, CodeId r, int from, SweepWork &wo
 std::vector<CodeId> checkedResources(const ScheduleData &d)
 {
     std::vector<CodeId> list;
-    const int listed = std::min<int>(d.resourceList[0], MaxCodes);
-    if (listed > 0) {
-        for (int i = 1; i <= listed; ++i)
-            if (isTimetabledResource(d, d.resourceList[i]))
-                list.push_back(d.resourceList[i]);
+    if (!resourcesOf(d).empty()) {
+        for (const CodeId r : resourcesOf(d))
+            if (isTimetabledResource(d, r))
+                list.push_back(r);
     } else {
         for (int c = 1; c <= d.codeCount; ++c)
             if (isTimetabledResource(d, c))
@@ -949,6 +947,71 @@ std::string sweepStatusText(const ConflictReport &report)
 {
     return std::to_string(report.found) + " conflicting cell(s) found, " +
            std::to_string(report.removed) + " removed.";
+}
+
+int conflictsInWeeks(const ScheduleData &d, int w1, int w2)
+{
+    w1 = std::max(w1, 1);
+    w2 = std::min(w2, MaxWeeks);
+    if (w1 > w2)
+        return 0;
+    const auto size = static_cast<std::size_t>(d.codeCount) + 1;
+    std::vector<std::vector<LectureView>> periods(size);
+    const int n = std::min(d.lectureCount, MaxLectures);
+    for (int i = 1; i <= n; ++i) {
+        const std::uint16_t word = d.lectureWord[i];
+        if (word == 0 || isBookingWord(word) || !(word & LectureEventBit))
+            continue;
+        const CodeId e = lectureCode(d, word);
+        if (!isEventCode(d, e))
+            continue;
+        const LectureView v = unpackLecture(d, i);
+        if (!validTimetableLecture(d, v) || v.endWeek < w1 || v.startWeek > w2)
+            continue;
+        periods[e].push_back(v);
+    }
+    std::vector<MemberList> members(size);
+    std::vector<bool> membersRead(size, false);
+    std::vector<std::array<std::uint32_t, MaxDays + 1>> seen(size);
+    std::vector<CodeId> touched;
+    int conflicts = 0;
+    for (int w = w1; w <= w2; ++w) {
+        for (std::size_t e = 1; e < size; ++e) {
+            if (periods[e].empty())
+                continue;
+            std::array<std::uint32_t, MaxDays + 1> masks{};
+            bool any = false;
+            for (const LectureView &v : periods[e]) {
+                if (!coversWeek(v, w))
+                    continue;
+                for (int day = v.startDay; day <= v.endDay; ++day)
+                    masks[day] |= bellMask(v.startBell, v.endBell);
+                any = true;
+            }
+            if (!any)
+                continue;
+            if (!membersRead[e]) {
+                members[e] = collectionOf(d, static_cast<CodeId>(e));
+                dropNoTimetable(d, members[e]);
+                membersRead[e] = true;
+            }
+            const MemberList &m = members[e];
+            for (int i = 1; i <= m[0] && i <= MaxMembers; ++i) {
+                if (!validCode(d, m[i]))
+                    continue;
+                auto &rows = seen[m[i]];
+                for (int day = 1; day <= MaxDays; ++day) {
+                    conflicts += std::popcount(rows[day] & masks[day]);
+                    rows[day] |= masks[day];
+                }
+                touched.push_back(m[i]);
+            }
+        }
+        for (const CodeId r : touched)
+            seen[r] = {};
+        touched.clear();
+    }
+    return conflicts;
 }
 
 } // namespace quivra

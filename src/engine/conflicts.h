@@ -255,4 +255,8 @@ std::string sweepProgressText(int fromWeek, int toWeek, int found, int removed);
 // give the same number.
 std::string sweepStatusText(const ConflictReport &report);
 
+// Periods where two events share a cell of a timetabled resource, in weeks w1..w2 (a cell held
+// by three events counts two).
+int conflictsInWeeks(const ScheduleData &d, int w1, int w2);
+
 } // namespace quivra

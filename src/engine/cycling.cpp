@@ -9,11 +9,6 @@ namespace quivra {
 
 namespace {
 
-int daysInUse(const ScheduleData &d)
-{
-    return std::clamp(usedDays(d), 1, MaxDays);
-}
-
 int weekLimit(const ScheduleData &d)
 {
     return std::clamp(d.coding.weekLimit, 1, MaxWeeks);
@@ -33,7 +28,7 @@ std::string mapProblem(const ScheduleData &d, int c, const std::vector<CycleDay>
         if (t.week > weekLimit(d))
             return "Week " + std::to_string(t.week) + " is beyond the last week of the calendar (" +
                    std::to_string(weekLimit(d)) + ").";
-        if (t.day < 1 || t.day > daysInUse(d))
+        if (t.day < 1 || t.day > calendarDays(d))
             return "Day " + std::to_string(t.day) + " is not a day in use.";
     }
     return {};
@@ -56,18 +51,18 @@ int lastLectureWeek(const ScheduleData &d)
 
 int maxCycles(const ScheduleData &d)
 {
-    return std::min(MaxCycles, daysInUse(d) * lastLectureWeek(d));
+    return std::min(MaxCycles, calendarDays(d) * lastLectureWeek(d));
 }
 
 CycleDay cycleSource(const ScheduleData &d, int r)
 {
-    const int days = daysInUse(d);
+    const int days = calendarDays(d);
     return {(r - 1) / days + 1, (r - 1) % days + 1};
 }
 
 int cycleSourceWeeks(const ScheduleData &d, int c)
 {
-    const int days = daysInUse(d);
+    const int days = calendarDays(d);
     return (c + days - 1) / days;
 }
 
@@ -81,7 +76,7 @@ std::vector<CycleDay> cycleTargetMap(const ScheduleData &d, int c)
     std::vector<CycleDay> lines;
     const int g = firstTargetWeek(d, c);
     for (int w = std::max(g, 1); w <= g + c - 1; ++w)
-        for (int day = 1; day <= daysInUse(d); ++day)
+        for (int day = 1; day <= calendarDays(d); ++day)
             lines.push_back({w, day});
     return lines;
 }

@@ -41,7 +41,7 @@ std::string hexByte(unsigned char c)
 }
 
 // Free text in double quotes; quotes, backslashes and bytes outside printable ASCII escaped.
-std::string quoted(std::string_view text)
+std::string escapedQuoted(std::string_view text)
 {
     std::string out = "\"";
     for (const char ch : text) {
@@ -179,7 +179,7 @@ void dumpHeader(Dump &out, const ScheduleData &d)
              num(h.defaultResourceBookingKind));
     out.line("bookings-count-as-occupied " + num(h.bookingsCountAsOccupied));
     out.line("reserved88 " + num(h.reserved88) + " reserved90 " + bytesHex(h.reserved90));
-    out.line("file-comment " + quoted(h.fileComment.view()));
+    out.line("file-comment " + escapedQuoted(h.fileComment.view()));
     out.line("weekly-category-limits " + joinNumbers(h.weeklyCategoryLimits));
     out.line("conflict-source-counters " + joinNumbers(h.conflictSourceCounters));
     out.line("saved " + num(h.savedDay) + " " + num(h.savedTicks) + " opened " + num(h.openedDay) +
@@ -203,27 +203,28 @@ void dumpCalendar(Dump &out, const ScheduleData &d)
     out.line("first-week-date " + num(d.firstWeekDate));
     out.line("calendar-mode " + num(d.calendarMode));
     out.line("average-divider " + num(d.averageDivider));
-    out.line("day-names " + quoted(d.dayNames));
+    out.line("day-names " + escapedQuoted(d.dayNames));
     // Weeks only where they differ from what a new data set holds, so the dump stays short.
     for (int w = 0; w < WeekTableSize; ++w) {
         const WeekEntry &e = d.weeks[w];
         const bool isDefault = w == 0 ? e.name.empty() && e.length == 1
                                       : e.name.view() == "[" + num(w) + "]" && e.length == 1;
         if (!isDefault)
-            out.line("week " + num(w) + " " + quoted(e.name.view()) + " length " + num(e.length));
+            out.line("week " + num(w) + " " + escapedQuoted(e.name.view()) + " length " +
+                     num(e.length));
     }
     for (int b = 1; b <= MaxBells; ++b) {
         if (!d.bellNames[b].empty())
-            out.line("bell " + num(b) + " " + quoted(d.bellNames[b].view()));
+            out.line("bell " + num(b) + " " + escapedQuoted(d.bellNames[b].view()));
     }
 }
 
 void dumpCategories(Dump &out, const ScheduleData &d)
 {
     out.section("categories");
-    out.line("event " + quoted(d.eventCategories.view()));
-    out.line("resource " + quoted(d.resourceCategories.view()));
-    out.line("booking-kinds " + quoted(d.bookingKinds.view()));
+    out.line("event " + escapedQuoted(d.eventCategories.view()));
+    out.line("resource " + escapedQuoted(d.resourceCategories.view()));
+    out.line("booking-kinds " + escapedQuoted(d.bookingKinds.view()));
     out.line("visible " + joinNumbers(d.visibleMasks));
     out.line("no-timetable " + joinNumbers(d.noTimetableMasks));
     out.line("no-gaps " + joinNumbers(d.noGapsMasks));
@@ -242,7 +243,7 @@ void dumpCodes(Dump &out, const ScheduleData &d)
             num(c) + " " + ref(d, c) + " " + flagText(r.flags) + " planned " + num(r.planned);
         if (r.colour != 0)
             text += " colour " + num(r.colour);
-        text += " name " + quoted(r.name.view());
+        text += " name " + escapedQuoted(r.name.view());
         out.line(text);
     }
 }
@@ -380,7 +381,7 @@ void dumpRoles(Dump &out, const ScheduleData &d)
     for (int r = 1; r <= roles; ++r) {
         const Role &role = d.roles[r];
         out.line("role " + num(r) + " id " + num(role.id) + " uses " + num(role.uses) + " " +
-                 quoted(role.name.view()));
+                 escapedQuoted(role.name.view()));
     }
     const int n = clampCount(d.assignmentCount, MaxAssignments);
     std::vector<RoleAssignment> list(d.assignments.begin() + 1, d.assignments.begin() + 1 + n);
@@ -395,23 +396,23 @@ void dumpNotes(Dump &out, const ScheduleData &d)
 {
     out.section("comments");
     for (const std::string &c : d.comments)
-        out.line(quoted(c));
+        out.line(escapedQuoted(c));
     out.section("memos");
     for (const std::string &m : d.memos)
-        out.line(quoted(m));
+        out.line(escapedQuoted(m));
 }
 
 void dumpTexts(Dump &out, const ScheduleData &d)
 {
     out.section("texts");
     for (int t = 1; t <= ReportTitleCount; ++t)
-        out.line("report-title " + num(t) + " " + quoted(d.reportTitles[t]));
+        out.line("report-title " + num(t) + " " + escapedQuoted(d.reportTitles[t]));
     if (!d.reportTitles[0].empty())
-        out.line("report-title 0 " + quoted(d.reportTitles[0]));
-    out.line("description " + quoted(d.description));
-    out.line("vocabulary " + quoted(d.vocabulary));
-    out.line("reserved131 " + quoted(d.reserved131));
-    out.line("reserved132 " + quoted(d.reserved132));
+        out.line("report-title 0 " + escapedQuoted(d.reportTitles[0]));
+    out.line("description " + escapedQuoted(d.description));
+    out.line("vocabulary " + escapedQuoted(d.vocabulary));
+    out.line("reserved131 " + escapedQuoted(d.reserved131));
+    out.line("reserved132 " + escapedQuoted(d.reserved132));
     out.line("reserved26 " + bytesHex(d.reserved26));
     for (int i = 0; i < UsageCounterCount; ++i) {
         if (d.usageCounters[i] != 0)

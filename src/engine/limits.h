@@ -3,6 +3,8 @@
 // Every capacity of the data set, named once. Stores are 1-based: entry 0 of most stores holds a
 // count, a header record or scratch data, so a store of capacity N has N + 1 entries.
 
+#include <concepts>
+#include <cstddef>
 #include <cstdint>
 
 namespace quivra {
@@ -13,8 +15,8 @@ constexpr int MaxLectures = 32763;          // lecture entries 1..32763
 constexpr int LectureStoreSize = MaxLectures + 1;
 constexpr int MaxCollectionEntries = 32763; // collection list entries 1..32763
 constexpr int CollectionStoreSize = MaxCollectionEntries + 1;
-constexpr int ManualRoomStoreSize = 32764;  // entry 0 = words in use, then triples
-constexpr int MaxMembers = 240;             // resources per event collection
+constexpr int ManualRoomStoreSize = 32764; // entry 0 = words in use, then triples
+constexpr int MaxMembers = 240;            // resources per event collection
 constexpr int MaxRoles = 500;
 constexpr int MaxAssignments = 10000;
 constexpr int MaxCategories = 7;
@@ -24,6 +26,12 @@ constexpr int MaxWeeks = 255;
 constexpr int MaxDays = 7;
 constexpr int MaxBells = 30;
 constexpr int WeekTableSize = MaxWeeks + 1; // weeks 0..255, entry 0 holds no week
+
+// An index into a store: at(i) == static_cast<std::size_t>(i).
+template <std::integral T> constexpr std::size_t at(T i)
+{
+    return static_cast<std::size_t>(i);
+}
 
 // Field widths of stored strings (characters, without the length byte).
 constexpr int CodeLength = 15;

@@ -160,10 +160,9 @@ int lastTimetableWeek(const ScheduleData &d)
 std::vector<CodeId> roomsInOrder(const ScheduleData &d)
 {
     std::vector<CodeId> rooms;
-    const int n = std::min<int>(d.resourceList[0], MaxCodes);
-    for (int k = 1; k <= n; ++k)
-        if (isRoom(d, d.resourceList[k]))
-            rooms.push_back(d.resourceList[k]);
+    for (const CodeId r : resourcesOf(d))
+        if (isRoom(d, r))
+            rooms.push_back(r);
     return rooms;
 }
 
@@ -197,7 +196,7 @@ void setIncludedEventCategories(ScheduleData &d, std::uint8_t mask)
 
 WeekSpan includedWeeks(const ScheduleData &d)
 {
-    const int used = std::clamp(usedWeeks(d), 1, MaxWeeks);
+    const int used = calendarWeeks(d);
     WeekSpan span;
     span.first = std::clamp<int>(d.manualRoomSettings[4], 1, used);
     // 0 is what a new data set holds: all weeks in use.
@@ -208,7 +207,7 @@ WeekSpan includedWeeks(const ScheduleData &d)
 
 void setIncludedWeeks(ScheduleData &d, int first, int last)
 {
-    const int used = std::clamp(usedWeeks(d), 1, MaxWeeks);
+    const int used = calendarWeeks(d);
     first = std::clamp(first, 1, used);
     last = std::clamp(last, first, used);
     d.manualRoomSettings[4] = static_cast<std::uint8_t>(first);
@@ -373,7 +372,7 @@ int dropOutsideWeeks(ScheduleData &d, int w1, int w2)
 
 SlotListResult buildSlotList(ScheduleData &d, int w1, int w2, int firstEvent, int lastEvent)
 {
-    const int used = std::clamp(usedWeeks(d), 1, MaxWeeks);
+    const int used = calendarWeeks(d);
     w1 = std::clamp(w1, 1, used);
     w2 = std::clamp(w2, w1, used);
     normaliseManualRooms(d, w1, w2, 0);

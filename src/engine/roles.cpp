@@ -9,11 +9,6 @@ namespace quivra {
 
 namespace {
 
-std::size_t at(int i)
-{
-    return static_cast<std::size_t>(i);
-}
-
 // Counts as far as the stores reach, whatever a damaged file claimed.
 int roleCount(const ScheduleData &d)
 {

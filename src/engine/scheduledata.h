@@ -28,9 +28,11 @@
 #include "engine/limits.h"
 #include "engine/pstring.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -144,8 +146,8 @@ struct StoreCounters
     int timetableLectures = 0;
     int tableBookings = 0;
     int codesWithLectures = 0;
-    int timetableEntries = 0;     // lectures with a day
-    int timetabledResources = 0;  // resources without NoTimetable
+    int timetableEntries = 0;    // lectures with a day
+    int timetabledResources = 0; // resources without NoTimetable
     // Most timetable entries of one code stored or totalled since the last reset.
     int largestTimetable = 0;
     std::array<int, 10> resourceCounters{}; // [0] all resources, [k] of category k
@@ -162,7 +164,7 @@ struct RecountFacts
 {
     int longestCode = 5;
     int longestName = 66;
-    int realWeeks = 0;             // sum of week lengths over the weeks in use
+    int realWeeks = 0; // sum of week lengths over the weeks in use
     bool weeksSameLength = true;
     bool anyWeekLengthOne = false;
     std::array<int, MaxBells + 1> blockLengths{}; // timetable lectures per block length
@@ -175,7 +177,7 @@ struct FileHeaderState
 {
     std::uint16_t versionRead = 0;
     std::array<std::uint8_t, 10> reserved10{};
-    std::uint16_t statisticsEvents = 0;    // as last counted by the statistics window
+    std::uint16_t statisticsEvents = 0; // as last counted by the statistics window
     std::uint16_t statisticsResources = 0;
     std::uint16_t defaultEventBookingKind = 1;
     std::uint16_t defaultResourceBookingKind = 1;
@@ -264,10 +266,13 @@ struct ScheduleData
     std::array<std::uint16_t, CodeTableSize> weekSpan{}; // first week << 8 | last week
 
     // Session state that follows renumbering.
-    CodeId currentCode = 0;     // the code the views remember as current
-    CodeId currentEvent = 0;    // the event whose collection was read last (role display)
+    CodeId currentCode = 0;        // the code the views remember as current
+    CodeId currentEvent = 0;       // the event whose collection was read last (role display)
     CodeId lockOthersResource = 0; // resource given at open with the lock-others setting
     bool modified = false;
+    // How often settleDerivedFields has run on this data set: never stored, read by the
+    // benchmarks and tests that hold a command to settling once.
+    std::uint32_t settleRuns = 0;
     // Exam scheduling of the initial solution, held for the open file and never written: on, and
     // with the two-day restriction. Its two categories are settings.
     bool examMode = false;
@@ -301,6 +306,28 @@ inline CodeId collectionCode(std::uint16_t entry)
 inline bool validCode(const ScheduleData &d, int c)
 {
     return c >= 1 && c <= d.codeCount && c <= MaxCodes;
+}
+
+// The codes of the event list and of the resource list, in list order: entries 1..count, the
+// count (entry 0) held to the table.
+inline std::span<const CodeId> eventsOf(const ScheduleData &d)
+{
+    return {d.eventList.data() + 1,
+            static_cast<std::size_t>(std::min<int>(d.eventList[0], MaxCodes))};
+}
+inline std::span<const CodeId> resourcesOf(const ScheduleData &d)
+{
+    return {d.resourceList.data() + 1,
+            static_cast<std::size_t>(std::min<int>(d.resourceList[0], MaxCodes))};
+}
+// The number of codes on each list, as eventsOf / resourcesOf walk them.
+inline int eventCount(const ScheduleData &d)
+{
+    return static_cast<int>(eventsOf(d).size());
+}
+inline int resourceCount(const ScheduleData &d)
+{
+    return static_cast<int>(resourcesOf(d).size());
 }
 
 } // namespace quivra

@@ -38,6 +38,11 @@ std::int32_t serialOf(const year_month_day &ymd)
 
 } // namespace
 
+std::string inQuotes(std::string_view text)
+{
+    return "\"" + std::string(text) + "\"";
+}
+
 std::string listItem(std::string_view list, int k, char sep)
 {
     if (k < 1)

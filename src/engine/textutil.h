@@ -9,6 +9,12 @@
 
 namespace quivra {
 
+// Line break of message texts.
+inline constexpr const char *LineBreak = "\r\n";
+
+// `text` in double quotes, as messages name files and codes.
+std::string inQuotes(std::string_view text);
+
 // The k-th item (1-based) of a list whose items each end with `sep` ("a$b$c$"); empty when the
 // list has fewer items. A last item without its separator still counts.
 std::string listItem(std::string_view list, int k, char sep = '$');

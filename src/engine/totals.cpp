@@ -2,6 +2,7 @@
 
 #include "engine/calendar.h"
 #include "engine/collections.h"
+#include "engine/recount.h"
 #include "engine/storeentries.h"
 
 #include <algorithm>
@@ -150,6 +151,16 @@ void allResourceTotals(ScheduleData &d)
         rec.scheduled = saturate16(std::min<std::int64_t>(sums[r].scheduled, rec.allocated));
         rec.links = static_cast<std::uint16_t>(std::min(events[r], d.codeCount));
     }
+}
+
+void settleDerivedFields(ScheduleData &d)
+{
+    const bool modified = d.modified;
+    recount(d);
+    totals(d, 1, d.codeCount);
+    allResourceTotals(d);
+    d.modified = modified;
+    ++d.settleRuns;
 }
 
 } // namespace quivra

@@ -15,4 +15,9 @@ std::int32_t totals(ScheduleData &d, int first, int last, bool plannedFromAlloca
 void resourceTotals(ScheduleData &d, CodeId r);
 void allResourceTotals(ScheduleData &d);
 
+// Settles every derived field after a change, in one pass each: the recount (first-lecture and
+// collection positions, the code lists, the store counters), the totals of every event and of
+// every resource. It changes nothing the data say, so the modified flag stays as it was.
+void settleDerivedFields(ScheduleData &d);
+
 } // namespace quivra

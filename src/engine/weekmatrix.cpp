@@ -96,8 +96,8 @@ int WeekMatrix::build(ScheduleData &d, int week, Lists lists)
 void WeekMatrix::resetForWeek(ScheduleData &d, int week)
 {
     m_week = week >= 1 && week <= MaxWeeks ? week : 0;
-    m_days = std::clamp(quivra::usedDays(d), 0, MaxDays);
-    m_bells = std::clamp(quivra::usedBells(d), 0, MaxBells);
+    m_days = calendarDays(d);
+    m_bells = calendarBells(d);
     m_conflicts = m_nonZeroWrites = m_zeroWrites = 0;
     m_largestCollection = 0;
     m_hidden.clear();
@@ -1142,9 +1142,7 @@ int WeekMatrix::fillWeekStrip(const ScheduleData &d, CodeId c)
         }
     };
     enterCode(c);
-    const int events = std::min<int>(d.eventList[0], MaxCodes);
-    for (int i = 1; i <= events; ++i) {
-        const CodeId e = d.eventList[i];
+    for (const CodeId e : eventsOf(d)) {
         if (e != c && validCode(d, e) && d.codes[e].isEvent() &&
             positionInList(c, collectionOf(d, e)) != 0)
             enterCode(e);

@@ -1,5 +1,6 @@
 #include "files/backup.h"
 
+#include "engine/textutil.h"
 #include "files/datafile.h"
 
 #include <algorithm>
@@ -24,11 +25,6 @@ constexpr std::size_t HeadBytes = 6;
 std::uint16_t u16At(std::span<const std::uint8_t> bytes, std::size_t at)
 {
     return static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << 8));
-}
-
-std::string inQuotes(const std::string &name)
-{
-    return "\"" + name + "\"";
 }
 
 // Reads at most `limit` bytes of a file; nothing when it cannot be opened.

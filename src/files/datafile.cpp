@@ -1219,7 +1219,7 @@ void Reader::finish()
 
     for (int c = 1; c <= d.codeCount; ++c)
         d.codes[c].flags &= static_cast<std::uint16_t>(~LinkMarksMask);
-    const int weeks = std::clamp<int>(usedWeeks(d), 0, MaxWeeks);
+    const int weeks = calendarWeeks(d);
     for (int w = 1; w <= weeks; ++w)
         d.weeks[w].name.assign(trimRight(d.weeks[w].name.view()));
     d.counters.largestTimetable = 0;

@@ -407,7 +407,7 @@ std::string rightAligned(int value, int width)
 }
 
 // "   1 text"
-std::string numbered(int index, std::string_view text)
+std::string numberedLine(int index, std::string_view text)
 {
     return rightAligned(index, 4) + " " + std::string(text);
 }
@@ -501,15 +501,15 @@ std::string defaultsText(const ScheduleData &d)
 
     heading(Section::Bells);
     for (int b = 1; b <= usedBells(d); ++b)
-        put(numbered(b, d.bellNames[static_cast<std::size_t>(b)].view()));
+        put(numberedLine(b, d.bellNames[static_cast<std::size_t>(b)].view()));
 
     heading(Section::Attributes);
-    put(numbered(1, d.eventCategories.view()));
-    put(numbered(2, d.resourceCategories.view()));
-    put(numbered(3, d.bookingKinds.view()));
-    put(numbered(4, std::to_string(d.noGapsMasks[ResourceMasks])));
-    put(numbered(5, std::to_string(d.noTimetableMasks[ResourceMasks])));
-    put(numbered(6, std::to_string(d.visibleMasks[ResourceMasks])));
+    put(numberedLine(1, d.eventCategories.view()));
+    put(numberedLine(2, d.resourceCategories.view()));
+    put(numberedLine(3, d.bookingKinds.view()));
+    put(numberedLine(4, std::to_string(d.noGapsMasks[ResourceMasks])));
+    put(numberedLine(5, std::to_string(d.noTimetableMasks[ResourceMasks])));
+    put(numberedLine(6, std::to_string(d.visibleMasks[ResourceMasks])));
 
     heading(Section::Limits);
     const SlotCoding &k = d.coding;
@@ -521,7 +521,7 @@ std::string defaultsText(const ScheduleData &d)
 
     heading(Section::Reports);
     for (int i = 1; i <= ReportTitleCount; ++i)
-        put(numbered(i, d.reportTitles[static_cast<std::size_t>(i)]));
+        put(numberedLine(i, d.reportTitles[static_cast<std::size_t>(i)]));
 
     heading(Section::Months);
     heading(Section::Base);
@@ -533,7 +533,7 @@ std::string defaultsText(const ScheduleData &d)
     put(std::to_string(d.calendarMode));
 
     heading(Section::Words);
-    put(numbered(1, d.vocabulary));
+    put(numberedLine(1, d.vocabulary));
 
     heading(Section::Roles);
     for (int r = 1; r <= std::min(d.roleCount, MaxRoles); ++r) {

@@ -31,7 +31,7 @@ constexpr std::array<std::int32_t, 5> DefaultBodyLinks = {0x7F0000, 128, 0x80008
 
 enum class Fit { Default, Clamp };
 
-std::string numbered(const char *key, int k)
+std::string numberedKey(const char *key, int k)
 {
     return key + std::to_string(k);
 }
@@ -79,7 +79,7 @@ template <class S, class V> void visitKeys(S &s, V &v)
         v.colour(sec, "fcOldWeeks", c.fcOldWeeks, 0xFFFFFF);
         v.colour(sec, "clGeneral", c.clGeneral, 15780518);
         for (int k = 0; k < 16; ++k)
-            v.colour(sec, numbered("TTColor", k), c.ttColors[k], DefaultTTColors[k]);
+            v.colour(sec, numberedKey("TTColor", k), c.ttColors[k], DefaultTTColors[k]);
     }
     {
         auto &p = s.preferences;
@@ -102,11 +102,11 @@ template <class S, class V> void visitKeys(S &s, V &v)
         v.flag(sec, "AutoSort", p.autoSort, true);
         v.flag(sec, "CategorySort", p.categorySort[0], true);
         for (int k = 1; k <= 3; ++k)
-            v.flag(sec, numbered("CategorySort", k), p.categorySort[k], p.categorySort[0],
+            v.flag(sec, numberedKey("CategorySort", k), p.categorySort[k], p.categorySort[0],
                    "CategorySort");
         v.flag(sec, "AscendingSort", p.ascendingSort[0], true);
         for (int k = 1; k <= 3; ++k)
-            v.flag(sec, numbered("AscendingSort", k), p.ascendingSort[k], p.ascendingSort[0],
+            v.flag(sec, numberedKey("AscendingSort", k), p.ascendingSort[k], p.ascendingSort[0],
                    "AscendingSort");
         v.flag(sec, "LockSort", p.lockSort, false);
         v.flag(sec, "AutoRead", p.autoRead, true);
@@ -176,9 +176,9 @@ template <class S, class V> void visitKeys(S &s, V &v)
         v.flag(sec, "IndicatorTip", p.indicatorTip, false);
         v.flag(sec, "CapacityAsked", p.capacityAsked, false);
         for (int k = 1; k <= 7; ++k)
-            v.number(sec, numbered("Collection", k), p.collection[k], 240, 0, Byte);
+            v.number(sec, numberedKey("Collection", k), p.collection[k], 240, 0, Byte);
         for (int k = 1; k <= 10; ++k)
-            v.text(sec, numbered("LatestFile", k), p.latestFile[k], "");
+            v.text(sec, numberedKey("LatestFile", k), p.latestFile[k], "");
     }
     {
         auto &r = s.reports;
@@ -188,7 +188,7 @@ template <class S, class V> void visitKeys(S &s, V &v)
         v.number(sec, "TableMask", r.tableMask, 16266, 0, Word);
         v.flag(sec, "TableMaskByCategory", r.tableMaskByCategory, false);
         for (int k = 0; k <= 7; ++k)
-            v.number(sec, numbered("TableMaskCat", k), r.tableMaskCat[k], r.tableMask, 0, Word,
+            v.number(sec, numberedKey("TableMaskCat", k), r.tableMaskCat[k], r.tableMask, 0, Word,
                      Fit::Default, "TableMask");
         v.number(sec, "WeekOptions", r.weekOptions, 1536, 0, Word);
         v.number(sec, "MiscOptions", r.miscOptions, 0, 0, Word);
@@ -201,9 +201,9 @@ template <class S, class V> void visitKeys(S &s, V &v)
         v.number(sec, "LastWeek", r.lastWeek, 0, 0, Byte);
         v.number(sec, "LastReport", r.lastReport, 2, 0, Byte);
         for (int k = 1; k <= 10; ++k)
-            v.text(sec, numbered("PrintFile", k), r.printFile[k], "");
+            v.text(sec, numberedKey("PrintFile", k), r.printFile[k], "");
         for (int k = 1; k <= 10; ++k)
-            v.number(sec, numbered("ReportDate", k), r.reportDate[k], 0, INT_MIN, INT_MAX);
+            v.number(sec, numberedKey("ReportDate", k), r.reportDate[k], 0, INT_MIN, INT_MAX);
         v.flag(sec, "ToPrinter", r.toPrinter, true);
         v.flag(sec, "Titles", r.titles, true);
         v.flag(sec, "UnAssigned", r.unAssigned, false);
@@ -242,12 +242,12 @@ template <class S, class V> void visitKeys(S &s, V &v)
         v.text(sec, "Prefix", h.prefix, "");
         v.text(sec, "Charset", h.charset, "ISO-8859-1");
         for (int k = 0; k <= 7; ++k)
-            v.colour(sec, numbered("Color", k), h.colorTable[k], DefaultHtmlColors[k]);
+            v.colour(sec, numberedKey("Color", k), h.colorTable[k], DefaultHtmlColors[k]);
         for (int k = 0; k <= 4; ++k)
-            v.colour(sec, numbered("BodyLink", k), h.bodyLinks[k], DefaultBodyLinks[k]);
+            v.colour(sec, numberedKey("BodyLink", k), h.bodyLinks[k], DefaultBodyLinks[k]);
         v.number(sec, "DaySlotUse", h.daySlotUse, 0, INT_MIN, INT_MAX);
         for (int k = 1; k <= 7; ++k)
-            v.text(sec, numbered("DaySlot", k), h.daySlots[k], "");
+            v.text(sec, numberedKey("DaySlot", k), h.daySlots[k], "");
         v.text(sec, "Cellspacing", h.cellspacing, "");
         v.text(sec, "Cellpadding", h.cellpadding, "");
         v.text(sec, "Border", h.border, "");
@@ -268,7 +268,7 @@ template <class S, class V> void visitKeys(S &s, V &v)
         v.number(sec, "Seconds", o.seconds, 0, 0, Settings::Optimize::MaxSeconds, Fit::Clamp);
         v.colour(sec, "RandSeed", o.randSeed, 0);
         for (int k = 1; k <= 7; ++k)
-            v.number(sec, numbered("GapWeight", k), o.gapWeight[k], 1, 0, 9, Fit::Clamp);
+            v.number(sec, numberedKey("GapWeight", k), o.gapWeight[k], 1, 0, 9, Fit::Clamp);
     }
     v.colour("Optimise", "Strategy", s.strategy, 0);
     v.text("Conflicts", "Description", s.description, "");
@@ -470,7 +470,7 @@ void readFamilies(Settings &s, const IniFile &ini, std::vector<std::string> *not
             s.optimize.initial.assign(static_cast<std::size_t>(*count), 0);
             for (int k = 1; k <= *count; ++k) {
                 const auto n =
-                    parseIniInteger(ini.readString("Optimize", numbered("Initial", k), "0"));
+                    parseIniInteger(ini.readString("Optimize", numberedKey("Initial", k), "0"));
                 s.optimize.initial[k - 1] =
                     n && *n >= INT32_MIN && *n <= INT32_MAX ? static_cast<int>(*n) : 0;
             }
@@ -483,7 +483,7 @@ void writeFamilies(const Settings &s, IniFile &ini)
     const auto &files = s.directory.networkFiles;
     for (int k = 1; k <= 255; ++k) {
         if (!files[k].empty())
-            ini.writeString("Directory", numbered("NetworkFile", k), files[k]);
+            ini.writeString("Directory", numberedKey("NetworkFile", k), files[k]);
     }
     eraseFamily(ini, "Directory", "NetworkFile",
                 [&](int k) { return k >= 1 && k <= 255 && !files[k].empty(); });
@@ -495,18 +495,18 @@ void writeFamilies(const Settings &s, IniFile &ini)
         std::string trimmed = pattern;
         while (!trimmed.empty() && trimmed.back() == '-')
             trimmed.pop_back();
-        ini.writeString("Tools", numbered("Slot", w), trimmed);
+        ini.writeString("Tools", numberedKey("Slot", w), trimmed);
     }
     eraseFamily(ini, "Tools", "Slot", [&](int w) { return s.slotPatterns.contains(w); });
 
     for (const auto &[key, value] : s.optimize.blocks)
-        ini.writeInteger("Optimize", numbered("Block", key), value);
+        ini.writeInteger("Optimize", numberedKey("Block", key), value);
     eraseFamily(ini, "Optimize", "Block", [&](int b) { return s.optimize.blocks.contains(b); });
 
     const int count = static_cast<int>(s.optimize.initial.size());
     ini.writeInteger("Optimize", "Initial0", count);
     for (int k = 1; k <= count; ++k)
-        ini.writeInteger("Optimize", numbered("Initial", k), s.optimize.initial[k - 1]);
+        ini.writeInteger("Optimize", numberedKey("Initial", k), s.optimize.initial[k - 1]);
     eraseFamily(ini, "Optimize", "Initial", [&](int k) { return k <= count; });
 }
 

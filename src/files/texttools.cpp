@@ -31,7 +31,7 @@ std::string dayKeyPrefix(int week, int day)
 
 // The text a timetable cell shows in the pre-check: the event's code for a period, the booking
 // kind's name for a booking, "[...]" for nothing to show.
-std::string cellText(const ScheduleData &d, CellWord cell)
+std::string cellLabel(const ScheduleData &d, CellWord cell)
 {
     std::string text;
     const CodeId c = cellCode(d, cell);
@@ -131,7 +131,7 @@ int preCheckText(const ScheduleData &d, std::string_view text, std::string &line
                              int d1, int d2, int b1, int b2) {
         const std::uint16_t significant =
             static_cast<std::uint16_t>(d.lectureCodeMask | LectureEventBit | LectureBookingBit);
-        const std::string newText = cellText(d, makeCell(word, 0));
+        const std::string newText = cellLabel(d, makeCell(word, 0));
         int written = 0;
         for (int w = w1; w <= w2; ++w) {
             const WeekTimetable &tt = timetable(owner, w);
@@ -142,7 +142,7 @@ int preCheckText(const ScheduleData &d, std::string_view text, std::string &line
                     if (cell == 0 || ((cellLectureWord(cell) ^ word) & significant) == 0)
                         continue;
                     lines += std::string(code) + "\t" + formatWeek(d, w, 3) + "\t" +
-                             formatDayBell(d, day, bell, 1) + "\t" + cellText(d, cell) + " <> " +
+                             formatDayBell(d, day, bell, 1) + "\t" + cellLabel(d, cell) + " <> " +
                              newText + "\r\n";
                     ++written;
                 }

@@ -9,7 +9,6 @@
 #include "engine/recount.h"
 #include "engine/totals.h"
 #include "engine/weekmatrix.h"
-#include "optimise/initialsolution.h"
 #include "optimise/optimiser.h"
 #include "optimise/weekcells.h"
 

@@ -113,10 +113,6 @@ void blockRangeByApplication(const ScheduleData &d, const PatternTable &patterns
 // of its resources in collection order; `fallback` when none names an event.
 CodeId imitationByName(const ScheduleData &d, CodeId e, CodeId fallback);
 
-// Periods where two events share a cell of a timetabled resource, in weeks w1..w2 (a cell held
-// by three events counts two).
-int conflictsInWeeks(const ScheduleData &d, int w1, int w2);
-
 // The step of the dialog's tools before event `position` of eventList is handled: `progress` at
 // `position`, with a space and the event's code as its status. False when a stop was requested.
 bool toolEventStep(Progress &progress, const ScheduleData &d, int position, CodeId event);

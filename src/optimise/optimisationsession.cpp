@@ -184,7 +184,7 @@ bool OptimisationSession::validateLimits()
 
 void OptimisationSession::setWeeks(int from, int to)
 {
-    const int last = std::clamp(usedWeeks(m_d), 1, MaxWeeks);
+    const int last = calendarWeeks(m_d);
     from = std::clamp(from, 1, last);
     to = std::clamp(to, 1, last);
     m_d.optimiseRange.startWeek = static_cast<std::uint8_t>(from);
@@ -197,9 +197,9 @@ void OptimisationSession::selectAllSlots()
 {
     TimeRange &r = m_settings.initial.range;
     r.startDay = 1;
-    r.endDay = static_cast<std::uint8_t>(std::clamp(usedDays(m_d), 1, MaxDays));
+    r.endDay = static_cast<std::uint8_t>(calendarDays(m_d));
     r.startBell = 1;
-    r.endBell = static_cast<std::uint8_t>(std::clamp(usedBells(m_d), 1, MaxBells));
+    r.endBell = static_cast<std::uint8_t>(calendarBells(m_d));
     validateLimits();
 }
 

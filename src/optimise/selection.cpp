@@ -41,7 +41,7 @@ template <typename T, typename Before> void gapExchangeSort(std::vector<T> &item
     }
 }
 
-bool contains(const MemberList &m, CodeId c)
+bool inMemberList(const MemberList &m, CodeId c)
 {
     for (int i = 1; i <= m[0]; ++i)
         if (m[i] == c)
@@ -135,7 +135,7 @@ public:
     bool add(CodeId student, CodeId e)
     {
         MemberList m = collectionOf(m_d, e);
-        if (m[0] >= MaxMembers || contains(m, student))
+        if (m[0] >= MaxMembers || inMemberList(m, student))
             return false;
         m[++m[0]] = student;
         if (setCollection(m_d, e, m) == 0)
@@ -148,7 +148,7 @@ public:
     {
         const MemberList fromBefore = collectionOf(m_d, from);
         MemberList toList = collectionOf(m_d, to);
-        if (from == to || !contains(fromBefore, student) || contains(toList, student) ||
+        if (from == to || !inMemberList(fromBefore, student) || inMemberList(toList, student) ||
             toList[0] >= MaxMembers)
             return false;
         MemberList fromList{};

@@ -36,11 +36,6 @@ template <typename... Args> std::string fmt(std::string_view pattern, const Args
 constexpr const char *NothingChanged =
     "Selected operation did not change any events or resources. Click Close to exit this view.";
 
-std::string codeAndName(const ScheduleData &d, CodeId c)
-{
-    return formatCode(d, c, ShowCodeAndName);
-}
-
 bool marked(const ScheduleData &d, CodeId e)
 {
     return d.codes[e].flags & 1;
@@ -206,8 +201,7 @@ std::string toolRefusal(ScheduleData &d, Tool t)
 std::vector<CodeId> pickerEvents(const ScheduleData &d, Tool t)
 {
     std::vector<CodeId> offered;
-    for (int i = 1; i <= d.eventList[0] && i <= MaxCodes; ++i) {
-        const CodeId e = d.eventList[i];
+    for (const CodeId e : eventsOf(d)) {
         if (!isEventCode(d, e))
             continue;
         const CodeRecord &r = d.codes[e];
@@ -228,15 +222,14 @@ PickOutcome pickEventsForTool(ScheduleData &d, Tool t, ToolDialogue &ui)
     if (!chosen) {
         out.cancelled = true;
     } else {
-        for (int i = 1; i <= d.eventList[0] && i <= MaxCodes; ++i)
-            if (isEventCode(d, d.eventList[i]))
-                d.codes[d.eventList[i]].flags &= static_cast<std::uint16_t>(~LinkMarksMask);
+        for (const CodeId e : eventsOf(d))
+            if (isEventCode(d, e))
+                d.codes[e].flags &= static_cast<std::uint16_t>(~LinkMarksMask);
         for (const CodeId e : *chosen)
             if (isEventCode(d, e))
                 d.codes[e].flags |= 1;
     }
-    for (int i = 1; i <= d.eventList[0] && i <= MaxCodes; ++i) {
-        const CodeId e = d.eventList[i];
+    for (const CodeId e : eventsOf(d)) {
         if (!isEventCode(d, e) || !marked(d, e))
             continue;
         ++out.selected;
@@ -438,8 +431,7 @@ ImitatedList imitatedEvents(const ScheduleData &d)
 {
     ImitatedList out;
     out.title = "Imitated events";
-    for (int i = 1; i <= d.eventList[0] && i <= MaxCodes; ++i) {
-        const CodeId e = d.eventList[i];
+    for (const CodeId e : eventsOf(d)) {
         if (!isEventCode(d, e) || !marked(d, e))
             continue;
         if (const CodeId target = imitationByName(d, e, 0))
@@ -454,8 +446,7 @@ CodeId chooseImitationTarget(const ScheduleData &d, ToolDialogue &ui)
 {
     std::vector<CodeId> offered;
     std::vector<std::string> lines;
-    for (int i = 1; i <= d.eventList[0] && i <= MaxCodes; ++i) {
-        const CodeId e = d.eventList[i];
+    for (const CodeId e : eventsOf(d)) {
         if (isEventCode(d, e) && d.codes[e].scheduled > 0) {
             offered.push_back(e);
             lines.push_back(fmt("{}: {} ({} h scheduled)", offered.size(), codeAndName(d, e),

@@ -31,7 +31,7 @@ std::string field(std::string_view text, int &cleaned)
     return out;
 }
 
-std::string bellName(const ScheduleData &d, int bell)
+std::string bellLabel(const ScheduleData &d, int bell)
 {
     const auto &name = d.bellNames[static_cast<std::size_t>(bell)];
     return name.empty() ? std::to_string(bell) : name.str();
@@ -108,8 +108,8 @@ CampusExport campusExport(const ScheduleData &d, CampusExportKind kind, const Ca
                                   : std::to_string(w);
                         std::string head = "=" + field(code(d, e), out.fieldsCleaned) + ";" +
                                            field(date, out.fieldsCleaned) + ";" +
-                                           field(bellName(d, v.startBell), out.fieldsCleaned) +
-                                           ";" + field(bellName(d, v.endBell), out.fieldsCleaned) +
+                                           field(bellLabel(d, v.startBell), out.fieldsCleaned) +
+                                           ";" + field(bellLabel(d, v.endBell), out.fieldsCleaned) +
                                            ";";
                         const std::string tail =
                             std::to_string(day) + ";" + std::to_string(w) + "\r\n";

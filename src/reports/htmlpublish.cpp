@@ -21,11 +21,6 @@ namespace {
 constexpr const char *ProductTitle = "Quivra Scheduling Software";
 constexpr const char *Separator = "<hr size=3 color=\"#00007f\">\n";
 
-template <typename T> std::size_t at(T i)
-{
-    return static_cast<std::size_t>(i);
-}
-
 std::string threeDigits(int w)
 {
     return std::to_string(w + 1000).substr(1);

@@ -21,11 +21,6 @@ namespace {
 
 constexpr const char *Separator = "<hr size=3 color=\"#00007f\">\n";
 
-template <typename T> std::size_t at(T i)
-{
-    return static_cast<std::size_t>(i);
-}
-
 // The fields of "Show fields" in column order: their bit and their word in the vocabulary.
 struct FieldColumn
 {
@@ -38,7 +33,8 @@ constexpr FieldColumn FieldColumns[] = {
     {FieldAllocated, 8}, {FieldScheduled, 9}, {FieldLinks, 10},
 };
 
-std::string cell(const std::string &colour, const std::string &font, const std::string &content)
+std::string tableCell(const std::string &colour, const std::string &font,
+                      const std::string &content)
 {
     return "<td" + colour + ">" + font + (trim(content).empty() ? "&nbsp;" : content) + "</td>";
 }
@@ -60,15 +56,15 @@ std::string PageWriter::codeListHeader(CodeId c, int columns)
         if (!(m_p.showFields & f.bit))
             continue;
         ++fields;
-        h += cell(colour(0), m_p.cellFont, text(listItem(words, f.word)));
+        h += tableCell(colour(0), m_p.cellFont, text(listItem(words, f.word)));
     }
     for (int w = m_first; w <= m_last; ++w)
-        h += cell(colour(0), m_p.cellFont,
-                  replaceAll(replaceAll(weekLabel(w), "...", "<br>"), ": ", "<br>"));
+        h += tableCell(colour(0), m_p.cellFont,
+                       replaceAll(replaceAll(weekLabel(w), "...", "<br>"), ": ", "<br>"));
     h += "</tr>\n<tr align=center><td" + colour(0) + " colspan=" + std::to_string(fields) +
          ">&nbsp;</td>";
     for (int w = m_first; w <= m_last; ++w)
-        h += cell(colour(0), m_p.cellFont, std::to_string(weekLength(m_d, w)) + "w");
+        h += tableCell(colour(0), m_p.cellFont, std::to_string(weekLength(m_d, w)) + "w");
     return h + "</tr>\n";
 }
 
@@ -118,7 +114,7 @@ std::string PageWriter::codeRow(CodeId c, const std::string &number, bool events
             content = std::to_string(r.links) + "x";
             break;
         }
-        h += cell(rowColour, font, content);
+        h += tableCell(rowColour, font, content);
     }
     const std::vector<int> sums = weekSums(c);
     const WeekFigures::Counts &n = counts(c);
@@ -126,20 +122,20 @@ std::string PageWriter::codeRow(CodeId c, const std::string &number, bool events
         const int value = sums[at(w - m_first)];
         if (!(m_p.weekOptions & WeekCumulative)) {
             if (isEventCode(m_d, c) && n.booked[at(w)] != 0) {
-                h +=
-                    cell(colour(2), font, text(listItem(m_d.bookingKinds.view(), n.booked[at(w)])));
+                h += tableCell(colour(2), font,
+                               text(listItem(m_d.bookingKinds.view(), n.booked[at(w)])));
                 continue;
             }
             if (value == 0) {
-                h += cell(colour(7), font, "-");
+                h += tableCell(colour(7), font, "-");
                 continue;
             }
             if (isEventCode(m_d, c) && n.scheduled[at(w)] == 0) {
-                h += cell(colour(7), font, std::to_string(value));
+                h += tableCell(colour(7), font, std::to_string(value));
                 continue;
             }
         }
-        h += cell(colour(3), font, std::to_string(value));
+        h += tableCell(colour(3), font, std::to_string(value));
     }
     return h + "</tr>\n";
 }
@@ -182,10 +178,10 @@ void PageWriter::codeListReport()
                     content = average(r.allocated);
                 else if (f.word == 9)
                     content = average(r.scheduled);
-                h += cell(colour(0), m_p.cellFont, content);
+                h += tableCell(colour(0), m_p.cellFont, content);
             }
             for (const int value : weekSums(c))
-                h += cell(colour(value < 1 ? 1 : 3), m_p.cellFont, std::to_string(value));
+                h += tableCell(colour(value < 1 ? 1 : 3), m_p.cellFont, std::to_string(value));
             h += "</tr>\n";
         }
         h += "<tr><td" + colour(0) + " colspan=" + std::to_string(columns) + ">&nbsp;</td></tr>\n";
@@ -279,22 +275,23 @@ void PageWriter::eventTimetablesReport()
              "><font size=5><b>" + codeLabel(r, std::max(m_p.codeFormat, 1)) +
              "&nbsp;&nbsp;&nbsp;" + weekRangeLabel() + "</b></font></td></tr>\n<tr align=center>";
         for (const int word : fieldWords)
-            h += cell(colour(0), font, text(listItem(words, word)));
-        h += cell(colour(0), font, "");
+            h += tableCell(colour(0), font, text(listItem(words, word)));
+        h += tableCell(colour(0), font, "");
         for (int w = m_first; w <= m_last; ++w)
-            h += cell(colour(0), font, weekLabel(w));
+            h += tableCell(colour(0), font, weekLabel(w));
         h += "</tr>\n<tr align=center>";
         for (int k = 0; k <= fields; ++k)
-            h += cell(colour(0), font, "");
+            h += tableCell(colour(0), font, "");
         for (int w = m_first; w <= m_last; ++w)
-            h += cell(colour(0), font, std::to_string(weekLength(m_d, w)) + "w");
-        h += "</tr>\n<tr align=center>" + cell(colour(0), font, " " + std::to_string(n) + ":") +
-             cell(colour(0), font, resourceLink(r, text(m_d.codes[r].code.view())));
+            h += tableCell(colour(0), font, std::to_string(weekLength(m_d, w)) + "w");
+        h += "</tr>\n<tr align=center>" +
+             tableCell(colour(0), font, " " + std::to_string(n) + ":") +
+             tableCell(colour(0), font, resourceLink(r, text(m_d.codes[r].code.view())));
         if (showName)
-            h += cell(colour(0), font, text(m_d.codes[r].name.view()));
-        h += cell(colour(0), font, "");
+            h += tableCell(colour(0), font, text(m_d.codes[r].name.view()));
+        h += tableCell(colour(0), font, "");
         for (const int value : weekSums(r))
-            h += cell(colour(2), font, std::to_string(value));
+            h += tableCell(colour(2), font, std::to_string(value));
         h += "</tr>\n";
         int m = 0;
         for (const CodeId e : eventsOf(r)) {
@@ -331,7 +328,7 @@ void PageWriter::eventTimetablesReport()
                     if (eb != sb || ed != sd)
                         pattern += "/" + bellName(ed, eb);
                 }
-                h += cell(colour(0), font, pattern);
+                h += tableCell(colour(0), font, pattern);
                 for (int w = m_first; w <= m_last; ++w) {
                     bool covered = false;
                     for (const LectureView &v : wa.timetable)
@@ -340,12 +337,12 @@ void PageWriter::eventTimetablesReport()
                             (!isBookingWord(v.word) && v.startWeek <= w && v.endWeek >= w &&
                              Pattern{v.startDay, v.startBell, v.endDay, v.endBell} == rows[i]);
                     if (wa.booked[at(w)] != 0)
-                        h += cell(colour(2), font,
-                                  text(listItem(m_d.bookingKinds.view(), wa.booked[at(w)])));
+                        h += tableCell(colour(2), font,
+                                       text(listItem(m_d.bookingKinds.view(), wa.booked[at(w)])));
                     else if (covered && wa.scheduled[at(w)] > 0)
-                        h += cell(colour(3), font, text(m_d.codes[e].code.view()));
+                        h += tableCell(colour(3), font, text(m_d.codes[e].code.view()));
                     else
-                        h += cell(colour(1), font, "");
+                        h += tableCell(colour(1), font, "");
                 }
                 h += "</tr>\n";
             }
@@ -391,12 +388,12 @@ std::string PageWriter::timelineBasic(int w)
              " align=center valign=middle colspan=" + std::to_string(bells + 1 + (names ? 2 : 0)) +
              "><font size=5><b>" + title + "</b></font></td></tr>\n<tr align=center>";
         const std::string words = m_d.vocabulary.empty() ? DefaultVocabulary : m_d.vocabulary;
-        h += cell(colour(0), font, text(listItem(words, 4)));
+        h += tableCell(colour(0), font, text(listItem(words, 4)));
         if (names)
-            h += cell(colour(0), font, text(listItem(words, 5))) +
-                 cell(colour(0), font, text(listItem(words, 6)));
+            h += tableCell(colour(0), font, text(listItem(words, 5))) +
+                 tableCell(colour(0), font, text(listItem(words, 6)));
         for (int b = 1; b <= bells; ++b)
-            h += cell(colour(0), font, bellName(day, b));
+            h += tableCell(colour(0), font, bellName(day, b));
         h += "</tr>\n";
         for (const CodeId r : m_codes) {
             if (isEventCode(m_d, r) || (m_d.codes[r].flags & NoTimetableBit))
@@ -407,7 +404,7 @@ std::string PageWriter::timelineBasic(int w)
             if (names)
                 h += "<td" + codeColour(r, 0) + ">" + font +
                      resourceLink(r, text(m_d.codes[r].name.view())) + "</td>" +
-                     cell(codeColour(r, 0), font, categoryLetter(r));
+                     tableCell(codeColour(r, 0), font, categoryLetter(r));
             auto word = [&](int b) -> CellWord {
                 const CellWord c = m_table.cell(day, b);
                 if (c == 0 && manual && categoryOf(m_d, r) == m_d.roomsCategory) {
@@ -465,7 +462,7 @@ std::string PageWriter::timelineRooms(int w)
          "><font size=5><b>" + weekLabel(w) +
          "</b></font></td></tr>\n<tr align=center><td>&nbsp;</td><td>&nbsp;</td>";
     for (int day = 1; day <= days; ++day)
-        h += cell(colour(0), "", dayName(day) + (dates ? "<br>" + dateOf(w, day) : ""));
+        h += tableCell(colour(0), "", dayName(day) + (dates ? "<br>" + dateOf(w, day) : ""));
     h += "</tr>\n";
     for (const CodeId r : m_codes) {
         if (isEventCode(m_d, r) || (m_d.codes[r].flags & NoTimetableBit))
@@ -518,15 +515,15 @@ std::string PageWriter::timelineRooms(int w)
                     content += list + "[" + (room ? text(m_d.codes[room].code.view()) : "") + "]; ";
                 if (content.ends_with("; "))
                     content.resize(content.size() - 2);
-                h += content.empty() ? cell(colour(1), font, "-")
-                                     : cell(codeColour(e, 3), font, content);
+                h += content.empty() ? tableCell(colour(1), font, "-")
+                                     : tableCell(codeColour(e, 3), font, content);
             }
             h += "</tr>\n";
         }
     }
     h += "</table></center>\n" + std::string(Separator) + tableStart(false) + "<tr align=center>";
     for (int b = 1; b <= bells; ++b)
-        h += cell(colour(0), font, std::to_string(b) + "=" + bellName(0, b));
+        h += tableCell(colour(0), font, std::to_string(b) + "=" + bellName(0, b));
     return h + "</tr></table></center>\n";
 }
 

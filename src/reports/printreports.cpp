@@ -27,11 +27,6 @@ namespace {
 
 constexpr const char *ProgramTitle = "Quivra Scheduling Software";
 
-template <typename T> std::size_t at(T i)
-{
-    return static_cast<std::size_t>(i);
-}
-
 // Field columns of the code lists in their order: the bit of "Show fields" and the word of the
 // vocabulary that heads them.
 enum Column : int {

@@ -25,7 +25,7 @@ std::string dayName(const ScheduleData &d, int day, std::size_t n = 3)
     return cut(listItem(d.dayNames, day), n);
 }
 
-std::string bellName(const ScheduleData &d, int bell)
+std::string shortBellName(const ScheduleData &d, int bell)
 {
     return cut(d.bellNames[static_cast<std::size_t>(bell)].view(), 15);
 }
@@ -152,7 +152,7 @@ void writeTable(ClipWriter &w, const ScheduleData &d, bool lineForm, bool &heade
         w.cell(dayName(d, day));
     w.endLine();
     for (int b = 1; b <= bells; ++b) {
-        w.cell(bellName(d, b));
+        w.cell(shortBellName(d, b));
         for (int day = 1; day <= days; ++day)
             w.cell(text(day, b));
         w.endLine();
@@ -201,7 +201,7 @@ void writeStacked(ClipWriter &w, const ScheduleData &d, int week,
         }
         w.beginBlock();
         for (std::size_t j = 0; j < lines; ++j) {
-            w.cell(j == 0 ? bellName(d, b) : std::string());
+            w.cell(j == 0 ? shortBellName(d, b) : std::string());
             for (const auto &slot : slots)
                 w.cell(j < slot.size() ? slot[j] : std::string("-"));
             w.endLine();
@@ -410,7 +410,7 @@ bool calendar(ClipWriter &w, const ScheduleData &d, const TimetableCopy &r)
         w.endLine();
         std::vector<std::unique_ptr<Table>> tables(static_cast<std::size_t>(weeks + 1));
         for (int b = 1; b <= usedBells(d); ++b) {
-            w.cell(bellName(d, b));
+            w.cell(shortBellName(d, b));
             for (const auto &[week, weekday] : slots) {
                 if (week == 0) {
                     w.empty();

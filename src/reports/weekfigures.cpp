@@ -8,14 +8,6 @@
 #include <algorithm>
 
 namespace quivra {
-namespace {
-
-template <typename T> std::size_t at(T i)
-{
-    return static_cast<std::size_t>(i);
-}
-
-} // namespace
 
 const WeekFigures::Counts &WeekFigures::counts(CodeId c)
 {

@@ -3,7 +3,9 @@
 #include "files/settings.h"
 #include "shell/mainframe.h"
 #include "ui/ports.h"
-#include "views/viewcommands.h"
+#include "views/codelists/codelistform.h"
+#include "views/timetables/timetablesview.h"
+#include "views/weeks/weeksview.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -67,6 +69,21 @@ QString availability(const ListedCommand &c, const QString &no)
 }
 
 } // namespace
+
+const std::vector<ViewCommand> &viewCommands(ViewTag tag)
+{
+    switch (tag) {
+    case ViewTag::Resources:
+        return TRefForm::commandTable();
+    case ViewTag::Events:
+        return TCodesForm::commandTable();
+    case ViewTag::Weeks:
+        return TEditForm::commandTable();
+    case ViewTag::Timetables:
+        break;
+    }
+    return TMatsForm::commandTable();
+}
 
 std::vector<ListedCommand> listCommands(const std::vector<FrameCommand> &frame)
 {

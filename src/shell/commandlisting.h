@@ -5,6 +5,7 @@
 // keyboard reference docs/commands.md is made from it.
 
 #include "shell/commandtable.h"
+#include "views/viewcommands.h"
 
 #include <QByteArray>
 #include <QString>
@@ -22,10 +23,13 @@ struct ListedCommand
     QString caption;  // without its "&" accelerator
     QString shortcut; // every key, ", " between them; empty when none
     bool wired = false;
-    QString later; // unwired: the part of the program it waits for
+    QString later;     // unwired: the part of the program it waits for
     bool shown = true; // shown in its menu as the program stands now
     QString shownWhen; // the condition of an item shown only under one
 };
+
+// The table of the view with `tag`, in menu order. The same rows on every call.
+const std::vector<ViewCommand> &viewCommands(ViewTag tag);
 
 // The frame's rows, then the rows of the Resources, Events, Weeks and Timetables views.
 std::vector<ListedCommand> listCommands(const std::vector<FrameCommand> &frame);

@@ -1,57 +1,61 @@
 #include "shell/commandtable.h"
 
-#include "commands/tools/bookingcommands.h"
-#include "commands/file/campuscommands.h"
-#include "commands/tools/clearcommands.h"
 #include "commands/clipboard/clipboardcommands.h"
-#include "commands/tools/codecommands.h"
 #include "commands/collections/codeselection.h"
-#include "commands/tools/colourcommands.h"
 #include "commands/commandsupport.h"
-#include "commands/tools/conflictcheck.h"
+#include "commands/file/campuscommands.h"
 #include "commands/file/demowizard.h"
 #include "commands/file/filecommands.h"
+#include "commands/file/network.h"
+#include "commands/file/profilecommands.h"
+#include "commands/file/textcommands.h"
+#include "commands/options/healthcommands.h"
+#include "commands/publish/reportcommands.h"
+#include "commands/session.h"
+#include "commands/tools/bookingcommands.h"
+#include "commands/tools/clearcommands.h"
+#include "commands/tools/codecommands.h"
+#include "commands/tools/colourcommands.h"
+#include "commands/tools/conflictcheck.h"
 #include "commands/tools/freeresources.h"
 #include "commands/tools/intakecommands.h"
 #include "commands/tools/lockcommands.h"
-#include "commands/file/network.h"
-#include "commands/file/profilecommands.h"
 #include "commands/tools/replacetool.h"
-#include "commands/publish/reportcommands.h"
 #include "commands/tools/selectioncommands.h"
-#include "commands/file/textcommands.h"
 #include "engine/codetable.h"
 #include "engine/cycling.h"
 #include "shell/dialogs/blockschedulingdialog.h"
 #include "shell/dialogs/cyclingdialog.h"
-#include "shell/dialogs/eventdialogs.h"
-#include "shell/dialogs/helpwindow.h"
-#include "shell/mainframe.h"
 #include "shell/dialogs/memodialog.h"
 #include "shell/dialogs/modifycollectionsdialog.h"
 #include "shell/dialogs/optimisationdialog.h"
 #include "shell/dialogs/optionsdialog.h"
-#include "shell/platform/printing.h"
 #include "shell/dialogs/printmenu.h"
 #include "shell/dialogs/roomsdialog.h"
 #include "shell/dialogs/seldlg.h"
 #include "shell/dialogs/statisticsdialog.h"
+#include "shell/mainframe.h"
+#include "shell/platform/helpwindow.h"
+#include "shell/platform/printing.h"
 #include "ui/helptopics.h"
 #include "views/qtext.h"
 #include "views/timetables/timetablesview.h"
 
+#include <QAction>
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QMdiArea>
 #include <QPrinter>
+#include <QStatusBar>
 #include <QTableView>
 #include <QUrl>
 
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <tuple>
 
@@ -138,13 +142,24 @@ void showPrintMenu(TFrameForm &frame, const SharedPrinter &printer)
 }
 
 // A command that works on the data set: offered once a data set is open; when it changed the
-// data set, every view is rebuilt.
+// data set, every view is rebuilt (the totals recounted first).
 using DataCommand = std::function<bool(ScheduleData &, Prompter &)>;
 void dataCommand(FrameCommand &row, TFrameForm &frame, DataCommand command)
 {
     row.run = [&frame, command = std::move(command)] {
         if (command(frame.data(), frame.prompter()))
             frame.refreshViews();
+    };
+    row.enabled = [&frame] { return frame.viewsExist(); };
+}
+
+// The same for a command that recounts the totals itself whenever it changes the data set: the
+// views are only rebuilt.
+void settledDataCommand(FrameCommand &row, TFrameForm &frame, DataCommand command)
+{
+    row.run = [&frame, command = std::move(command)] {
+        if (command(frame.data(), frame.prompter()))
+            frame.redrawViews();
     };
     row.enabled = [&frame] { return frame.viewsExist(); };
 }
@@ -404,6 +419,176 @@ void fileMenu(TableBuilder &t, TFrameForm &frame)
     exit.run = [&frame] { frame.close(); };
 }
 
+// ----- the dialogs' commands -------------------------------------------------------------------
+
+// Tools|Select rooms manually: in the Timetables view, on a period of its current event, the
+// view's own "Select room manually" for that slot; else the rooms dialog.
+bool selectRoomInTimetables(TFrameForm &frame)
+{
+    if (frame.currentView() != ViewTag::Timetables)
+        return false;
+    auto *view = static_cast<TMatsForm *>(frame.view(ViewTag::Timetables));
+    const TimetablesSession &s = view->session();
+    const MasterBlock block =
+        s.isOpen() ? blockAt(frame.data(), s, s.current().day, s.current().bell) : MasterBlock{};
+    if (!block || block.event != s.event())
+        return false;
+    for (QAction *action : view->actions())
+        if (action->objectName() == QStringLiteral("timetables.selectRoom") &&
+            action->isEnabled()) {
+            action->trigger();
+            return true;
+        }
+    return false;
+}
+
+void bindRoomsCommand(FrameCommand &row, TFrameForm &frame)
+{
+    row.hint = QStringLiteral("Select rooms manually for events without a room resource");
+    row.run = [&frame, memory = std::make_shared<RoomsDialogMemory>()] {
+        if (!selectRoomInTimetables(frame))
+            showRoomsDialog(frame, *memory, &frame);
+    };
+    row.enabled = [&frame] { return frame.viewsExist(); };
+}
+
+void bindModifyCollectionsCommand(FrameCommand &row, TFrameForm &frame)
+{
+    row.hint = QStringLiteral("Attach resources to events and remove them, with the conflicts "
+                              "that stand in the way");
+    row.run = [&frame] {
+        const CodeId c = frame.data().currentCode;
+        const ScheduleData &d = frame.data();
+        const bool event = validCode(d, c) && d.codes[c].isEvent();
+        const bool resource = validCode(d, c) && !d.codes[c].isEvent();
+        std::string undo;
+        if (showModifyCollections(
+                frame.data(), frame.prompter(), &frame, event ? c : 0, resource ? c : 0, false,
+                false, frame.settings().preferences.collection, &frame.session().clock, &undo))
+            frame.refreshViews();
+        if (!undo.empty())
+            frame.statusBar()->showMessage(toQString(undo));
+    };
+    row.enabled = [&frame] { return frame.viewsExist(); };
+}
+
+// Binds Tools|Replace tool|Replace string (or, with `changeCase`, Change case) to `tool`, which
+// remembers the text to find for as long as the frame lives.
+void bindReplaceCommand(FrameCommand &row, TFrameForm &frame, std::shared_ptr<ReplaceTool> tool,
+                        bool changeCase)
+{
+    row.hint = changeCase ? QStringLiteral("Change case in resources and/or events")
+                          : QStringLiteral("Replace a string in events and/or resources");
+    row.run = [&frame, tool, changeCase] {
+        const bool changed = changeCase ? tool->changeCase(frame.data(), frame.prompter())
+                                        : tool->replaceString(frame.data(), frame.prompter());
+        if (changed)
+            frame.refreshViews();
+    };
+    row.enabled = [&frame] { return frame.viewsExist(); };
+}
+
+void bindBlockSchedulingCommand(FrameCommand &row, TFrameForm &frame)
+{
+    row.hint = QStringLiteral("Creates timetables using block scheduling schema");
+    row.run = [&frame] { showBlockSchedulingDialog(frame, &frame); };
+    row.enabled = [&frame] { return frame.viewsExist(); };
+}
+
+void bindCyclingCommand(FrameCommand &row, TFrameForm &frame)
+{
+    row.hint = QStringLiteral("Creates timetables using cycling timetables schema");
+    row.run = [&frame] { runCyclingTimetables(frame, &frame); };
+    row.enabled = [&frame] { return frame.viewsExist(); };
+}
+
+// Shows or hides the frame's memo panel; the panel follows the current code of the views.
+void bindMemoCommand(FrameCommand &row, TFrameForm &frame)
+{
+    row.hint = QStringLiteral("Show or hide the memo of the current event or resource");
+    row.run = [&frame] {
+        auto *panel = frame.findChild<TMemoPanel *>(QStringLiteral("memoPanel"));
+        if (!panel) {
+            panel = new TMemoPanel(frame.data(), frame.prompter(), &frame);
+            frame.addDockWidget(Qt::RightDockWidgetArea, panel);
+            // Other commands change memos and codes, and a view picks another code: the panel
+            // shows what the views show.
+            QObject::connect(&frame, &TFrameForm::dataShown, panel, &TMemoPanel::refresh);
+            QObject::connect(panel, &QDockWidget::visibilityChanged, &frame,
+                             [&frame] { frame.updateCommands(); });
+            panel->show();
+        } else {
+            panel->setVisible(panel->isHidden());
+        }
+        panel->refresh();
+        frame.updateCommands();
+    };
+    row.checked = [&frame] {
+        const auto *panel = frame.findChild<TMemoPanel *>(QStringLiteral("memoPanel"));
+        return panel && !panel->isHidden();
+    };
+    row.enabled = [&frame] { return frame.viewsExist(); };
+}
+
+bool bookingsOccupy(const ScheduleData &d)
+{
+    return d.header.bookingsCountAsOccupied != 0;
+}
+
+// Options|Statistics, Summary info, Health check, Maximum weekly periods and Timetable quality.
+void bindStatisticsCommand(FrameCommand &row, TFrameForm &frame)
+{
+    row.hint = QStringLiteral("Display detailed statistics of your file");
+    row.run = [&frame] {
+        TStatNoteBookDlg dialog(frame.data(), bookingsOccupy(frame.data()), frame.filePath(),
+                                &frame);
+        dialog.exec();
+    };
+    row.enabled = [&frame] { return frame.viewsExist(); };
+}
+
+void bindSummaryCommand(FrameCommand &row, TFrameForm &frame)
+{
+    row.hint = QStringLiteral("Display a summary statistics of your file");
+    row.run = [&frame] { showSummary(frame.data(), frame.prompter()); };
+    row.enabled = [&frame] { return frame.viewsExist(); };
+}
+
+void bindHealthCommand(FrameCommand &row, TFrameForm &frame)
+{
+    row.hint = QStringLiteral("Perform a health check for your data");
+    row.run = [&frame] {
+        healthCheck(frame.data(), frame.prompter());
+        frame.refreshViews();
+    };
+    row.enabled = [&frame] { return frame.viewsExist(); };
+}
+
+void bindMaximumWeeklyCommand(FrameCommand &row, TFrameForm &frame)
+{
+    row.hint = QStringLiteral("Find resources with highest weekly periods");
+    row.run = [&frame] {
+        if (maximumWeeklyPeriods(frame.data(), frame.prompter()))
+            frame.refreshViews();
+    };
+    row.enabled = [&frame] { return frame.viewsExist(); };
+}
+
+void bindQualityCommand(FrameCommand &row, TFrameForm &frame)
+{
+    row.hint = QStringLiteral("Find timetables with most gaps");
+    row.run = [&frame] {
+        const auto choice =
+            timetableQualityList(frame.data(), frame.prompter(), bookingsOccupy(frame.data()));
+        if (!choice)
+            return;
+        frame.setActiveWeek(choice->week);
+        frame.showView(ViewTag::Timetables);
+        frame.pickCode(choice->resource);
+    };
+    row.enabled = [&frame] { return frame.viewsExist(); };
+}
+
 void toolsMenu(TableBuilder &t, TFrameForm &frame)
 {
     t.menu = "Tools";
@@ -421,14 +606,15 @@ void toolsMenu(TableBuilder &t, TFrameForm &frame)
     }};
     for (std::size_t i = 0; i < clears.size(); ++i) {
         const int parts = clears[i].second | ClearPartAskWeekRange;
-        dataCommand(t.add(QStringLiteral("tools.clear%1").arg(i + 1), clears[i].first), frame,
-                    [parts](ScheduleData &d, Prompter &p) { return clearPeriods(d, p, parts); });
+        settledDataCommand(
+            t.add(QStringLiteral("tools.clear%1").arg(i + 1), clears[i].first), frame,
+            [parts](ScheduleData &d, Prompter &p) { return clearPeriods(d, p, parts); });
     }
-    dataCommand(t.group("tools.clear5", "5 Events"), frame,
-                [](ScheduleData &d, Prompter &p) { return removeCodes(d, p, true); });
-    dataCommand(t.add("tools.clear6", "6 Resources"), frame,
-                [](ScheduleData &d, Prompter &p) { return removeCodes(d, p, false); });
-    dataCommand(t.add("tools.clear7", "7 Event resources"), frame, removeEventResources);
+    settledDataCommand(t.group("tools.clear5", "5 Events"), frame,
+                       [](ScheduleData &d, Prompter &p) { return removeCodes(d, p, true); });
+    settledDataCommand(t.add("tools.clear6", "6 Resources"), frame,
+                       [](ScheduleData &d, Prompter &p) { return removeCodes(d, p, false); });
+    settledDataCommand(t.add("tools.clear7", "7 Event resources"), frame, removeEventResources);
     dataCommand(t.group("tools.clear8", "8 Comments"), frame, clearComments);
     dataCommand(t.add("tools.clear9", "9 Memos"), frame, clearMemos);
     auto &weeks = t.add("tools.clear10", "10 Delete selected week range");
@@ -437,7 +623,7 @@ void toolsMenu(TableBuilder &t, TFrameForm &frame)
         if (!deleteWeekRange(frame.data(), frame.prompter(), week))
             return;
         frame.showView(ViewTag::Weeks);
-        frame.refreshViews();
+        frame.redrawViews(); // the command recounted the totals
         frame.setActiveWeek(week);
     };
     weeks.enabled = [&frame] { return frame.viewsExist() && lastLectureWeek(frame.data()) > 1; };
@@ -736,6 +922,21 @@ void nameWhatIsMissing(std::vector<FrameCommand> &rows)
 }
 
 } // namespace
+
+void showOptionsDialog(TFrameForm &frame, OptionsPage page)
+{
+    if (!runOptionsDialog(frame.session(), frame.prompter(), frame.progress(), &frame, page))
+        return;
+    const Settings &settings = frame.session().settings;
+    frame.setShowColours(settings.preferences.useCodeColors);
+    frame.setShowMode(settings.preferences.showMode); // also rebuilds the views
+    frame.dataSetChanged(); // a calendar of another size moves the active week
+}
+
+void showOptimisationDialog(TFrameForm &frame)
+{
+    runOptimisationDialog(frame.session(), frame.prompter(), &frame);
+}
 
 std::vector<FrameCommand> frameCommands(TFrameForm &frame)
 {

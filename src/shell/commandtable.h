@@ -7,6 +7,8 @@
 //
 // A row without a handler is a command the program does not offer yet: it is shown, disabled.
 
+#include "commands/options/options.h"
+
 #include <QKeySequence>
 #include <QString>
 
@@ -40,5 +42,13 @@ struct FrameCommand
 
 // The table of the main frame, bound to `frame`.
 std::vector<FrameCommand> frameCommands(TFrameForm &frame);
+
+// The dialogs the table and the frame open over the frame. Options opens on `page` over the
+// frame's data set and settings; on Accept the frame shows the data set anew with the display
+// settings the dialog left.
+void showOptionsDialog(TFrameForm &frame, OptionsPage page = OptionsPage::Limits);
+// Optimise: on close the optimisation settings go back into the session's settings and the views
+// are refreshed when a run changed the data set.
+void showOptimisationDialog(TFrameForm &frame);
 
 } // namespace quivra

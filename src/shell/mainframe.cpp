@@ -1,15 +1,17 @@
 #include "shell/mainframe.h"
 
 #include "commands/file/filecommands.h"
-#include "commands/session.h"
 #include "commands/file/startup.h"
+#include "commands/session.h"
 #include "engine/calendar.h"
 #include "engine/codetable.h"
 #include "engine/lectures.h"
 #include "engine/manualrooms.h"
 #include "engine/scheduling.h"
 #include "shell/dialogs/codeinfodialog.h"
-#include "shell/dialogs/optionsdialog.h"
+#include "shell/dialogs/codeselectiondialog.h"
+#include "shell/dialogs/collectionsdialog.h"
+#include "shell/dialogs/eventdialogs.h"
 #include "shell/viewwindow.h"
 #include "ui/helptopics.h"
 #include "views/codelists/codelistform.h"
@@ -57,6 +59,7 @@ TFrameForm::TFrameForm(ScheduleData &d, Settings &settings, SettingsPaths paths,
 {
     setObjectName("frame");
     setWindowIcon(programIcon());
+    m_dialogs.setCodePicker(pickCodesInDialog);
     m_mdi->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_mdi->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(m_mdi);
@@ -70,6 +73,7 @@ TFrameForm::TFrameForm(ScheduleData &d, Settings &settings, SettingsPaths paths,
     // usable while the frame is disabled.
     m_progress->setStopQuestion([this] {
         QtDialogs overProgress(m_d, m_progress->dialog());
+        overProgress.setCodePicker(pickCodesInDialog);
         Prompter ask(overProgress);
         return ask.sureDlg("you want to cancel this process", 0, HelpTopic::LongWork);
     });
@@ -334,8 +338,15 @@ void TFrameForm::refreshViews()
 {
     if (!viewsExist())
         return;
-    setStatusText(QStringLiteral("Refreshing - please wait ..."));
     allResourceTotals(m_d);
+    redrawViews();
+}
+
+void TFrameForm::redrawViews()
+{
+    if (!viewsExist())
+        return;
+    setStatusText(QStringLiteral("Refreshing - please wait ..."));
     m_week->setRange(1, std::max(1, usedWeeks(m_d)));
     for (ViewForm *view : m_views)
         view->refresh();
@@ -441,6 +452,19 @@ void TFrameForm::showCodeInfo(CodeId code)
         if (auto *action = form->findChild<QAction *>(edit); action && action->isEnabled())
             action->trigger();
     }
+}
+
+// The frame's side of the views' New, Edit and "Edit event links": the editor is a dialog of the
+// shell, which the views reach only through their host.
+void TFrameForm::showCollections(CollectionsEditor &editor)
+{
+    TCourseDualBox dialog(editor, this);
+    dialog.exec();
+}
+
+bool TFrameForm::openEventDialog(EventDialog which, CodeId event)
+{
+    return showEventDialog(*this, which, event, this);
 }
 
 void TFrameForm::showAbout()

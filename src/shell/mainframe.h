@@ -77,6 +77,7 @@ public:
     // after a change every view is rebuilt, and a picked code becomes the current one.
     Settings &settings() override;
     void dataChanged() override { refreshViews(); }
+    void settledDataChanged() override { redrawViews(); }
     void pickCode(CodeId code) override { onCurrentCodeChanged(nullptr, code); }
     Clipboard &clipboard() override { return m_clipboard; }
     void showCollections(CollectionsEditor &editor) override;
@@ -100,6 +101,9 @@ public:
 
     // Recomputes the resource totals and rebuilds every view; nothing while no file is open.
     void refreshViews();
+    // Rebuilds every view without recounting, after a command that recounted the totals itself;
+    // nothing while no file is open.
+    void redrawViews();
     // Window|Refresh: tidies the lecture store, drops rooms given by hand that no longer hold,
     // then refreshes the views. The active week stays.
     void refreshAll();

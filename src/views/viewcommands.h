@@ -1,10 +1,11 @@
 #pragma once
 
-// The command tables of the four views. Each view's menus, pop-up menus and keys are rows of the
-// same shape as the main frame's command table: where a command sits, its caption, its keys, its
-// hint, when it is enabled and what it does. The tables exist without a view: a handler takes
-// the view it runs in, so the tables can be listed (quivra --list-commands) and checked for
-// clashing keys before any window is open.
+// What the command tables of the four views share. Each view's menus, pop-up menus and keys are
+// rows of the same shape as the main frame's command table: where a command sits, its caption,
+// its keys, its hint, when it is enabled and what it does. The tables exist without a view: a
+// handler takes the view it runs in, so the tables can be listed (quivra --list-commands) and
+// checked for clashing keys before any window is open. Each view's class gives its table
+// (commandTable()), built in the view's folder beside the handlers of its rows.
 //
 // A row without a handler is a command the view does not offer yet: its action is there,
 // disabled, so its key is taken and its place in the menus is fixed.
@@ -20,6 +21,7 @@
 #include <QString>
 
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 class QMenu;
@@ -50,15 +52,43 @@ using ViewDataCommand = std::function<bool(ScheduleData &, Prompter &, ViewForm 
 void bindDataCommand(ViewCommand &row, ViewDataCommand command,
                      std::function<bool(const ViewForm &)> enabled = {});
 
-// The table of the view with `tag`, in menu order. The same rows on every call.
-const std::vector<ViewCommand> &viewCommands(ViewTag tag);
+// The row of `rows` with `id` ("events.bulkSchedule"); nullptr when there is none.
+ViewCommand *findRow(std::vector<ViewCommand> &rows, const QString &id);
+const ViewCommand *findRow(const std::vector<ViewCommand> &rows, const QString &id);
+
+// A key of a row: key(Qt::CTRL | Qt::Key_F3).
+inline QKeySequence key(QKeyCombination combination)
+{
+    return QKeySequence(combination);
+}
+
+// Builds one view's rows tersely: the tables read like the menus they make. Each view's table
+// is built in its folder, beside the handlers of its rows.
+struct ViewTableBuilder
+{
+    using Keys = QList<QKeySequence>;
+
+    ViewTag window;
+    QString prefix; // of the ids: "resources."
+    std::vector<ViewCommand> rows;
+    QString menu;
+
+    ViewCommand &add(const QString &id, const QString &caption, const QString &hint = {},
+                     const Keys &keys = {});
+    // The same after a separator.
+    ViewCommand &group(const QString &id, const QString &caption, const QString &hint = {},
+                       const Keys &keys = {});
+    // Numbered items of a submenu: "<id>1" ... with the captions given.
+    void items(const QString &id, std::initializer_list<const char *> captions);
+};
 
 // The view's name as its window shows it ("Resources").
 QString viewName(ViewTag tag);
 
-// Installs the rows of the view's table on `view`: one action each, with its keys scoped to the
-// view, and a pop-up menu holding the view's menus. A view calls it once it is built.
-void installViewCommands(ViewForm &view);
+// Installs `rows`, the view's table (which outlives the view), on `view`: one action each, with
+// its keys scoped to the view, and a pop-up menu holding the view's menus. A view calls it once
+// it is built.
+void installViewCommands(ViewForm &view, const std::vector<ViewCommand> &rows);
 // Re-evaluates which of the view's commands are enabled and checked.
 void updateViewCommands(ViewForm &view);
 

@@ -14,7 +14,11 @@
 #include <QMenu>
 #include <QWidget>
 
+#include <vector>
+
 namespace quivra {
+
+struct ViewCommand;
 
 // The tags the frame names its views by.
 enum class ViewTag { Resources = 1, Events = 2, Weeks = 3, Timetables = 4 };
@@ -41,6 +45,9 @@ public:
     // The pop-up menu of the view (viewcommands.h builds it); nullptr before it is installed.
     QMenu *contextMenu() const { return m_contextMenu; }
     void setContextMenu(QMenu *menu) { m_contextMenu = menu; }
+    // The command table the view's actions were made from; nullptr before it is installed.
+    const std::vector<ViewCommand> *commandRows() const { return m_commandRows; }
+    void setCommandRows(const std::vector<ViewCommand> *rows) { m_commandRows = rows; }
     // How the frame asks the views to show the data.
     const ViewOptions &options() const { return m_options; }
 
@@ -62,6 +69,7 @@ protected:
     const ScheduleData &m_d;
     const ViewOptions &m_options;
     QMenu *m_contextMenu = nullptr;
+    const std::vector<ViewCommand> *m_commandRows = nullptr;
     ViewHost *m_host = nullptr;
 };
 

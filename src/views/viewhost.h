@@ -33,8 +33,12 @@ public:
     // Makes `week` the active week of the week-bound views; a host without weeks ignores it.
     virtual void setActiveWeek(int week) { (void)week; }
 
-    // After a command changed the data set: every view is rebuilt.
+    // After a command changed the data set: the derived fields are settled and every view is
+    // rebuilt.
     virtual void dataChanged() = 0;
+    // The same after a command that settled the derived fields itself: only the views are
+    // rebuilt. A host without that difference rebuilds as after any change.
+    virtual void settledDataChanged() { dataChanged(); }
     // Makes `code` the current code; every view shows it.
     virtual void pickCode(CodeId code) = 0;
     // The Events view's dialogs on one event; true when the dialog changed the data set. A host

@@ -5,14 +5,14 @@
 #include "framefixture.h"
 #include "modaldriver.h"
 
-#include "commands/tools/optimisecommands.h"
 #include "commands/session.h"
+#include "commands/tools/optimisecommands.h"
 #include "engine/codetable.h"
 #include "files/datafile.h"
 #include "shell/commandlisting.h"
-#include "shell/mainframe.h"
 #include "shell/dialogs/optimisationdialog.h"
 #include "shell/dialogs/optionsdialog.h"
+#include "shell/mainframe.h"
 #include "shell/viewwindow.h"
 #include "support/fixture.h"
 #include "views/codelists/codelistform.h"
@@ -140,11 +140,8 @@ private slots:
         }
         // The keys each view is known by stay with it.
         const auto hasKey = [](ViewTag tag, const QString &id, const QString &key) {
-            for (const ViewCommand &row : viewCommands(tag)) {
-                if (row.id == id)
-                    return !row.shortcuts.isEmpty() && keyText(row.shortcuts.front()) == key;
-            }
-            return false;
+            const ViewCommand *row = findRow(viewCommands(tag), id);
+            return row && !row->shortcuts.isEmpty() && keyText(row->shortcuts.front()) == key;
         };
         QVERIFY(hasKey(ViewTag::Resources, "resources.weekly", "Ctrl+W"));
         QVERIFY(hasKey(ViewTag::Events, "events.weekly", "Ctrl+W"));

@@ -5,7 +5,7 @@
 #include "engine/codetable.h"
 #include "files/datafile.h"
 #include "framefixture.h"
-#include "shell/dialogs/helpwindow.h"
+#include "shell/platform/helpwindow.h"
 #include "shell/platform/qtdialogs.h"
 #include "shell/platform/qtports.h"
 #include "support/fixture.h"

@@ -1,26 +1,12 @@
 #include "commands/codelists/codeinfo.h"
 
 #include "commands/codelistrow.h"
+#include "commands/commandsupport.h"
 #include "engine/codetable.h"
 
 #include <algorithm>
 
 namespace quivra {
-namespace {
-
-std::vector<CodeId> listOf(const ScheduleData &d, bool events)
-{
-    const auto &list = events ? d.eventList : d.resourceList;
-    const int count = std::min<int>(list[0], MaxCodes);
-    std::vector<CodeId> codes;
-    for (int i = 1; i <= count; ++i) {
-        if (validCode(d, list[static_cast<std::size_t>(i)]))
-            codes.push_back(list[static_cast<std::size_t>(i)]);
-    }
-    return codes;
-}
-
-} // namespace
 
 CodeInfo codeInfo(const ScheduleData &d, CodeId c, bool editingAllowed)
 {
@@ -62,7 +48,7 @@ CodeId codeInfoNeighbour(const ScheduleData &d, CodeId c, int step)
 {
     if (!validCode(d, c))
         return c;
-    const std::vector<CodeId> list = listOf(d, d.codes[c].isEvent());
+    const std::vector<CodeId> list = listedCodes(d, d.codes[c].isEvent());
     const auto at = std::find(list.begin(), list.end(), c);
     if (at == list.end())
         return c;

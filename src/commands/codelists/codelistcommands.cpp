@@ -1,5 +1,6 @@
 #include "commands/codelists/codelistcommands.h"
 
+#include "commands/commandsupport.h"
 #include "commands/tools/codecommands.h"
 #include "commands/tools/colourcommands.h"
 #include "engine/codeedits.h"
@@ -39,25 +40,7 @@ bool ofKind(const ScheduleData &d, CodeId c, CodeKind kind)
     return validCode(d, c) && kindOf(d, c) == kind;
 }
 
-// The codes of the list of `kind`, in list order.
-std::vector<CodeId> listCodes(const ScheduleData &d, CodeKind kind)
-{
-    const auto &list = isEventKind(kind) ? d.eventList : d.resourceList;
-    const int count = std::min<int>(list[0], MaxCodes);
-    std::vector<CodeId> codes;
-    for (int i = 1; i <= count; ++i) {
-        if (validCode(d, list[static_cast<std::size_t>(i)]))
-            codes.push_back(list[static_cast<std::size_t>(i)]);
-    }
-    return codes;
-}
-
-std::string quoted(std::string_view text)
-{
-    return "\"" + std::string(text) + "\"";
-}
-
-std::string codeAndName(const ScheduleData &d, CodeId c)
+std::string codeSpaceName(const ScheduleData &d, CodeId c)
 {
     const CodeRecord &r = d.codes[c];
     return r.name.empty() ? std::string(r.code.view())
@@ -101,7 +84,7 @@ std::optional<std::string> askCode(const ScheduleData &d, Prompter &p, std::stri
 bool codeListEnabled(const ScheduleData &d, CodeKind kind, CodeListCommand command, CodeId current,
                      std::string_view searchText)
 {
-    const std::size_t count = listCodes(d, kind).size();
+    const std::size_t count = listedCodes(d, isEventKind(kind)).size();
     const bool hasCurrent = ofKind(d, current, kind);
     switch (command) {
     case CodeListCommand::New:
@@ -144,10 +127,10 @@ std::string codeProblem(const ScheduleData &d, std::string_view text, CodeId sel
     if (code.empty())
         return "A code needs at least one character other than a space";
     if (code.size() > static_cast<std::size_t>(CodeLength))
-        return quoted(code) + " is longer than " + std::to_string(CodeLength) + " characters";
+        return inQuotes(code) + " is longer than " + std::to_string(CodeLength) + " characters";
     for (int k = 1; k <= d.codeCount; ++k) {
         if (k != self && d.codes[static_cast<std::size_t>(k)].code.view() == code)
-            return quoted(code) + " already exists";
+            return inQuotes(code) + " already exists";
     }
     return {};
 }
@@ -200,7 +183,7 @@ bool deleteListCode(ScheduleData &d, Prompter &p, CodeId c)
     if (!validCode(d, c))
         return false;
     if (!p.sureDlg(std::string("to remove ") + noun(kindOf(d, c)) + " " +
-                   quoted(codeAndName(d, c)) + " "))
+                   inQuotes(codeSpaceName(d, c)) + " "))
         return false;
     if (d.currentCode == c)
         d.currentCode = 0;
@@ -223,7 +206,7 @@ CodeId copyListCode(ScheduleData &d, Prompter &p, CodeId c)
     }
     const std::string code = makeUniqueCode(d, d.codes[c].code.view());
     if (code.empty()) {
-        p.warnDlg("No free code can be made from " + quoted(d.codes[c].code.view()) + ".");
+        p.warnDlg("No free code can be made from " + inQuotes(d.codes[c].code.view()) + ".");
         return 0;
     }
     CodeRecord copy = d.codes[c];
@@ -263,7 +246,7 @@ CodeId copyListCode(ScheduleData &d, Prompter &p, CodeId c)
         storeWeekAllocation(d, made, weeks);
     } else {
         std::vector<CodeId> events;
-        for (const CodeId e : listCodes(d, CodeKind::Event)) {
+        for (const CodeId e : listedCodes(d, true)) {
             const MemberList m = collectionOf(d, e);
             const bool holds = positionInList(original, m) > 0;
             if (holds && d.codes[e].scheduled == 0 && m[0] < MaxMembers)
@@ -297,7 +280,7 @@ bool recodeListCode(ScheduleData &d, Prompter &p, CodeId c)
         return false;
     const std::string oldCode(d.codes[c].code.view());
     const auto code =
-        askCode(d, p, "Recode " + oldCode, "New code for " + quoted(oldCode) + " ?", oldCode, c);
+        askCode(d, p, "Recode " + oldCode, "New code for " + inQuotes(oldCode) + " ?", oldCode, c);
     return code && *code != oldCode && renameCode(d, oldCode, *code);
 }
 
@@ -306,8 +289,9 @@ bool renameListCode(ScheduleData &d, Prompter &p, CodeId c)
     if (!validCode(d, c))
         return false;
     const std::string oldName(d.codes[c].name.view());
-    const auto name = p.input("Rename " + oldName, "New name for " + quoted(d.codes[c].code.view()),
-                              oldName, NameLength);
+    const auto name =
+        p.input("Rename " + oldName, "New name for " + inQuotes(d.codes[c].code.view()), oldName,
+                NameLength);
     if (!name || *name == oldName)
         return false;
     return setCodeName(d, c, *name) && d.codes[c].name.view() != oldName;
@@ -328,7 +312,8 @@ bool setListCodeColour(ScheduleData &d, Prompter &p, CodeId c)
         return false;
     const auto stored = static_cast<std::uint32_t>(std::max(d.codes[c].colour, 0));
     const std::uint32_t initial = static_cast<std::uint32_t>(storedColour(stored & 0xFFFFFF));
-    const auto chosen = p.chooseColour("Set colour to " + quoted(d.codes[c].code.view()), initial);
+    const auto chosen =
+        p.chooseColour("Set colour to " + inQuotes(d.codes[c].code.view()), initial);
     if (!chosen)
         return false;
     const std::int32_t colour = keptColour(*chosen);
@@ -356,7 +341,7 @@ bool moveListCode(ScheduleData &d, CodeId c, int step)
 {
     if (!validCode(d, c))
         return false;
-    const std::vector<CodeId> codes = listCodes(d, kindOf(d, c));
+    const std::vector<CodeId> codes = listedCodes(d, isEventKind(kindOf(d, c)));
     const auto at = std::find(codes.begin(), codes.end(), c);
     if (at == codes.end())
         return false;
@@ -384,7 +369,7 @@ void showListCodeInfo(const ScheduleData &d, Prompter &p, CodeId c)
 
 CodeId findInList(const ScheduleData &d, CodeKind kind, CodeId current, std::string_view text)
 {
-    const std::vector<CodeId> codes = listCodes(d, kind);
+    const std::vector<CodeId> codes = listedCodes(d, isEventKind(kind));
     if (codes.empty() || text.empty())
         return 0;
     const std::string wanted = lower(text);
@@ -420,7 +405,7 @@ CodeId findListCode(const ScheduleData &d, Prompter &p, CodeKind kind, CodeId cu
         return 0;
     const CodeId found = findInList(d, kind, current, searchText);
     if (found == 0)
-        p.infoDlg("Sorry, no matches for " + quoted(searchText) + ".");
+        p.infoDlg("Sorry, no matches for " + inQuotes(searchText) + ".");
     return found;
 }
 
@@ -431,7 +416,7 @@ CodeId findNextLinked(const ScheduleData &d, CodeKind kind, CodeId current,
     for (const std::string &code : search.codes)
         if (const CodeId c = findCode(d, code); c != 0)
             wanted.push_back(c);
-    const std::vector<CodeId> codes = listCodes(d, kind);
+    const std::vector<CodeId> codes = listedCodes(d, isEventKind(kind));
     if (codes.empty() || wanted.empty())
         return 0;
     const auto at = std::find(codes.begin(), codes.end(), current);
@@ -474,7 +459,7 @@ CodeId findByLinks(ScheduleData &d, Prompter &p, CodeKind kind, CodeId current,
         searchText = *typed;
         const CodeId found = findInList(d, kind, current, searchText);
         if (found == 0)
-            p.infoDlg("Sorry, no matches for " + quoted(searchText) + ".");
+            p.infoDlg("Sorry, no matches for " + inQuotes(searchText) + ".");
         return found;
     }
     const CodeId found = findNextLinked(d, kind, current, search);

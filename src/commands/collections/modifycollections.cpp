@@ -1,8 +1,9 @@
 #include "commands/collections/modifycollections.h"
 
-#include "commands/tools/codecommands.h"
 #include "commands/collectionlists.h"
+#include "commands/commandsupport.h"
 #include "commands/eventtools.h"
+#include "commands/tools/codecommands.h"
 #include "engine/calendar.h"
 #include "engine/codeedits.h"
 #include "engine/codetable.h"
@@ -20,20 +21,6 @@
 #include <string_view>
 
 namespace quivra {
-
-namespace {
-
-std::string quoted(const ScheduleData &d, CodeId c)
-{
-    return "\"" + d.codes[c].code.str() + "\"";
-}
-
-std::vector<CodeId> listOf(const std::array<CodeId, CodeTableSize> &list)
-{
-    return {list.begin() + 1, list.begin() + 1 + list[0]};
-}
-
-} // namespace
 
 ModifyCollections::ModifyCollections(ScheduleData &d, Prompter &p, ResourceLimits limits)
     : m_d(d), m_p(p), m_limits(limits)
@@ -85,7 +72,8 @@ bool ModifyCollections::available(CodeId e, CodeId r) const
 
 std::vector<CodeId> ModifyCollections::events() const
 {
-    std::vector<CodeId> out = listOf(m_d.eventList);
+    const auto listed = eventsOf(m_d);
+    std::vector<CodeId> out(listed.begin(), listed.end());
     if (m_resource != 0)
         std::erase_if(out, [&](CodeId e) { return available(e, m_resource) == m_impossible; });
     return out;
@@ -93,7 +81,8 @@ std::vector<CodeId> ModifyCollections::events() const
 
 std::vector<CodeId> ModifyCollections::resources() const
 {
-    std::vector<CodeId> out = listOf(m_d.resourceList);
+    const auto listed = resourcesOf(m_d);
+    std::vector<CodeId> out(listed.begin(), listed.end());
     if (m_event != 0)
         std::erase_if(out, [&](CodeId r) { return available(m_event, r) == m_impossible; });
     return out;
@@ -105,7 +94,7 @@ std::string ModifyCollections::eventsTitle() const
     if (m_resource == 0)
         return "Events (" + n + "):";
     return std::string(m_impossible ? "Impossible" : "Available") + " events for " +
-           quoted(m_d, m_resource) + " (" + n + "):";
+           quotedCode(m_d, m_resource) + " (" + n + "):";
 }
 
 std::string ModifyCollections::resourcesTitle() const
@@ -114,7 +103,7 @@ std::string ModifyCollections::resourcesTitle() const
     if (m_event == 0)
         return "Resources (" + n + "):";
     return std::string(m_impossible ? "Impossible" : "Available") + " resources for " +
-           quoted(m_d, m_event) + " (" + n + "):";
+           quotedCode(m_d, m_event) + " (" + n + "):";
 }
 
 std::vector<PairSlot> ModifyCollections::pairSlots() const
@@ -265,7 +254,7 @@ std::string ModifyCollections::markRemainingCaption() const
     const auto left =
         std::count_if(slots.begin(), slots.end(), [&](const PairSlot &s) { return !marked(s); });
     return "Mark remaining " + std::to_string(left) + " slots of " +
-           (m_event ? quoted(m_d, m_event) : std::string());
+           (m_event ? quotedCode(m_d, m_event) : std::string());
 }
 
 namespace {
@@ -283,7 +272,7 @@ std::string ModifyCollections::markImpossibleCaption() const
     if (m_event == 0 || m_resource == 0)
         return "Mark impossible slots";
     return "Mark " + std::to_string(impossibleCount(pairSlots())) + " impossible slots of " +
-           quoted(m_d, m_event) + " and " + quoted(m_d, m_resource);
+           quotedCode(m_d, m_event) + " and " + quotedCode(m_d, m_resource);
 }
 
 std::string ModifyCollections::unmarkAllCaption() const
@@ -299,7 +288,7 @@ std::string ModifyCollections::reverseCaption() const
 std::string ModifyCollections::clearMarkedCaption() const
 {
     return "Clear marked " + std::to_string(m_marks.size()) + " slots of " +
-           (m_event ? quoted(m_d, m_event) : std::string());
+           (m_event ? quotedCode(m_d, m_event) : std::string());
 }
 
 std::string ModifyCollections::clearImpossibleCaption() const
@@ -307,7 +296,7 @@ std::string ModifyCollections::clearImpossibleCaption() const
     if (m_event == 0 || m_resource == 0)
         return "Clear all impossible slots";
     return "Clear all " + std::to_string(impossibleCount(pairSlots())) + " impossible slots of " +
-           quoted(m_d, m_event) + " and " + quoted(m_d, m_resource);
+           quotedCode(m_d, m_event) + " and " + quotedCode(m_d, m_resource);
 }
 
 std::string ModifyCollections::splitCaption() const
@@ -316,7 +305,7 @@ std::string ModifyCollections::splitCaption() const
         return "Split event";
     const int all = m_d.codes[m_event].scheduled;
     const int moved = markedHours();
-    return "Split event " + quoted(m_d, m_event) + " (" + std::to_string(all - moved) + "h + " +
+    return "Split event " + quotedCode(m_d, m_event) + " (" + std::to_string(all - moved) + "h + " +
            std::to_string(moved) + "h = " + std::to_string(all) + "h)";
 }
 
@@ -459,13 +448,13 @@ bool ModifyCollections::add()
                           : clashes > 0
                               ? " is busy in " + std::to_string(clashes) + " scheduled slot(s) of "
                               : " cannot be added to (it is full) ";
-        m_p.warnDlg(quoted(m_d, m_resource) + why + quoted(m_d, m_event) + ".");
+        m_p.warnDlg(quotedCode(m_d, m_resource) + why + quotedCode(m_d, m_event) + ".");
         return false;
     }
     auto members = membersOf(m_d, m_event);
     members.push_back(m_resource);
     if (!storeMembers(m_d, m_event, members)) {
-        m_p.warnDlg("The collection list is full: " + quoted(m_d, m_resource) +
+        m_p.warnDlg("The collection list is full: " + quotedCode(m_d, m_resource) +
                     " could not be added.");
         return false;
     }
@@ -493,7 +482,7 @@ std::vector<CodeId> ModifyCollections::linkedWith(CodeId c) const
     if (m_d.codes[c].isEvent())
         return membersOf(m_d, c);
     std::vector<CodeId> out;
-    for (const CodeId e : listOf(m_d.eventList))
+    for (const CodeId e : eventsOf(m_d))
         if (positionInList(c, collectionOf(m_d, e)) > 0)
             out.push_back(e);
     return out;

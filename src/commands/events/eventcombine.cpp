@@ -8,6 +8,7 @@
 #include "engine/conflicts.h"
 #include "engine/lecturestore.h"
 #include "engine/recount.h"
+#include "engine/textutil.h"
 #include "engine/totals.h"
 #include "engine/weekstore.h"
 
@@ -20,21 +21,9 @@
 namespace quivra {
 namespace {
 
-constexpr const char *Br = "\r\n";
-
-int eventCount(const ScheduleData &d)
-{
-    return std::clamp<int>(d.eventList[0], 0, MaxCodes);
-}
-
 CodeId eventAt(const ScheduleData &d, int i)
 {
     return d.eventList[static_cast<std::size_t>(i)];
-}
-
-std::vector<CodeId> members(const MemberList &m)
-{
-    return {m.begin() + 1, m.begin() + 1 + std::clamp<int>(m[0], 0, MaxMembers)};
 }
 
 // The resources of an event as a set (sorted, once each).
@@ -43,15 +32,10 @@ std::vector<CodeId> memberSet(const ScheduleData &d, CodeId e, bool timetabledOn
     MemberList m = collectionOf(d, e);
     if (timetabledOnly)
         dropNoTimetable(d, m);
-    std::vector<CodeId> set = members(m);
+    std::vector<CodeId> set = memberCodes(m);
     std::sort(set.begin(), set.end());
     set.erase(std::unique(set.begin(), set.end()), set.end());
     return set;
-}
-
-std::string codeOf(const ScheduleData &d, CodeId c)
-{
-    return std::string(d.codes[c].code.view());
 }
 
 std::string nameOf(const ScheduleData &d, CodeId c)
@@ -99,14 +83,14 @@ IdenticalCounts countIdentical(const ScheduleData &d)
 std::optional<std::string> askCombinedCode(const ScheduleData &d, Prompter &p, CodeId kept,
                                            CodeId other)
 {
-    std::string initial = codeOf(d, kept);
+    std::string initial = codeText(d, kept);
     for (;;) {
         const auto typed =
             p.input("New code for the combined event", "Enter code:", initial, CodeLength);
         if (!typed)
             return std::nullopt;
         const std::string code = trimmedCode(*typed);
-        if (!code.empty() && code == codeOf(d, other))
+        if (!code.empty() && code == codeText(d, other))
             return code;
         const std::string problem = codeProblem(d, *typed, kept);
         if (problem.empty())
@@ -152,7 +136,7 @@ bool combineIdenticalPair(ScheduleData &d, CodeId kept, CodeId other, const std:
 
     setCodePlanned(d, kept, planned);
     setCodeName(d, kept, name);
-    const std::string keptCode = codeOf(d, kept);
+    const std::string keptCode = codeText(d, kept);
     // The other event goes first: its references are removed by its code text, which the kept
     // event may take next.
     deleteCode(d, other);
@@ -186,8 +170,8 @@ bool sameSchedule(const ScheduleData &d, CodeId a, CodeId b, const LectureIndex 
 // The collection the kept event gets: its own resources followed by the other's it lacks.
 std::vector<CodeId> joinedMembers(const ScheduleData &d, CodeId kept, CodeId other)
 {
-    std::vector<CodeId> out = members(collectionOf(d, kept));
-    for (const CodeId r : members(collectionOf(d, other)))
+    std::vector<CodeId> out = memberCodes(collectionOf(d, kept));
+    for (const CodeId r : memberCodes(collectionOf(d, other)))
         if (std::find(out.begin(), out.end(), r) == out.end())
             out.push_back(r);
     return out;
@@ -226,7 +210,7 @@ bool combineDisjointPair(ScheduleData &d, CodeId kept, CodeId other)
     std::copy(joined.begin(), joined.end(), m.begin() + 1);
     if (setCollection(d, kept, m) == 0)
         return false;
-    setCodeName(d, kept, codeOf(d, kept) + "+" + codeOf(d, other));
+    setCodeName(d, kept, codeText(d, kept) + "+" + codeText(d, other));
     deleteCode(d, other);
     return true;
 }
@@ -265,7 +249,8 @@ bool combineIdenticalEvents(ScheduleData &d, Prompter &p)
         "events is found, you are asked to combine their contents into a single event.{}{}"
         "Select [Yes] if you require that also the event names must be identical,{}select [No] "
         "if only the lists of resources must be identical or{}select [Cancel] to exit.",
-        Br, Br, n.lists, events, n.names, n.lists, Br, Br, Br, Br, Br, Br));
+        LineBreak, LineBreak, n.lists, events, n.names, n.lists, LineBreak, LineBreak, LineBreak,
+        LineBreak, LineBreak, LineBreak));
     if (answer != Answer::Yes && answer != Answer::No)
         return false;
     const bool names = answer == Answer::Yes;
@@ -282,8 +267,9 @@ bool combineIdenticalEvents(ScheduleData &d, Prompter &p)
                     p.dlg(fillIn("Events{}{}1. \"{}\" and{}2. \"{}\"{}{}have identical "
                                  "lists of resources.{}{}Do you want to combine them "
                                  "into one event?",
-                                 Br, Br, formatCode(d, kept, ShowCodeAndName), Br,
-                                 formatCode(d, other, ShowCodeAndName), Br, Br, Br, Br),
+                                 LineBreak, LineBreak, formatCode(d, kept, ShowCodeAndName),
+                                 LineBreak, formatCode(d, other, ShowCodeAndName), LineBreak,
+                                 LineBreak, LineBreak, LineBreak),
                           0, 0, Buttons::Yes | Buttons::No | Buttons::Cancel | Buttons::All,
                           DialogKind::Confirm);
                 if (a == Answer::No)
@@ -294,7 +280,7 @@ bool combineIdenticalEvents(ScheduleData &d, Prompter &p)
                 }
                 all = a == Answer::All;
             }
-            std::string code = codeOf(d, kept), name = nameOf(d, kept);
+            std::string code = codeText(d, kept), name = nameOf(d, kept);
             if (!all) {
                 const auto typed = askCombinedCode(d, p, kept, other);
                 if (!typed)
@@ -342,9 +328,9 @@ bool combineDisjointEvents(ScheduleData &d, Prompter &p, CodeId start)
                     fillIn("Events{}1. \"{}\" and{}2. \"{}\"{}have disjoint lists of resources "
                            "({}+{}),{}identical allocations and{}identical timetables.{}{}Do you "
                            "want to combine them into one event?",
-                           Br, formatCode(d, kept, ShowCodeAndName), Br,
-                           formatCode(d, other, ShowCodeAndName), Br, sizes->kept, sizes->other, Br,
-                           Br, Br, Br),
+                           LineBreak, formatCode(d, kept, ShowCodeAndName), LineBreak,
+                           formatCode(d, other, ShowCodeAndName), LineBreak, sizes->kept,
+                           sizes->other, LineBreak, LineBreak, LineBreak, LineBreak),
                     0, 0, Buttons::Yes | Buttons::No | Buttons::Cancel | Buttons::All,
                     DialogKind::Confirm);
                 if (a == Answer::No)

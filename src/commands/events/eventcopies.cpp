@@ -11,6 +11,7 @@
 #include "engine/lecturestore.h"
 #include "engine/manualrooms.h"
 #include "engine/recount.h"
+#include "engine/textutil.h"
 #include "engine/totals.h"
 #include "engine/weekstore.h"
 
@@ -24,36 +25,25 @@
 namespace quivra {
 namespace {
 
-constexpr const char *Br = "\r\n";
 constexpr int DuplicateManyHelp = 1225;
 constexpr int CopyScheduleHelp = 1227;
 constexpr std::size_t MaxSubstitutes = 1023;
 constexpr std::size_t MaxSources = 2047;
 constexpr int DailySchedulesHelp = 1235;
 
-bool isEvent(const ScheduleData &d, CodeId e)
-{
-    return validCode(d, e) && isEventCode(d, e);
-}
-
-std::string codeOf(const ScheduleData &d, CodeId c)
-{
-    return std::string(d.codes[c].code.view());
-}
-
 std::vector<CodeId> members(const ScheduleData &d, CodeId e, bool timetabledOnly)
 {
     MemberList m = collectionOf(d, e);
     if (timetabledOnly)
         dropNoTimetable(d, m);
-    return {m.begin() + 1, m.begin() + 1 + std::clamp<int>(m[0], 0, MaxMembers)};
+    return memberCodes(m);
 }
 
 std::vector<CodeId> events(const ScheduleData &d)
 {
     std::vector<CodeId> out;
-    for (int i = 1; i <= std::clamp<int>(d.eventList[0], 0, MaxCodes); ++i)
-        out.push_back(d.eventList[static_cast<std::size_t>(i)]);
+    for (const CodeId e : eventsOf(d))
+        out.push_back(e);
     return out;
 }
 
@@ -172,28 +162,27 @@ bool changeDays(ScheduleData &d, CodeId e, int source, int target, bool erase, b
 
 bool duplicateMany(ScheduleData &d, Prompter &p, CodeId e)
 {
-    if (!isEvent(d, e))
+    if (!isEventCode(d, e))
         return false;
     const std::vector<CodeId> own = members(d, e, false);
     if (own.empty())
         return false;
-    const std::string eventCode = codeOf(d, e);
+    const std::string eventCode = codeText(d, e);
     const CodeId s = p.chooseAmong(
         d,
         fillIn("{}Select the resource of the original event \"{}\"{}which is substituted in "
                "duplicated events",
-               Br, eventCode, Br),
+               LineBreak, eventCode, LineBreak),
         own, {});
     if (s == 0)
         return false;
     const int category = categoryOf(d, s);
     std::vector<CodeId> offered;
-    for (int i = 1; i <= std::clamp<int>(d.resourceList[0], 0, MaxCodes); ++i) {
-        const CodeId r = d.resourceList[static_cast<std::size_t>(i)];
+    for (const CodeId r : resourcesOf(d)) {
         if (validCode(d, r) && categoryOf(d, r) == category)
             offered.push_back(r);
     }
-    const std::string sCode = codeOf(d, s);
+    const std::string sCode = codeText(d, s);
     // The code selection dialog fixed on S's category; the answer in resource list order.
     const auto picked = pickOfKind(
         d, p, fillIn("Select the resource(s) to substitute \"{}\" in duplicated events", sCode),
@@ -213,7 +202,7 @@ bool duplicateMany(ScheduleData &d, Prompter &p, CodeId e)
     std::vector<std::string> substitutes, skipped;
     for (const CodeId r : *chosen) {
         const bool holds = r != s && std::find(own.begin(), own.end(), r) != own.end();
-        (holds ? skipped : substitutes).push_back(codeOf(d, r));
+        (holds ? skipped : substitutes).push_back(codeText(d, r));
     }
     if (substitutes.empty()) {
         p.infoDlg(fillIn("Every selected resource is already in event \"{}\".", eventCode));
@@ -225,7 +214,7 @@ bool duplicateMany(ScheduleData &d, Prompter &p, CodeId e)
             listed += (listed.empty() ? "" : ", ") + r;
     if (!p.sureDlg(fillIn("to create {} new events where \"{}\" is replaced with the selected "
                           "resources{}{}({})",
-                          substitutes.size(), sCode, Br, Br, listed),
+                          substitutes.size(), sCode, LineBreak, LineBreak, listed),
                    0, DuplicateManyHelp))
         return false;
 
@@ -260,7 +249,7 @@ bool duplicateMany(ScheduleData &d, Prompter &p, CodeId e)
 std::vector<CodeId> scheduleSources(const ScheduleData &d, CodeId e)
 {
     std::vector<CodeId> out;
-    if (!isEvent(d, e))
+    if (!isEventCode(d, e))
         return out;
     std::vector<CodeId> a = members(d, e, true);
     std::sort(a.begin(), a.end());
@@ -285,7 +274,7 @@ bool copySchedule(ScheduleData &d, Prompter &p, CodeId e, CodeId *found)
 {
     if (found)
         *found = 0;
-    if (!isEvent(d, e))
+    if (!isEventCode(d, e))
         return false;
     const std::vector<CodeId> all = events(d);
     if (std::none_of(all.begin(), all.end(),
@@ -305,7 +294,7 @@ bool copySchedule(ScheduleData &d, Prompter &p, CodeId e, CodeId *found)
         if (!p.yesNoDlg(fillIn("It is not possible to copy the schedule from any of the other {} "
                                "scheduled event(s){}to the current event \"{}\".{}Search for "
                                "other events?",
-                               others, Br, codeOf(d, e), Br),
+                               others, LineBreak, codeText(d, e), LineBreak),
                         0, CopyScheduleHelp))
             return wasLocked;
         const auto at = std::find(all.begin(), all.end(), e) - all.begin();
@@ -316,7 +305,7 @@ bool copySchedule(ScheduleData &d, Prompter &p, CodeId e, CodeId *found)
                 continue;
             p.infoDlg(fillIn("You can copy the schedule to event \"{}\" from {} other event(s).{}"
                              "(Select \"Edit|Copy schedule to {}\").",
-                             codeOf(d, x), n, Br, codeOf(d, x)),
+                             codeText(d, x), n, LineBreak, codeText(d, x)),
                       0, CopyScheduleHelp);
             if (found)
                 *found = x;
@@ -335,7 +324,7 @@ bool copySchedule(ScheduleData &d, Prompter &p, CodeId e, CodeId *found)
         "Copy schedule from another event to this event",
         fillIn("Click [OK] to copy the schedule from one the following {} event(s) to event{}"
                "\"{}\" {}",
-               sources.size(), Br, codeOf(d, e), totalsText(d, e)),
+               sources.size(), LineBreak, codeText(d, e), totalsText(d, e)),
         lines, 1, CopyScheduleHelp);
     if (chosen == 0)
         return wasLocked;
@@ -361,8 +350,8 @@ bool copySchedule(ScheduleData &d, Prompter &p, CodeId e, CodeId *found)
     refreshTotals(d);
     p.infoDlg(fillIn("The schedule ({} periods) of event{}\"{}\"{}was copied to the current "
                      "event{}\"{}\".",
-                     d.codes[source].scheduled, Br, formatCode(d, source, ShowCodeAndName), Br, Br,
-                     formatCode(d, e, ShowCodeAndName)),
+                     d.codes[source].scheduled, LineBreak, formatCode(d, source, ShowCodeAndName),
+                     LineBreak, LineBreak, formatCode(d, e, ShowCodeAndName)),
               0, CopyScheduleHelp);
     return true;
 }
@@ -371,8 +360,9 @@ bool copyDailySchedules(ScheduleData &d, Prompter &p)
 {
     std::vector<std::string> names;
     const std::string days = dayList(d, names);
-    const int source = p.choice(std::string(Br) + "Select the day of week to copy schedules from:",
-                                DailySchedulesHelp, 1, days);
+    const int source =
+        p.choice(std::string(LineBreak) + "Select the day of week to copy schedules from:",
+                 DailySchedulesHelp, 1, days);
     if (source == 0)
         return false;
     const std::string from = names[static_cast<std::size_t>(source - 1)];
@@ -398,7 +388,7 @@ bool copyDailySchedules(ScheduleData &d, Prompter &p)
     if (!chosen || chosen->empty())
         return false;
     const int option =
-        p.choice(std::string(Br) + "Select the copy option:", DailySchedulesHelp, 1,
+        p.choice(std::string(LineBreak) + "Select the copy option:", DailySchedulesHelp, 1,
                  fillIn("1) Copy schedules from \"{}\" to \"{}\"$2) Erase schedules from \"{}\"$"
                         "3) First erase schedules from \"{}\" and then copy$",
                         from, to, to, to));
@@ -408,7 +398,7 @@ bool copyDailySchedules(ScheduleData &d, Prompter &p)
     std::vector<CodeId> targets;
     int locked = 0;
     for (const CodeId e : *chosen)
-        if (isEvent(d, e) && !members(d, e, true).empty()) {
+        if (isEventCode(d, e) && !members(d, e, true).empty()) {
             targets.push_back(e);
             locked += queryLock(d, e) ? 1 : 0;
         }
@@ -426,7 +416,7 @@ bool copyDailySchedules(ScheduleData &d, Prompter &p)
         refreshTotals(d);
     }
     p.infoDlg(fillIn("{} periods erased from \"{}\",{}{} periods copied from \"{}\" to \"{}\"",
-                     counts.erased, to, Br, counts.copied, from, to),
+                     counts.erased, to, LineBreak, counts.copied, from, to),
               0, DailySchedulesHelp);
     return changed;
 }

@@ -20,11 +20,6 @@ namespace quivra {
 
 namespace {
 
-std::string codeText(const ScheduleData &d, CodeId c)
-{
-    return validCode(d, c) ? d.codes[c].code.str() : std::string();
-}
-
 bool member(const std::vector<CodeId> &list, CodeId c)
 {
     return std::ranges::find(list, c) != list.end();

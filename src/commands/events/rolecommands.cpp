@@ -13,11 +13,6 @@ namespace quivra {
 
 namespace {
 
-std::string codeText(const ScheduleData &d, CodeId c)
-{
-    return validCode(d, c) ? d.codes[c].code.str() : std::string();
-}
-
 // A role name as stored: control characters and outer blanks gone, cut to the stored length.
 std::string roleName(std::string_view text)
 {

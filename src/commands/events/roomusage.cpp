@@ -26,36 +26,15 @@ constexpr std::size_t MaxRooms = 500;
 constexpr std::size_t MaxSwaps = 240;
 constexpr std::size_t RoomLinesShown = 40; // the menu's question lists no more rooms than this
 
-std::string codeText(const ScheduleData &d, CodeId c)
-{
-    return std::string(d.codes[c].code.view());
-}
-
-bool contains(const std::vector<CodeId> &codes, CodeId c)
-{
-    return std::ranges::find(codes, c) != codes.end();
-}
-
 bool isRoom(const ScheduleData &d, CodeId c)
 {
     return validCode(d, c) && !d.codes[c].isEvent() && categoryOf(d, c) == d.roomsCategory;
 }
 
-std::vector<CodeId> listOf(const ScheduleData &d, bool events)
-{
-    const auto &list = events ? d.eventList : d.resourceList;
-    const int n = std::clamp<int>(list[0], 0, MaxCodes);
-    std::vector<CodeId> codes;
-    for (int i = 1; i <= n; ++i)
-        if (validCode(d, list[static_cast<std::size_t>(i)]))
-            codes.push_back(list[static_cast<std::size_t>(i)]);
-    return codes;
-}
-
 std::vector<CodeId> allRooms(const ScheduleData &d)
 {
     std::vector<CodeId> rooms;
-    for (const CodeId r : listOf(d, false))
+    for (const CodeId r : listedCodes(d, false))
         if (isRoom(d, r) && rooms.size() < MaxRooms)
             rooms.push_back(r);
     return rooms;
@@ -94,11 +73,12 @@ bool anyMatchTags(const ScheduleData &d, const std::vector<CodeId> &codes)
 // The first event other than `event` that holds `room` and that `leaving` can join.
 CodeId swapPartner(const ScheduleData &d, CodeId event, CodeId room, CodeId leaving)
 {
-    for (const CodeId f : listOf(d, true)) {
+    for (const CodeId f : listedCodes(d, true)) {
         if (f == event)
             continue;
         const auto members = membersOf(d, f);
-        if (contains(members, room) && !contains(members, leaving) && canJoin(d, f, leaving, false))
+        if (containsCode(members, room) && !containsCode(members, leaving) &&
+            canJoin(d, f, leaving, false))
             return f;
     }
     return 0;
@@ -124,7 +104,7 @@ std::string roomListText(const ScheduleData &d)
 // when cancelled.
 std::optional<bool> askTagsRequired(const ScheduleData &d, Prompter &p)
 {
-    const std::vector<CodeId> events = listOf(d, true);
+    const std::vector<CodeId> events = listedCodes(d, true);
     const std::vector<CodeId> rooms = allRooms(d);
     if (!anyMatchTags(d, events) || !anyMatchTags(d, rooms))
         return false;
@@ -143,7 +123,7 @@ std::optional<bool> askTagsRequired(const ScheduleData &d, Prompter &p)
 // is no room.
 std::string exampleCategory(const ScheduleData &d)
 {
-    for (const CodeId r : listOf(d, false))
+    for (const CodeId r : listedCodes(d, false))
         if (!isRoom(d, r))
             return categoryName(d, r);
     return "Groups";
@@ -160,7 +140,7 @@ bool balanceRooms(ScheduleData &d, Prompter &p, bool tagsRequired)
     int swaps = 0;
     int balanced = 0;
     bool cancelled = false;
-    for (const CodeId e : listOf(d, true)) {
+    for (const CodeId e : listedCodes(d, true)) {
         const auto members = membersOf(d, e);
         const bool tagged = std::ranges::any_of(members, [&](CodeId r) {
             return validCode(d, r) && hasCapacityTag(d.codes[r].name.view());
@@ -168,7 +148,7 @@ bool balanceRooms(ScheduleData &d, Prompter &p, bool tagsRequired)
         if (!tagged)
             continue;
         for (const CodeId room : roomsOf(d, e)) {
-            if (!contains(membersOf(d, e), room))
+            if (!containsCode(membersOf(d, e), room))
                 continue;
             const std::vector<RoomSwap> options = roomSwaps(d, e, room, tagsRequired);
             if (options.empty())
@@ -222,8 +202,8 @@ std::string utilisationLine(int n, const ScheduleData &d, CodeId room)
     double used = 0;
     double offered = 0;
     const int roomSeats = seats(d, room);
-    for (const CodeId e : listOf(d, true)) {
-        if (!contains(membersOf(d, e), room))
+    for (const CodeId e : listedCodes(d, true)) {
+        if (!containsCode(membersOf(d, e), room))
             continue;
         ++events;
         const double periods = std::max(1, static_cast<int>(d.codes[e].planned));
@@ -278,7 +258,7 @@ RoomCapacityCheck roomCapacityCheck(const ScheduleData &d)
 {
     RoomCapacityCheck check;
     check.rooms = static_cast<int>(allRooms(d).size());
-    for (const CodeId e : listOf(d, true)) {
+    for (const CodeId e : listedCodes(d, true)) {
         ++check.events;
         bool inRooms = false;
         bool inOthers = false;
@@ -341,7 +321,7 @@ std::vector<CodeId> roomsOf(const ScheduleData &d, CodeId event)
 {
     std::vector<CodeId> rooms;
     for (const CodeId r : membersOf(d, event))
-        if (isRoom(d, r) && !contains(rooms, r))
+        if (isRoom(d, r) && !containsCode(rooms, r))
             rooms.push_back(r);
     return rooms;
 }
@@ -378,8 +358,8 @@ RoomAttachResult attachRooms(ScheduleData &d, const std::vector<CodeId> &events,
             others, [&](CodeId r) { return validCode(d, r) && categoryOf(d, r) == category; }));
         // A room the event had is free for it: its own slots are the event's.
         auto joinable = [&](CodeId r) {
-            return !contains(others, r) && tagAllowed(d, e, r, tagsRequired) &&
-                   (contains(before, r) || canJoin(d, e, r, false));
+            return !containsCode(others, r) && tagAllowed(d, e, r, tagsRequired) &&
+                   (containsCode(before, r) || canJoin(d, e, r, false));
         };
         std::vector<CodeId> taken;
         if (k == 1 && !rooms.empty()) {
@@ -402,7 +382,7 @@ RoomAttachResult attachRooms(ScheduleData &d, const std::vector<CodeId> &events,
             for (int i = 0; i < k; ++i) {
                 CodeId best = 0;
                 for (const CodeId r : rooms)
-                    if (!contains(taken, r) && seats(d, r) >= each && joinable(r) &&
+                    if (!containsCode(taken, r) && seats(d, r) >= each && joinable(r) &&
                         (best == 0 || seats(d, r) < seats(d, best)))
                         best = r;
                 if (best == 0)
@@ -470,14 +450,14 @@ std::vector<RoomSwap> roomSwaps(const ScheduleData &d, CodeId event, CodeId room
     if (!validCode(d, event) || !isRoom(d, room))
         return swaps;
     const std::vector<CodeId> members = membersOf(d, event);
-    if (!contains(members, room))
+    if (!containsCode(members, room))
         return swaps;
     const int be = freeSeats(d, event, 0);
     const int sr = seats(d, room);
     for (const CodeId y : allRooms(d)) {
         if (swaps.size() >= MaxSwaps)
             break;
-        if (y == room || contains(members, y) || !tagAllowed(d, event, y, tagsRequired) ||
+        if (y == room || containsCode(members, y) || !tagAllowed(d, event, y, tagsRequired) ||
             !canJoin(d, event, y, false))
             continue;
         const CodeId f = swapPartner(d, event, y, room);
@@ -544,7 +524,7 @@ bool optimiseRoomUsage(ScheduleData &d, Prompter &p, std::uint32_t seed)
             if (!tags)
                 continue;
             std::vector<CodeId> preset;
-            for (const CodeId e : listOf(d, true))
+            for (const CodeId e : listedCodes(d, true))
                 if (lacksSeats(d, e))
                     preset.push_back(e);
             const auto events =
@@ -592,7 +572,7 @@ bool optimiseRoomUsage(ScheduleData &d, Prompter &p, std::uint32_t seed)
             return balanceRooms(d, p, *tags) || changed;
         } else if (action == 3) {
             std::vector<CodeId> preset;
-            for (const CodeId e : listOf(d, true))
+            for (const CodeId e : listedCodes(d, true))
                 if (!roomsOf(d, e).empty())
                     preset.push_back(e);
             const auto events = pickOfKind(d, p, "Select the events you want remove rooms from",

@@ -21,7 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string br = LineBreak;
 constexpr const char *TextExtension = "qvx";
 
 std::string categoryTitle(std::string_view list, int k)
@@ -67,15 +66,15 @@ bool campusAddTextFile(Session &s)
     s.progress.status("");
     if (!added) {
         showError(s, "The file " + inQuotes(*path) + " cannot be read: " + added.error().detail +
-                         "." + br + "Your data are unchanged.");
+                         "." + LineBreak + "Your data are unchanged.");
         return false;
     }
     if (s.currentFile().empty())
         s.becomeUntitled();
     s.settings.directory.defaultTextDir = fs::path(*path).parent_path().string();
     refreshViews(s);
-    s.prompter.infoDlg("The file " + inQuotes(*path) + " was added." + br + br +
-                       importReportText(*added) + br + sweepStatusText(added->conflicts));
+    s.prompter.infoDlg("The file " + inQuotes(*path) + " was added." + LineBreak + LineBreak +
+                       importReportText(*added) + LineBreak + sweepStatusText(added->conflicts));
     return true;
 }
 
@@ -128,7 +127,7 @@ bool campusExportFile(Session &s, int kind)
                               s.currentFile(), *path, out.lines);
     if (out.fieldsCleaned > 0)
         text +=
-            br + br +
+            std::string(LineBreak) + LineBreak +
             fillIn("{} fields held a \";\" or a line break, written as \"_\".", out.fieldsCleaned);
     p.infoDlg(text);
     return true;
@@ -174,12 +173,13 @@ void checkCampusCollisions(Session &s)
     if (summary.roomsWithCampus == 0) {
         p.infoDlg("You have not defined any campuses yet. To enable this feature, add campus "
                   "names" +
-                  br +
+                  std::string(LineBreak) +
                   "starting with the character \"@\" to room names indicating where they "
                   "reside," +
-                  br +
+                  LineBreak +
                   "such as \"Laboratory @Research_Campus\" or \"Auditorium 2 (@MainBuilding)\"." +
-                  br + br + "Campus names are case-sensitive and they cannot contain spaces.");
+                  LineBreak + LineBreak +
+                  "Campus names are case-sensitive and they cannot contain spaces.");
         return;
     }
     std::string lines;
@@ -187,20 +187,22 @@ void checkCampusCollisions(Session &s)
     for (const CampusFigures &c : summary.campuses) {
         lines += fillIn("{} - ({} out of {} periods scheduled, used by {} events)", c.name,
                         c.scheduled, c.allocated, c.links) +
-                 br;
+                 LineBreak;
         scheduled += c.scheduled;
     }
     if (scheduled == 0)
-        lines += br + br + "You can check for campus collisions after events have been scheduled.";
+        lines += std::string(LineBreak) + LineBreak +
+                 "You can check for campus collisions after events have been scheduled.";
     p.infoDlg(fillIn("The following {} campuses have been defined for {} (out of {}) rooms:{}{}",
-                     int(summary.campuses.size()), summary.roomsWithCampus, summary.rooms, br + br,
-                     lines));
+                     int(summary.campuses.size()), summary.roomsWithCampus, summary.rooms,
+                     std::string(LineBreak) + LineBreak, lines));
     if (scheduled == 0)
         return;
 
     const int category = p.categoryChoice(
         d,
-        br + "Select the resource categories to check for campus collisions" + br +
+        std::string(LineBreak) + "Select the resource categories to check for campus collisions" +
+            LineBreak +
             "(where events of the same resource have been scheduled at different campuses on "
             "the same day).",
         CampusCheckHelp, 1);

@@ -8,6 +8,7 @@
 #include "engine/lecturestore.h"
 #include "engine/random.h"
 #include "engine/recount.h"
+#include "engine/textutil.h"
 #include "engine/totals.h"
 #include "files/datafile.h"
 #include "files/defaultsfile.h"
@@ -28,7 +29,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string br = LineBreak;
 constexpr const char *Caption = "Make a demo file";
 
 constexpr int GroupCategory = 1;
@@ -234,7 +234,7 @@ std::optional<int> askNumber(Prompter &p, const DemoQuestion &q, int step, int i
         const auto typed =
             p.input(Caption,
                     fillIn("Step {} of {}: {}{}({} to {})", step, int(demoQuestions().size()),
-                           q.question, br, q.low, q.high),
+                           q.question, LineBreak, q.low, q.high),
                     answer, 8);
         if (!typed)
             return std::nullopt;
@@ -242,7 +242,7 @@ std::optional<int> askNumber(Prompter &p, const DemoQuestion &q, int step, int i
             return value;
         p.warnDlg(fillIn("\"{}\" is not a number of {} that a demo file can have.{}Type a whole "
                          "number from {} to {}.",
-                         *typed, q.what, br, q.low, q.high),
+                         *typed, q.what, LineBreak, q.low, q.high),
                   0, HelpTopic::DemoFile);
         answer = *typed;
     }
@@ -311,7 +311,7 @@ bool makeDemoFile(Session &s, std::uint32_t seed, const OpenPath &open)
     if (!p.yesNoDlg("This helper makes a demo file of a made-up institution of the size you "
                     "choose: it asks six questions, makes a random week of lessons, schedules "
                     "it automatically and opens it." +
-                        br + br + "Do you want to continue?",
+                        std::string(LineBreak) + LineBreak + "Do you want to continue?",
                     0, HelpTopic::DemoFile))
         return false;
     DemoSize size;
@@ -326,7 +326,7 @@ bool makeDemoFile(Session &s, std::uint32_t seed, const OpenPath &open)
                            "subjects, with {} days of {} lessons in its week.{}Do you want to "
                            "make it now?",
                            size.groups, size.teachers, size.rooms, size.subjects, size.days,
-                           size.bells, br + br),
+                           size.bells, std::string(LineBreak) + LineBreak),
                     0, HelpTopic::DemoFile))
         return false;
 
@@ -378,10 +378,12 @@ bool makeDemoFile(Session &s, std::uint32_t seed, const OpenPath &open)
                                 "{} are scheduled.",
                                 inQuotes(path), made.events, made.planned, made.scheduled);
     if (made.scheduled < made.planned)
-        result += br + "The rest did not fit: the Weeks and Timetables views show where, and "
-                       "Tools|Optimise can try again.";
-    if (p.yesNoDlg(result + br + br + "Do you want to publish its timetables on the web now?", 0,
-                   HelpTopic::DemoFile))
+        result += std::string(LineBreak) +
+                  "The rest did not fit: the Weeks and Timetables views show where, and "
+                  "Tools|Optimise can try again.";
+    if (p.yesNoDlg(result + LineBreak + LineBreak +
+                       "Do you want to publish its timetables on the web now?",
+                   0, HelpTopic::DemoFile))
         publishOnWeb(s, open);
     return true;
 }

@@ -18,8 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string Br = "\r\n";
-
 void refreshOpenViews(Session &s)
 {
     // Views exist only once a data set is open.
@@ -127,7 +125,7 @@ bool openProfile(Session &s)
     if (!path)
         return false;
     const std::string refused = "The profile file " + inQuotes(*path) + " was not opened: ";
-    const std::string unchanged = Br + "The settings were not changed.";
+    const std::string unchanged = std::string(LineBreak) + "The settings were not changed.";
     Result<IniFile> ini = IniFile::load(*path);
     if (!ini) {
         showError(s, refused + ini.error().detail + "." + unchanged);
@@ -145,9 +143,10 @@ bool openProfile(Session &s)
         std::string text = refused + "it holds values that cannot be used:";
         constexpr std::size_t Shown = 5;
         for (std::size_t i = 0; i < std::min(notes.size(), Shown); ++i)
-            text += Br + notes[i];
+            text += LineBreak + notes[i];
         if (notes.size() > Shown)
-            text += Br + "... and " + std::to_string(notes.size() - Shown) + " more";
+            text += std::string(LineBreak) + "... and " + std::to_string(notes.size() - Shown) +
+                    " more";
         showError(s, text + unchanged);
         return false;
     }
@@ -198,7 +197,7 @@ bool restoreFactorySettings(Session &s)
         fs::remove(file, ec);
         if (ec) {
             showError(s, "The settings file " + inQuotes(file.string()) +
-                             " could not be removed: " + ec.message() + "." + Br +
+                             " could not be removed: " + ec.message() + "." + LineBreak +
                              "The settings were not changed.");
             return false;
         }
@@ -222,7 +221,7 @@ bool changeLanguage(Session &s)
     if (!path)
         return false;
     const std::string refused = "The language file " + inQuotes(*path) + " was not read: ";
-    const std::string unchanged = Br + "The data set was not changed.";
+    const std::string unchanged = std::string(LineBreak) + "The data set was not changed.";
     // A language file is text a user can edit; zero bytes mark a file of another kind, whose
     // lines would otherwise be taken for names.
     if (holdsZeroByte(*path)) {
@@ -245,7 +244,7 @@ bool changeLanguage(Session &s)
     refreshOpenViews(s);
     std::string text = "The language file was changed to " + inQuotes(*path) + ".";
     if (read->linesSkipped > 0)
-        text += Br + Br + std::to_string(read->linesSkipped) +
+        text += std::string(LineBreak) + LineBreak + std::to_string(read->linesSkipped) +
                 " line(s) could not be used and were left out, the first is line " +
                 std::to_string(read->firstSkippedLine) + ".";
     s.prompter.infoDlg(text);

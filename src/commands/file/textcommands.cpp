@@ -2,6 +2,7 @@
 
 #include "commands/commandsupport.h"
 #include "commands/file/filecommands.h"
+#include "engine/textutil.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -18,8 +19,6 @@ constexpr const char *TextExtension = "qvx";
 constexpr int ShownConflictLines = 30;
 // Name of the pre-check report in the data folder.
 constexpr const char *ConflictReportName = "conflict.txt";
-
-const std::string br = LineBreak;
 
 // The folder text files are looked for in: the text folder, else the data folder.
 std::string textFolder(const Session &s)
@@ -50,7 +49,7 @@ std::optional<std::string> askTextFile(Session &s, std::string title)
 
 std::string cannotReadText(const std::string &path, const Error &error)
 {
-    return "The file " + inQuotes(path) + " cannot be read: " + error.detail + "." + br +
+    return "The file " + inQuotes(path) + " cannot be read: " + error.detail + "." + LineBreak +
            "Your data are unchanged.";
 }
 
@@ -104,20 +103,21 @@ std::string importReportText(const ImportReport &r)
         text += ", " + std::to_string(r.codesRemoved) + " removed";
     text += ".";
     if (r.holidayCells > 0 || r.holidaysRefused > 0)
-        text += br + std::to_string(r.holidayCells) + " cells booked for holidays" +
+        text += LineBreak + std::to_string(r.holidayCells) + " cells booked for holidays" +
                 (r.holidaysRefused > 0
                      ? ", " + std::to_string(r.holidaysRefused) + " holiday dates refused"
                      : std::string()) +
                 ".";
     if (r.charactersReplaced > 0)
-        text += br + std::to_string(r.charactersReplaced) +
+        text += LineBreak + std::to_string(r.charactersReplaced) +
                 " characters could not be kept and were replaced.";
     if (r.linesSkipped > 0) {
-        text += br + std::to_string(r.linesSkipped) + " lines skipped:";
+        text += LineBreak + std::to_string(r.linesSkipped) + " lines skipped:";
         for (const auto &[reason, count] : r.skippedBy)
-            text += br + "- " + std::to_string(count) + " " + skipReasonText(reason);
+            text += std::string(LineBreak) + "- " + std::to_string(count) + " " +
+                    skipReasonText(reason);
         for (const std::string &sample : r.samples)
-            text += br + "  " + sample;
+            text += std::string(LineBreak) + "  " + sample;
     }
     return text;
 }
@@ -151,16 +151,17 @@ bool importFile(Session &s)
     s.becomeUntitled();
     keepTextSettings(s, read->settings, true);
     refreshViews(s);
-    s.prompter.infoDlg("The file " + inQuotes(*path) + " was imported." + br + br +
-                       importReportText(*read) + br + br + dataSetSummary(s.data));
+    s.prompter.infoDlg("The file " + inQuotes(*path) + " was imported." + LineBreak + LineBreak +
+                       importReportText(*read) + LineBreak + LineBreak + dataSetSummary(s.data));
     return true;
 }
 
 bool addFile(Session &s)
 {
     const int rule = s.prompter.choice(
-        br + "Select the rule for the Quivra file (." + TextExtension + ") you are about to add", 0,
-        1,
+        std::string(LineBreak) + "Select the rule for the Quivra file (." + TextExtension +
+            ") you are about to add",
+        0, 1,
         "1 Add everything (default)$2 Only relevant events$3 Skip scheduled periods$"
         "4 Schedules as bookings$");
     if (rule < 1 || rule > 4)
@@ -183,12 +184,12 @@ bool addFile(Session &s)
         s.becomeUntitled();
     keepTextSettings(s, added->settings, false);
     refreshViews(s);
-    std::string text =
-        "The file " + inQuotes(*path) + " was added." + br + br + importReportText(*added);
+    std::string text = "The file " + inQuotes(*path) + " was added." + LineBreak + LineBreak +
+                       importReportText(*added);
     if (added->conflicts.found > 0)
-        text += br + std::to_string(added->conflicts.found) + " conflicting cells found, " +
+        text += LineBreak + std::to_string(added->conflicts.found) + " conflicting cells found, " +
                 std::to_string(added->conflicts.removed) + " removed.";
-    s.prompter.infoDlg(text + br + br + dataSetSummary(d));
+    s.prompter.infoDlg(text + LineBreak + LineBreak + dataSetSummary(d));
     return true;
 }
 
@@ -260,11 +261,11 @@ bool removeFile(Session &s)
                            ") contains no matching resources or events.");
         return false;
     }
-    if (!s.prompter.yesNoDlg("The selected file (" + name + ") contains" + br + "- " +
+    if (!s.prompter.yesNoDlg("The selected file (" + name + ") contains" + LineBreak + "- " +
                              std::to_string(m.resources.size()) + " (out of " +
-                             std::to_string(m.resourceLines) + ") matching resources and" + br +
-                             "- " + std::to_string(m.events.size()) + " (out of " +
-                             std::to_string(m.eventLines) + ") matching events." + br +
+                             std::to_string(m.resourceLines) + ") matching resources and" +
+                             LineBreak + "- " + std::to_string(m.events.size()) + " (out of " +
+                             std::to_string(m.eventLines) + ") matching events." + LineBreak +
                              "Do you want to remove them from your file?"))
         return false;
     const int removed = removeListed(d, *text, [&s](bool events, int matched, int listed) {
@@ -274,7 +275,8 @@ bool removeFile(Session &s)
     });
     if (removed > 0)
         refreshViews(s);
-    s.prompter.infoDlg(std::to_string(removed) + " codes removed." + br + br + dataSetSummary(d));
+    s.prompter.infoDlg(std::to_string(removed) + " codes removed." + LineBreak + LineBreak +
+                       dataSetSummary(d));
     return removed > 0;
 }
 
@@ -303,8 +305,8 @@ bool preCheck(Session &s)
     if (!s.prompter.yesNoDlg(std::to_string(*found) + " conflict(s) stored in file " +
                              inQuotes(report) + " - do you want to view them now?"))
         return true;
-    std::string list = "Conflicts with file " + inQuotes(*path) + br + br + "List of " +
-                       std::to_string(*found) + " conflict(s):" + br;
+    std::string list = "Conflicts with file " + inQuotes(*path) + LineBreak + LineBreak +
+                       "List of " + std::to_string(*found) + " conflict(s):" + LineBreak;
     if (const auto lines = readTextFile(report)) {
         std::string_view rest = *lines;
         int shown = 0;
@@ -316,13 +318,13 @@ bool preCheck(Session &s)
             // The file separates the columns by tabs; a message shows them as spaces.
             std::string shownLine(line);
             std::ranges::replace(shownLine, '\t', ' ');
-            list += br + shownLine;
+            list += LineBreak + shownLine;
             ++shown;
             rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
         }
         if (*found > shown)
-            list += br + "... and " + std::to_string(*found - shown) + " more in " +
-                    inQuotes(report) + ".";
+            list += std::string(LineBreak) + "... and " + std::to_string(*found - shown) +
+                    " more in " + inQuotes(report) + ".";
     }
     s.prompter.infoDlg(list);
     return true;

@@ -17,11 +17,6 @@ constexpr int BookingKindCount = 6;
 constexpr int FirstDateSerial = 2;      // 01.01.1900
 constexpr int LastDateSerial = 2958465; // 31.12.9999
 
-std::string quoted(std::string_view text)
-{
-    return "\"" + std::string(text) + "\"";
-}
-
 std::string number(int n)
 {
     return std::to_string(n);
@@ -29,7 +24,7 @@ std::string number(int n)
 
 std::string outOfRange(std::string_view field, int high)
 {
-    return quoted(field) + " must be a number from 1 to " + number(high) + ".";
+    return inQuotes(field) + " must be a number from 1 to " + number(high) + ".";
 }
 
 // "L:Name" items; an item without a one-letter prefix is a name alone.
@@ -117,7 +112,7 @@ std::string checkCategories(const ScheduleData &d, bool events,
         for (int j = 1; j <= MaxCategories; ++j) {
             const auto &other = items[static_cast<std::size_t>(j)];
             if (j != k && !item.letter.empty() && other.letter == item.letter)
-                return "The letter " + quoted(item.letter) + " is used by both " +
+                return "The letter " + inQuotes(item.letter) + " is used by both " +
                        (events ? "event" : "resource") + " categories " + number(std::min(j, k)) +
                        " and " + number(std::max(j, k)) + ".";
         }
@@ -176,17 +171,17 @@ std::string validateLimits(const ScheduleData &d, const CalendarValues &v)
     const StoredReach reach = storedReach(d);
     const EntriesBeyond beyond = entriesBeyond(d, v.weeks, v.days, v.bells);
     if (v.weeks < reach.week)
-        return quoted("Weeks or terms") + " cannot be fewer than " + number(reach.week) +
+        return inQuotes("Weeks or terms") + " cannot be fewer than " + number(reach.week) +
                " while allocations or timetables are stored up to week " + number(reach.week) +
                " (entries after week " + number(v.weeks) + ": " + number(beyond.weeks) +
                "). Clear or delete those weeks first.";
     if (v.days < reach.day)
-        return quoted("Days in each week") + " cannot be fewer than " + number(reach.day) +
+        return inQuotes("Days in each week") + " cannot be fewer than " + number(reach.day) +
                " while timetables are stored up to day " + number(reach.day) +
                " (entries after day " + number(v.days) + ": " + number(beyond.days) +
                "). Clear or move them first.";
     if (v.bells < reach.bell)
-        return quoted("Time periods") + " cannot be fewer than " + number(reach.bell) +
+        return inQuotes("Time periods") + " cannot be fewer than " + number(reach.bell) +
                " while timetables are stored up to time period " + number(reach.bell) +
                " (entries after time period " + number(v.bells) + ": " + number(beyond.bells) +
                "). Clear or move them first.";

@@ -1,5 +1,7 @@
 #include "commands/timetables/timetabledisplay.h"
 
+#include "commands/timetables/timetablemoves.h"
+
 #include "commands/textfill.h"
 #include "engine/calendar.h"
 #include "engine/codetable.h"
@@ -205,8 +207,8 @@ void fillTimetableCells(const ScheduleData &d, CodeId code, int week, const Cell
 {
     out.code = validCode(d, code) ? code : 0;
     out.week = week;
-    out.days = std::clamp(usedDays(d), 0, MaxDays);
-    out.bells = std::clamp(usedBells(d), 0, MaxBells);
+    out.days = calendarDays(d);
+    out.bells = calendarBells(d);
     out.clashes = out.placed = 0;
     out.event = 0;
     for (auto &day : out.cells)

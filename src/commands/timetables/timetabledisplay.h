@@ -13,7 +13,7 @@
 // length it could swap with ("[+x s]", x the gaps the exchange saves), and the gaps of the
 // master's days.
 
-#include "commands/timetables/timetablecommands.h"
+#include "commands/timetables/timetablesession.h"
 #include "engine/codetable.h"
 #include "engine/conflicts.h"
 #include "files/settings.h"

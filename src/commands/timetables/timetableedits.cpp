@@ -1,8 +1,9 @@
 #include "commands/timetables/timetableedits.h"
 
+#include "commands/commandsupport.h"
+#include "commands/textfill.h"
 #include "commands/tools/freeresources.h"
 #include "commands/tools/roomcommands.h"
-#include "commands/textfill.h"
 #include "engine/bookings.h"
 #include "engine/calendar.h"
 #include "engine/codetable.h"
@@ -21,49 +22,12 @@
 namespace quivra {
 namespace {
 
-std::string quoted(const ScheduleData &d, CodeId c)
-{
-    return "\"" + formatCode(d, c, ShowCode) + "\"";
-}
-
-int daysOf(const ScheduleData &d)
-{
-    return std::clamp(usedDays(d), 0, MaxDays);
-}
-
-int bellsOf(const ScheduleData &d)
-{
-    return std::clamp(usedBells(d), 0, MaxBells);
-}
-
 std::string slotName(const ScheduleData &d, int day, int bell)
 {
     std::string name = listItem(d.dayNames, day);
     if (name.empty())
         name = "Day " + std::to_string(day);
     return name + " " + std::to_string(bell);
-}
-
-std::string weekName(const ScheduleData &d, int w)
-{
-    return formatWeek(d, w, 3);
-}
-
-TimetableOutcome notOpen()
-{
-    return {false, "No timetables in this week", TimetablesGoTo::Nowhere};
-}
-
-bool contains(const std::vector<CodeId> &list, CodeId c)
-{
-    return std::find(list.begin(), list.end(), c) != list.end();
-}
-
-std::vector<CodeId> members(const ScheduleData &d, CodeId e)
-{
-    const MemberList list = collectionOf(d, e);
-    const int n = std::clamp<int>(list[0], 0, MaxMembers);
-    return {list.begin() + 1, list.begin() + 1 + n};
 }
 
 // The runs of a day's bell mask: (first bell, length) each.
@@ -122,14 +86,14 @@ std::vector<RoomClash> manualRoomClashes(const ScheduleData &d, CodeId e, int we
                                          int bell, int length)
 {
     std::vector<RoomClash> clashes;
-    const std::vector<CodeId> collection = members(d, e);
+    const std::vector<CodeId> collection = memberCodes(collectionOf(d, e));
     const int n = manualTripleCount(d);
     for (int k = 1; k <= n; ++k) {
         const ManualTriple t = manualTriple(d, k);
         if (t.room == 0 || manualWeek(t.slot) != week || manualDay(t.slot) != day ||
             manualBell(t.slot) < bell || manualBell(t.slot) >= bell + length)
             continue;
-        if (t.event == e || contains(collection, t.room))
+        if (t.event == e || containsCode(collection, t.room))
             clashes.push_back({k, t.event, t.room, day, manualBell(t.slot)});
     }
     return clashes;
@@ -143,7 +107,7 @@ std::optional<std::vector<int>> askRoomOverwrite(const ScheduleData &d, Prompter
         const bool overwrite = p.yesNoDlg(
             fillIn("Event \"{}\"{}is manually scheduled to room \"{}\",{}at {}.{}{}Overwrite it?",
                    formatCode(d, c.event, ShowCodeAndName), "\n", formatCode(d, c.room, ShowCode),
-                   "\n", slotName(d, c.day, c.bell) + ", " + weekName(d, week), "\n", "\n"));
+                   "\n", slotName(d, c.day, c.bell) + ", " + formatWeek(d, week, 3), "\n", "\n"));
         if (!overwrite)
             return std::nullopt;
         triples.push_back(c.triple);
@@ -181,35 +145,35 @@ std::vector<SlotRoom> slotRooms(const ScheduleData &d, const TimetablesSession &
     const int day = s.current().day, bell = s.current().bell;
     std::vector<CodeId> slot = availableRooms(d, e, week, day, bell);
     const CodeId manual = manualRoomAt(d, e, week, day, bell);
-    if (manual != 0 && !contains(slot, manual))
+    if (manual != 0 && !containsCode(slot, manual))
         slot.insert(slot.begin(), manual);
     const std::vector<CodeId> inBlock =
         availableRoomsForBlock(d, e, week, day, block.bell, block.bell + block.length - 1);
     // This week: free in every block of the event in the week.
     std::vector<CodeId> thisWeek = inBlock;
     const MatrixEvent *ev = s.matrix().event(e);
-    for (int dd = 1; dd <= daysOf(d); ++dd)
+    for (int dd = 1; dd <= calendarDays(d); ++dd)
         for (const auto &[first, length] :
-             runsOf(ev->cells[static_cast<std::size_t>(dd)] & bellSpan(1, bellsOf(d)))) {
+             runsOf(ev->cells[static_cast<std::size_t>(dd)] & bellSpan(1, calendarBells(d)))) {
             const std::vector<CodeId> free =
                 availableRoomsForBlock(d, e, week, dd, first, first + length - 1);
-            std::erase_if(thisWeek, [&](CodeId r) { return !contains(free, r); });
+            std::erase_if(thisWeek, [&](CodeId r) { return !containsCode(free, r); });
         }
     const std::vector<CodeId> next = roomsThatCanJoin(d, e, week);
     const std::vector<CodeId> all = roomsThatCanJoin(d, e, 1);
-    const std::vector<CodeId> collection = members(d, e);
+    const std::vector<CodeId> collection = memberCodes(collectionOf(d, e));
     for (const CodeId r : slot) {
         SlotRoom room;
         room.room = r;
         room.manual = r == manual;
-        room.inEvent = contains(collection, r);
-        if (contains(inBlock, r) || room.manual)
+        room.inEvent = containsCode(collection, r);
+        if (containsCode(inBlock, r) || room.manual)
             room.scope = RoomScope::Block;
-        if (room.scope == RoomScope::Block && contains(thisWeek, r))
+        if (room.scope == RoomScope::Block && containsCode(thisWeek, r))
             room.scope = RoomScope::ThisWeek;
-        if (room.scope == RoomScope::ThisWeek && contains(next, r))
+        if (room.scope == RoomScope::ThisWeek && containsCode(next, r))
             room.scope = RoomScope::NextWeeks;
-        if (room.scope == RoomScope::NextWeeks && contains(all, r))
+        if (room.scope == RoomScope::NextWeeks && containsCode(all, r))
             room.scope = RoomScope::AllWeeks;
         room.line = formatCode(d, r, ShowCodeAndName) + " " + scopeText(room.scope) +
                     (room.manual ? " (MSR: Manually Selected Room)" : "");
@@ -227,7 +191,7 @@ TimetableOutcome chooseEventRoom(ScheduleData &d, TimetablesSession &s, Prompter
                                  const SlotRoom &room)
 {
     std::vector<CodeId> own;
-    for (const CodeId r : members(d, e))
+    for (const CodeId r : memberCodes(collectionOf(d, e)))
         if (categoryOf(d, r) == d.roomsCategory)
             own.push_back(r);
     const std::string code = formatCode(d, room.room, ShowCode);
@@ -267,10 +231,9 @@ TimetableOutcome chooseEventRoom(ScheduleData &d, TimetablesSession &s, Prompter
             return {false, "The room could not be added.", TimetablesGoTo::Nowhere};
         s.open(d, s.week());
     }
-    const std::string done =
-        from ? fillIn("Room \"{}\" replaced with \"{}\" in {}.", formatCode(d, from, ShowCode),
-                      code, quoted(d, e))
-             : fillIn("Room \"{}\" added to {}.", code, quoted(d, e));
+    const std::string done = from ? fillIn("Room \"{}\" replaced with \"{}\" in {}.",
+                                           formatCode(d, from, ShowCode), code, quotedCode(d, e))
+                                  : fillIn("Room \"{}\" added to {}.", code, quotedCode(d, e));
     return {true, done, TimetablesGoTo::Nowhere};
 }
 
@@ -312,9 +275,10 @@ TimetableOutcome checkAvailableRooms(ScheduleData &d, TimetablesSession &s, Prom
         lines.push_back(r.line);
     }
     const SlotPos at = s.current();
-    const std::string title = fillIn(
-        "Rooms free for {} at {}, {}:{}[ALL WEEKS={}, NEXT WEEKS={}, THIS WEEK={}]", quoted(d, e),
-        slotName(d, at.day, at.bell), weekName(d, s.week()), "\n", allWeeks, nextWeeks, thisWeek);
+    const std::string title =
+        fillIn("Rooms free for {} at {}, {}:{}[ALL WEEKS={}, NEXT WEEKS={}, THIS WEEK={}]",
+               quotedCode(d, e), slotName(d, at.day, at.bell), formatWeek(d, s.week(), 3), "\n",
+               allWeeks, nextWeeks, thisWeek);
     const int chosen = p.selectLine("Available rooms", title, lines);
     if (chosen == 0)
         return {};
@@ -355,7 +319,7 @@ TimetableOutcome selectRoomManually(ScheduleData &d, TimetablesSession &s, Promp
                                    : 0));
     const std::string title =
         fillIn("{} available rooms for event{}\"{}\"{}at {}, {}", static_cast<int>(offered.size()),
-               "\n", formatCode(d, e, ShowCodeAndName), "\n", weekName(d, week),
+               "\n", formatCode(d, e, ShowCodeAndName), "\n", formatWeek(d, week, 3),
                slotName(d, at.day, at.bell)) +
         " " + (selected ? "[" + formatCode(d, selected, ShowCode) + "]" : "(no room selected)") +
         fillIn("{}[All manually scheduled slots: {} out of {}]", "\n", usage.assigned, used);
@@ -374,8 +338,8 @@ TimetableOutcome selectRoomManually(ScheduleData &d, TimetablesSession &s, Promp
     // The event's other cells of the week.
     std::vector<SlotPos> others;
     const MatrixEvent *ev = s.matrix().event(e);
-    for (int day = 1; day <= daysOf(d); ++day)
-        for (int bell = 1; bell <= bellsOf(d); ++bell)
+    for (int day = 1; day <= calendarDays(d); ++day)
+        for (int bell = 1; bell <= calendarBells(d); ++bell)
             if ((ev->cells[static_cast<std::size_t>(day)] & (1u << (bell - 1))) &&
                 !(day == at.day && bell == at.bell))
                 others.push_back({day, bell});
@@ -387,7 +351,7 @@ TimetableOutcome selectRoomManually(ScheduleData &d, TimetablesSession &s, Promp
     }
     return {true,
             fillIn("Room \"{}\" selected for {} slot(s) of {}.", formatCode(d, room, ShowCode),
-                   given, quoted(d, e)),
+                   given, quotedCode(d, e)),
             TimetablesGoTo::Nowhere};
 }
 
@@ -439,7 +403,7 @@ TimetableOutcome editEventStructure(ScheduleData &d, TimetablesSession &s, Promp
         if (replayed && collectionOf(d, e) == after)
             return {true,
                     fillIn("{} resource(s) of {} replaced.", static_cast<int>(swaps.size()),
-                           quoted(d, e)),
+                           quotedCode(d, e)),
                     TimetablesGoTo::Nowhere};
         setCollection(d, e, after); // what the editor stored stands
     }
@@ -481,7 +445,7 @@ TimetableOutcome whatIf(ScheduleData &d, TimetablesSession &s, Prompter &p,
     const std::vector<WhatIfOption> options = whatIfOptions(d, s);
     if (options.empty()) {
         p.infoDlg(
-            fillIn("No single event blocks the free slots of {} in this week.", quoted(d, e)));
+            fillIn("No single event blocks the free slots of {} in this week.", quotedCode(d, e)));
         return {};
     }
     std::vector<std::string> lines;
@@ -494,7 +458,7 @@ TimetableOutcome whatIf(ScheduleData &d, TimetablesSession &s, Prompter &p,
     const std::string title =
         fillIn("\"What if\" options ({}):{}Replacing the shown event resource{}can add ({}...{}) "
                "free slots to schedule periods{}of event {} in the timetable",
-               static_cast<int>(options.size()), "\n\n", "\n", least, most, "\n", quoted(d, e));
+               static_cast<int>(options.size()), "\n\n", "\n", least, most, "\n", quotedCode(d, e));
     const int chosen = p.selectLine("Find What if? solutions", title, lines);
     if (chosen == 0)
         return {};
@@ -509,10 +473,12 @@ TimetableOutcome showFreeTimetables(ScheduleData &d, TimetablesSession &s, Promp
 {
     if (!s.isOpen())
         return notOpen();
-    const int day1 = std::clamp(std::min(area.day1, area.day2), 1, std::max(daysOf(d), 1));
-    const int day2 = std::clamp(std::max(area.day1, area.day2), day1, std::max(daysOf(d), 1));
-    const int bell1 = std::clamp(std::min(area.bell1, area.bell2), 1, std::max(bellsOf(d), 1));
-    const int bell2 = std::clamp(std::max(area.bell1, area.bell2), bell1, std::max(bellsOf(d), 1));
+    const int day1 = std::clamp(std::min(area.day1, area.day2), 1, std::max(calendarDays(d), 1));
+    const int day2 = std::clamp(std::max(area.day1, area.day2), day1, std::max(calendarDays(d), 1));
+    const int bell1 =
+        std::clamp(std::min(area.bell1, area.bell2), 1, std::max(calendarBells(d), 1));
+    const int bell2 =
+        std::clamp(std::max(area.bell1, area.bell2), bell1, std::max(calendarBells(d), 1));
     CodeId chosen = 0;
     if (scope != FreeScope::Expanded) {
         const int category =
@@ -533,10 +499,11 @@ TimetableOutcome showFreeTimetables(ScheduleData &d, TimetablesSession &s, Promp
         }
         std::stable_sort(found.begin(), found.end(),
                          [](const auto &a, const auto &b) { return a.first > b.first; });
-        const std::string heading = fillIn(
-            "Free resources (of \"All categories\") in {} slot(s) of the time range:{}{} - "
-            "{}, {}",
-            cells, "\n", slotName(d, day1, bell1), slotName(d, day2, bell2), weekName(d, s.week()));
+        const std::string heading =
+            fillIn("Free resources (of \"All categories\") in {} slot(s) of the time range:{}{} - "
+                   "{}, {}",
+                   cells, "\n", slotName(d, day1, bell1), slotName(d, day2, bell2),
+                   formatWeek(d, s.week(), 3));
         if (found.empty()) {
             p.infoDlg(heading + "\n\n--- No free resources found ---");
             return {};
@@ -553,7 +520,7 @@ TimetableOutcome showFreeTimetables(ScheduleData &d, TimetablesSession &s, Promp
     if (chosen == 0 || chosen == s.master())
         return {};
     s.setMaster(chosen);
-    return {false, fillIn("{} is now the active timetable.", quoted(d, chosen)),
+    return {false, fillIn("{} is now the active timetable.", quotedCode(d, chosen)),
             TimetablesGoTo::Nowhere};
 }
 
@@ -581,14 +548,14 @@ TimetableOutcome copyTimetableToWeeks(ScheduleData &d, TimetablesSession &s, Pro
             periods += line.scheduled;
         }
     int bookings = 0;
-    for (int day = 1; day <= daysOf(d); ++day)
-        for (int bell = 1; bell <= bellsOf(d); ++bell) {
+    for (int day = 1; day <= calendarDays(d); ++day)
+        for (int bell = 1; bell <= calendarBells(d); ++bell) {
             const CellWord w = m.cell(row, day, bell);
             bookings += isBookingCell(w) && cellCode(d, w) == master ? 1 : 0;
         }
     const CodeId active = s.event();
     const MatrixEvent *ev = m.event(active);
-    const int activePeriods = ev && contains(events, active) ? ev->placed : 0;
+    const int activePeriods = ev && containsCode(events, active) ? ev->placed : 0;
     const std::string notAvailable = "Not available";
     const std::string list =
         (activePeriods > 0 ? fillIn("Active event (\"{}\", {} periods scheduled)",
@@ -664,8 +631,8 @@ TimetableOutcome copyTimetableToWeeks(ScheduleData &d, TimetablesSession &s, Pro
     }
     if (withBookings)
         bookingsCopied = copyBookingsToWeeks(d, master, week, first, to, clear == Answer::Yes);
-    const std::string range =
-        first == to ? weekName(d, first) : weekName(d, first) + "-" + weekName(d, to);
+    const std::string range = first == to ? formatWeek(d, first, 3)
+                                          : formatWeek(d, first, 3) + "-" + formatWeek(d, to, 3);
     p.infoDlg(fillIn("{} (out of {}) periods and {} (out of {}) bookings copied to {}.", copied,
                      offered, bookingsCopied, withBookings ? bookings * weeks : 0, range));
     // Only later weeks changed: the matrix of this week and its log still hold.

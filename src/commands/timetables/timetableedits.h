@@ -10,7 +10,7 @@
 // cancelled question leaves the data set as it was.
 
 #include "commands/codelists/codelistcommands.h"
-#include "commands/timetables/timetablecommands.h"
+#include "commands/timetables/timetablesession.h"
 
 #include <optional>
 #include <string>

@@ -1,5 +1,6 @@
 #include "commands/timetables/timetablepanels.h"
 
+#include "commands/commandsupport.h"
 #include "commands/textfill.h"
 #include "engine/calendar.h"
 #include "engine/codetable.h"
@@ -13,11 +14,6 @@
 
 namespace quivra {
 namespace {
-
-std::string quotedCode(const ScheduleData &d, CodeId c)
-{
-    return "\"" + formatCode(d, c, ShowCode) + "\"";
-}
 
 // What a cell of the matrix shows: an event by `showMode`, a booking by its kind's name.
 std::string cellText(const ScheduleData &d, CellWord w, int showMode)

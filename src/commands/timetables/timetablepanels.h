@@ -9,7 +9,7 @@
 // Everything here reads or changes the data set through the session's week matrix; an
 // allocation change stores the event and builds the week again, so the move log starts anew.
 
-#include "commands/timetables/timetablecommands.h"
+#include "commands/timetables/timetablesession.h"
 #include "engine/scheduledata.h"
 #include "engine/weekmatrix.h"
 #include "ui/prompter.h"

@@ -1,5 +1,6 @@
 #include "commands/timetables/timetablepopups.h"
 
+#include "commands/commandsupport.h"
 #include "commands/textfill.h"
 #include "engine/calendar.h"
 #include "engine/codeedits.h"
@@ -15,11 +16,6 @@
 namespace quivra {
 namespace {
 
-std::string quoted(const ScheduleData &d, CodeId c)
-{
-    return "\"" + formatCode(d, c, ShowCode) + "\"";
-}
-
 TimetableOutcome refused(std::string message)
 {
     return {false, std::move(message), TimetablesGoTo::Nowhere};
@@ -27,7 +23,7 @@ TimetableOutcome refused(std::string message)
 
 std::string lockedText(const ScheduleData &d, CodeId e)
 {
-    return quoted(d, e) + " is locked: nothing was changed.";
+    return quotedCode(d, e) + " is locked: nothing was changed.";
 }
 
 // The periods of an event's allocation, each weighted by the length of its week, as PLANNED
@@ -44,7 +40,7 @@ std::int64_t weightedAllocation(const ScheduleData &d, const WeekAllocation &wa)
 // The most periods one week of an event can hold: the slots of a week in use.
 int weekSlotLimit(const ScheduleData &d)
 {
-    const int slots = std::clamp(usedDays(d), 0, MaxDays) * std::clamp(usedBells(d), 0, MaxBells);
+    const int slots = calendarDays(d) * calendarBells(d);
     return std::min({slots, d.coding.slotsPerWeek, 255});
 }
 
@@ -73,7 +69,7 @@ TimetableOutcome storeAllocation(ScheduleData &d, TimetablesSession &s, CodeId e
     if (next > before && (next > weekSlotLimit(d) || total > d.coding.slotsTotal))
         return refused(fillIn("{} cannot have more periods in this week: it has {} of the {} "
                               "slots a week holds.",
-                              quoted(d, e), before, weekSlotLimit(d)));
+                              quotedCode(d, e), before, weekSlotLimit(d)));
     wa.allocated[at] = static_cast<std::uint8_t>(next);
     // The store writes nothing when it has no room (and nothing is due for an event left with
     // no allocation and no period).
@@ -85,8 +81,8 @@ TimetableOutcome storeAllocation(ScheduleData &d, TimetablesSession &s, CodeId e
     settleTotals(d);
     s.open(d, w);
     std::string message =
-        fillIn("Event {} has now {} ALLOCATED and {} SCHEDULED periods in this week.", quoted(d, e),
-               next, placed);
+        fillIn("Event {} has now {} ALLOCATED and {} SCHEDULED periods in this week.",
+               quotedCode(d, e), next, placed);
     if (next == 0)
         message += "\r\nEvent was removed from this week.";
     return {true, message, TimetablesGoTo::Nowhere};
@@ -115,11 +111,11 @@ TimetableOutcome changeEventPeriods(ScheduleData &d, TimetablesSession &s, Perio
         if (placed >= allocated)
             return refused(fillIn("All {} periods of {} in this week are scheduled: unschedule one "
                                   "first.",
-                                  allocated, quoted(d, e)));
+                                  allocated, quotedCode(d, e)));
         return storeAllocation(d, s, e, wa, allocated - 1, planned - length);
     case PeriodChange::ClearUnscheduled:
         if (placed >= allocated)
-            return refused(quoted(d, e) + " has no unscheduled periods in this week.");
+            return refused(quotedCode(d, e) + " has no unscheduled periods in this week.");
         return storeAllocation(d, s, e, wa, placed,
                                planned - static_cast<std::int64_t>(allocated - placed) * length);
     }
@@ -132,10 +128,8 @@ std::vector<CodeId> eventsToAdd(const ScheduleData &d, const TimetablesSession &
     if (!s.isOpen())
         return events;
     const int w = s.week();
-    const int count = std::min<int>(d.eventList[0], MaxCodes);
     WeekAllocation wa;
-    for (int i = 1; i <= count; ++i) {
-        const CodeId e = d.eventList[static_cast<std::size_t>(i)];
+    for (const CodeId e : eventsOf(d)) {
         if (!validCode(d, e) || d.codes[e].links == 0 || isLockedCode(d, e))
             continue;
         if (s.master() != 0 && positionInList(s.master(), collectionOf(d, e)) == 0)
@@ -156,7 +150,7 @@ TimetableOutcome addEventToWeek(ScheduleData &d, TimetablesSession &s, Prompter 
         return refused("The weeks before the current week are protected.");
     const std::vector<CodeId> offered = eventsToAdd(d, s);
     if (offered.empty())
-        return refused(s.master() != 0 ? "Every event of " + quoted(d, s.master()) +
+        return refused(s.master() != 0 ? "Every event of " + quotedCode(d, s.master()) +
                                              " is allocated to this week already."
                                        : "No event is left to add to this week.");
     std::vector<std::string> lines;
@@ -187,9 +181,9 @@ TimetableOutcome removeEventFromWeek(ScheduleData &d, TimetablesSession &s)
     if (wa.scheduled[at] > 0)
         return refused(fillIn("{} has {} period(s) scheduled in this week: unschedule them before "
                               "removing the event from the week.",
-                              quoted(d, e), static_cast<int>(wa.scheduled[at])));
+                              quotedCode(d, e), static_cast<int>(wa.scheduled[at])));
     if (wa.allocated[at] == 0)
-        return refused(quoted(d, e) + " has no periods allocated to this week.");
+        return refused(quotedCode(d, e) + " has no periods allocated to this week.");
     // PLANNED stays: the periods return to the event's unallocated ones.
     return storeAllocation(d, s, e, wa, 0, d.codes[e].planned);
 }
@@ -205,7 +199,7 @@ std::string linkedRefusal(const ScheduleData &d, const TimetablesSession &s)
     if (!s.isOpen() || !validCode(d, e) || !isEventCode(d, e) || !validCode(d, r))
         return "Right-click a linked timetable of the current event first.";
     if (positionInList(r, collectionOf(d, e)) == 0)
-        return quoted(d, r) + " is not a resource of event " + quoted(d, e) + ".";
+        return quotedCode(d, r) + " is not a resource of event " + quotedCode(d, e) + ".";
     return {};
 }
 
@@ -267,12 +261,12 @@ std::vector<CodeId> replacementsFor(const ScheduleData &d, const TimetablesSessi
 
 std::string replaceLinkedCaption(const ScheduleData &d, const TimetablesSession &s, CodeId r)
 {
-    return fillIn("Replace {} in event {}", quoted(d, r), quoted(d, s.event()));
+    return fillIn("Replace {} in event {}", quotedCode(d, r), quotedCode(d, s.event()));
 }
 
 std::string removeLinkedCaption(const ScheduleData &d, const TimetablesSession &s, CodeId r)
 {
-    return fillIn("Remove {} from event {}", quoted(d, r), quoted(d, s.event()));
+    return fillIn("Remove {} from event {}", quotedCode(d, r), quotedCode(d, s.event()));
 }
 
 TimetableOutcome replaceLinked(ScheduleData &d, TimetablesSession &s, Prompter &p)
@@ -286,7 +280,7 @@ TimetableOutcome replaceLinked(ScheduleData &d, TimetablesSession &s, Prompter &
     if (offered.empty())
         return refused(fillIn("No other resource of category \"{}\" is free wherever {} is "
                               "scheduled: {} stays.",
-                              categoryName(d, r), quoted(d, e), quoted(d, r)));
+                              categoryName(d, r), quotedCode(d, e), quotedCode(d, r)));
     std::vector<std::string> lines;
     for (const CodeId x : offered)
         lines.push_back(formatCode(d, x, ShowCodeAndName));
@@ -297,10 +291,11 @@ TimetableOutcome replaceLinked(ScheduleData &d, TimetablesSession &s, Prompter &
     if (!done)
         return refused(done.refusal == Refusal::StoreFull
                            ? "The data file is full: nothing was changed."
-                           : quoted(d, x) + " cannot join event " + quoted(d, e) + ".");
+                           : quotedCode(d, x) + " cannot join event " + quotedCode(d, e) + ".");
     s.linkedTarget = x;
     return {true,
-            fillIn("{} replaced by {} in event {}.", quoted(d, r), quoted(d, x), quoted(d, e)),
+            fillIn("{} replaced by {} in event {}.", quotedCode(d, r), quotedCode(d, x),
+                   quotedCode(d, e)),
             TimetablesGoTo::Nowhere};
 }
 
@@ -319,16 +314,17 @@ TimetableOutcome removeLinked(ScheduleData &d, TimetablesSession &s, Prompter &p
     if (!others)
         return refused(fillIn("{} is the only resource with a timetable in event {}: without it "
                               "the event cannot be scheduled.",
-                              quoted(d, r), quoted(d, e)));
+                              quotedCode(d, r), quotedCode(d, e)));
     if (!p.yesNoDlg(removeLinkedCaption(d, s, r) + "?"))
         return {};
     const BlockOutcome done = s.matrix().removeResource(d, e, r);
     if (!done)
         return refused(done.refusal == Refusal::StoreFull
                            ? "The data file is full: nothing was changed."
-                           : quoted(d, r) + " is not a resource of event " + quoted(d, e) + ".");
+                           : quotedCode(d, r) + " is not a resource of event " + quotedCode(d, e) +
+                                 ".");
     s.linkedTarget = 0;
-    return {true, fillIn("{} removed from event {}.", quoted(d, r), quoted(d, e)),
+    return {true, fillIn("{} removed from event {}.", quotedCode(d, r), quotedCode(d, e)),
             TimetablesGoTo::Nowhere};
 }
 
@@ -343,22 +339,22 @@ std::string linkedCellHint(const ScheduleData &d, const TimetablesSession &s, Co
     const bool own = word != 0 && !isBookingCell(word) && cellCode(d, word) == e;
     if (!s.isOpen() || !m.event(e) || own || day < 1 || day > m.usedDays() || bell < 1 ||
         bell > m.usedBells()) {
-        hint = fillIn("[Double-click] to activate {}", quoted(d, r));
+        hint = fillIn("[Double-click] to activate {}", quotedCode(d, r));
     } else {
         const FreeCells f = s.scoresOf(d, e);
         if (f.score[static_cast<std::size_t>(day)][static_cast<std::size_t>(bell)] > 0)
             hint = fillIn("You can schedule {} in this slot.{}[Double-click] this slot in the "
                           "timetable on the left.",
-                          quoted(d, e), "\n");
+                          quotedCode(d, e), "\n");
         else
             hint = fillIn("You cannot schedule {} in this slot.{}[Double-click] to make {} the "
                           "active timetable.",
-                          quoted(d, e), "\n", quoted(d, r));
+                          quotedCode(d, e), "\n", quotedCode(d, r));
     }
     if (s.isOpen()) {
         if (const CodeId booked = roomOfSlot(d, s.week(), day, bell, r); validCode(d, booked))
-            hint += "\n" + fillIn("(room {} manually selected for event {})", quoted(d, r),
-                                  quoted(d, booked));
+            hint += "\n" + fillIn("(room {} manually selected for event {})", quotedCode(d, r),
+                                  quotedCode(d, booked));
     }
     return hint;
 }

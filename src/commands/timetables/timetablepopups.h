@@ -15,7 +15,7 @@
 // its category that can join the event, or removes it from the event. A replacement and a removal
 // are steps of the move log, so Undo takes them back and Redo does them again.
 
-#include "commands/timetables/timetablecommands.h"
+#include "commands/timetables/timetablesession.h"
 
 #include <string>
 #include <vector>

@@ -27,16 +27,6 @@ bool isSymbol(char c)
     return c != '\0' && BlockSymbols.find(c) != std::string_view::npos;
 }
 
-int daysInUse(const ScheduleData &d)
-{
-    return std::clamp(usedDays(d), 0, MaxDays);
-}
-
-int bellsInUse(const ScheduleData &d)
-{
-    return std::clamp(usedBells(d), 0, MaxBells);
-}
-
 } // namespace
 
 char blockSymbol(const ScheduleData &d, const BlockPatternMap &patterns, int week, int day,
@@ -66,8 +56,8 @@ bool setBlockSymbol(const ScheduleData &d, BlockPatternMap &patterns, int week, 
 int symbolCount(const ScheduleData &d, const BlockPatternMap &patterns, int week, char symbol)
 {
     int count = 0;
-    for (int bell = 1; bell <= bellsInUse(d); ++bell)
-        for (int day = 1; day <= daysInUse(d); ++day)
+    for (int bell = 1; bell <= calendarBells(d); ++bell)
+        for (int day = 1; day <= calendarDays(d); ++day)
             count += blockSymbol(d, patterns, week, day, bell) == symbol ? 1 : 0;
     return count;
 }
@@ -78,8 +68,8 @@ bool blockIsFree(const ScheduleData &d, const BlockPatternMap &patterns, int wee
     if (!isSymbol(symbol))
         return false;
     int slots = 0;
-    for (int bell = 1; bell <= bellsInUse(d); ++bell)
-        for (int day = 1; day <= daysInUse(d); ++day) {
+    for (int bell = 1; bell <= calendarBells(d); ++bell)
+        for (int day = 1; day <= calendarDays(d); ++day) {
             if (blockSymbol(d, patterns, week, day, bell) != symbol)
                 continue;
             ++slots;
@@ -95,7 +85,7 @@ void restrictToBlock(const ScheduleData &d, const BlockPatternMap &patterns, int
     for (int day = 1; day <= MaxDays; ++day) {
         auto &column = scores.score[static_cast<std::size_t>(day)];
         for (int bell = 1; bell <= MaxBells; ++bell)
-            if (day > daysInUse(d) || bell > bellsInUse(d) ||
+            if (day > calendarDays(d) || bell > calendarBells(d) ||
                 blockSymbol(d, patterns, week, day, bell) != symbol)
                 column[static_cast<std::size_t>(bell)] = 0;
         // The runs follow the scores.
@@ -123,7 +113,7 @@ bool markEventBlock(const ScheduleData &d, BlockPatternMap &patterns, int week, 
                 continue;
             used[static_cast<unsigned char>(c)] = true;
             const CellWord w = t.cell(day, bell);
-            if (day <= daysInUse(d) && bell <= bellsInUse(d) && w != 0 && !isBookingCell(w) &&
+            if (day <= calendarDays(d) && bell <= calendarBells(d) && w != 0 && !isBookingCell(w) &&
                 cellCode(d, w) == e)
                 refused = true;
         }
@@ -141,8 +131,8 @@ bool markEventBlock(const ScheduleData &d, BlockPatternMap &patterns, int week, 
     }
     if (!isSymbol(symbol))
         return true;
-    for (int bell = 1; bell <= bellsInUse(d); ++bell)
-        for (int day = 1; day <= daysInUse(d); ++day) {
+    for (int bell = 1; bell <= calendarBells(d); ++bell)
+        for (int day = 1; day <= calendarDays(d); ++day) {
             const CellWord w = t.cell(day, bell);
             if (w != 0 && !isBookingCell(w) && cellCode(d, w) == e)
                 setBlockSymbol(d, patterns, week, day, bell, symbol);
@@ -153,8 +143,8 @@ bool markEventBlock(const ScheduleData &d, BlockPatternMap &patterns, int week, 
 void randomBlocks(const ScheduleData &d, BlockPatternMap &patterns, int week, int blocks,
                   int periods, Random &random)
 {
-    const int days = daysInUse(d);
-    const int bells = bellsInUse(d);
+    const int days = calendarDays(d);
+    const int bells = calendarBells(d);
     if (days < 1 || bells < 1)
         return;
     constexpr int WorkBells = 30;
@@ -216,8 +206,8 @@ void randomBlocks(const ScheduleData &d, BlockPatternMap &patterns, int week, in
 std::string copyPattern(const ScheduleData &d, const BlockPatternMap &patterns, int week)
 {
     std::string text;
-    for (int bell = 1; bell <= bellsInUse(d); ++bell) {
-        for (int day = 1; day <= daysInUse(d); ++day) {
+    for (int bell = 1; bell <= calendarBells(d); ++bell) {
+        for (int day = 1; day <= calendarDays(d); ++day) {
             text += blockSymbol(d, patterns, week, day, bell);
             text += '\t';
         }
@@ -229,14 +219,14 @@ std::string copyPattern(const ScheduleData &d, const BlockPatternMap &patterns, 
 void pastePattern(const ScheduleData &d, BlockPatternMap &patterns, int week, std::string_view text)
 {
     int bell = 1;
-    while (bell <= bellsInUse(d) && !text.empty()) {
+    while (bell <= calendarBells(d) && !text.empty()) {
         const std::size_t end = text.find('\n');
         std::string_view line = text.substr(0, end);
         text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
         int day = 1;
-        while (day <= daysInUse(d)) {
+        while (day <= calendarDays(d)) {
             const std::size_t tab = line.find('\t');
             const std::string_view cell = line.substr(0, tab);
             const bool symbol = !cell.empty() && BlockSymbols.find(cell) != std::string_view::npos;
@@ -258,7 +248,7 @@ BlockSchedulingEditor::BlockSchedulingEditor(ScheduleData &d, BlockPatternMap &p
                                              bool applyBlocks)
     : m_d(d), m_patterns(patterns), m_opened(patterns),
       m_week(std::clamp(week, 1, std::max(usedWeeks(d), 1))), m_apply(applyBlocks),
-      m_blocks(daysInUse(d))
+      m_blocks(calendarDays(d))
 {}
 
 void BlockSchedulingEditor::setWeek(int week)
@@ -273,7 +263,7 @@ char BlockSchedulingEditor::symbol(int day, int bell) const
 
 void BlockSchedulingEditor::setSymbol(int day, int bell, char symbol)
 {
-    if (day < 1 || day > daysInUse(m_d) || bell < 1 || bell > bellsInUse(m_d))
+    if (day < 1 || day > calendarDays(m_d) || bell < 1 || bell > calendarBells(m_d))
         return;
     const char upper =
         symbol >= 'a' && symbol <= 'z' ? static_cast<char>(symbol - 'a' + 'A') : symbol;
@@ -296,7 +286,7 @@ void BlockSchedulingEditor::clear()
 
 bool BlockSchedulingEditor::random(Prompter &p, Random &random)
 {
-    const int slots = daysInUse(m_d) * bellsInUse(m_d);
+    const int slots = calendarDays(m_d) * calendarBells(m_d);
     // No more blocks than slots, so every block gets at least one period.
     const int maxBlocks = std::min(
         {std::min(m_d.coding.bellLimit, MaxBells), slots, static_cast<int>(BlockSymbols.size())});
@@ -323,10 +313,9 @@ bool BlockSchedulingEditor::random(Prompter &p, Random &random)
 
 bool BlockSchedulingEditor::canReadSchedule() const
 {
-    const int events = std::min<int>(m_d.eventList[0], MaxCodes);
     WeekAllocation wa;
-    for (int i = 1; i <= events; ++i) {
-        loadWeekAllocation(m_d, m_d.eventList[static_cast<std::size_t>(i)], wa);
+    for (const CodeId e : eventsOf(m_d)) {
+        loadWeekAllocation(m_d, e, wa);
         if (wa.allocated[static_cast<std::size_t>(m_week)] > 0)
             return true;
     }
@@ -347,11 +336,9 @@ bool BlockSchedulingEditor::fromSchedule(Prompter &p, std::string &message)
     if (most == 0 || most < least)
         return false;
     clear();
-    const int events = std::min<int>(m_d.eventList[0], MaxCodes);
     WeekAllocation wa;
     int marked = 0, unmarked = 0;
-    for (int i = 1; i <= events; ++i) {
-        const CodeId e = m_d.eventList[static_cast<std::size_t>(i)];
+    for (const CodeId e : eventsOf(m_d)) {
         loadWeekAllocation(m_d, e, wa);
         const int scheduled = wa.scheduled[static_cast<std::size_t>(m_week)];
         if (scheduled < least || scheduled > most)

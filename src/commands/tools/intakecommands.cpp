@@ -5,6 +5,7 @@
 #include "commands/textfill.h"
 #include "engine/calendar.h"
 #include "engine/codetable.h"
+#include "engine/textutil.h"
 #include "files/intake.h"
 
 #include <bitset>
@@ -13,8 +14,6 @@
 namespace quivra {
 
 namespace {
-
-const std::string br = LineBreak;
 
 // The pattern's name without folder and extension, "Plan" for "/data/Plan.qvf".
 std::string patternStem(const Session &s)
@@ -57,7 +56,7 @@ bool intakeScheduling(Session &s)
     const std::string stem = patternStem(s);
     if (!p.yesNoDlg(fillIn("You are about to generate intake files (of {} weeks) from your "
                            "current Quivra file \"{}\".{}Do you want to continue?",
-                           length, stem, br + br),
+                           length, stem, std::string(LineBreak) + LineBreak),
                     0, IntakeHelp))
         return false;
 
@@ -66,9 +65,10 @@ bool intakeScheduling(Session &s)
         d, "Select the resource which is about to change by each intake:", IntakeHelp, 1);
     if (plan.category < 1 || plan.category > MaxCategories)
         return false;
-    const int form = p.choice("Select the format which is going to be used" + br +
-                                  "when creating new events, resources and file names:",
-                              IntakeHelp, 1, formatList(d));
+    const int form =
+        p.choice("Select the format which is going to be used" + std::string(LineBreak) +
+                     "when creating new events, resources and file names:",
+                 IntakeHelp, 1, formatList(d));
     if (form < 1 || form > 4)
         return false;
     plan.form = static_cast<IntakeForm>(form);
@@ -80,7 +80,7 @@ bool intakeScheduling(Session &s)
                    fillIn("Select the starting weeks for the {} week intakes (of maximum {} "
                           "intakes):{}- the first week is automatically selected as the first "
                           "intake.",
-                          length, largest, br),
+                          length, largest, LineBreak),
                    usedWeeks(d) - length + 1, 1, &weeks) == 0)
         return false;
     weeks.set(1);
@@ -101,10 +101,10 @@ bool intakeScheduling(Session &s)
     for (int j = 1; j <= n; ++j)
         list += fillIn("{}. {} => {}{}", j,
                        formatWeek(d, plan.startWeeks[static_cast<std::size_t>(j - 1)], 2),
-                       intakeFileStem(stem, plan.form, j), br);
+                       intakeFileStem(stem, plan.form, j), LineBreak);
     if (!p.yesNoDlg(fillIn("You have selected to generate {} intake files of length {} weeks "
                            "with the following starting weeks:{}{}{}Do you want to continue?",
-                           n, length, br + br, list, br),
+                           n, length, std::string(LineBreak) + LineBreak, list, LineBreak),
                     0, IntakeHelp))
         return false;
 
@@ -116,8 +116,9 @@ bool intakeScheduling(Session &s)
     if (!p.yesNoDlg(fillIn("Next these {} intake files are merged into one Quivra file,{}"
                            "containing {} events, {} resources on {} weeks.{}Do you want to "
                            "continue?",
-                           n, br, n * int(d.eventList[0]), (n - 1) * r + int(d.resourceList[0]),
-                           weeksMerged, br + br),
+                           n, LineBreak, n * int(d.eventList[0]),
+                           (n - 1) * r + int(d.resourceList[0]), weeksMerged,
+                           std::string(LineBreak) + LineBreak),
                     0, IntakeHelp))
         return false;
     // The merged intakes replace the pattern in memory: its unsaved changes are offered first.
@@ -136,7 +137,7 @@ bool intakeScheduling(Session &s)
     refreshViews(s);
     p.infoDlg("Intake files have been created and conflicts removed. Save the resulting Quivra "
               "file on disk with a different name." +
-                  br + br + sweepStatusText(merged->conflicts),
+                  std::string(LineBreak) + LineBreak + sweepStatusText(merged->conflicts),
               0, IntakeHelp);
     return true;
 }

@@ -14,11 +14,6 @@ namespace {
 // The data file keeps an entry of at most this many bytes.
 constexpr std::size_t StoredEntryLength = 255;
 
-std::string codeText(const ScheduleData &d, CodeId c)
-{
-    return std::string(d.codes[c].code.view());
-}
-
 bool validCodeId(const ScheduleData &d, CodeId c)
 {
     return c >= 1 && c <= d.codeCount && !d.codes[c].code.view().empty();

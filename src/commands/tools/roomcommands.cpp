@@ -14,18 +14,6 @@ namespace {
 // Lines the list of slots without rooms shows before it counts the rest.
 constexpr int ListedWaitingSlots = 30;
 
-std::string codeOf(const ScheduleData &d, CodeId c)
-{
-    if (c < 1 || c > d.codeCount)
-        return {};
-    return std::string(d.codes[c].code.view());
-}
-
-std::string quoted(std::string_view text)
-{
-    return "\"" + std::string(text) + "\"";
-}
-
 // A category item "R:Rooms" without its letter.
 std::string categoryTitle(std::string_view list, int k)
 {
@@ -57,9 +45,8 @@ std::vector<ManualTriple> triplesIn(const ScheduleData &d, WeekSpan weeks)
 
 bool hasRooms(const ScheduleData &d)
 {
-    const int n = std::min<int>(d.resourceList[0], MaxCodes);
-    for (int i = 1; i <= n; ++i)
-        if (categoryOf(d, d.resourceList[i]) == d.roomsCategory)
+    for (const CodeId r : resourcesOf(d))
+        if (categoryOf(d, r) == d.roomsCategory)
             return true;
     return false;
 }
@@ -77,8 +64,8 @@ bool PromptedRoomDialogue::confirmCompact(int assigned, int empty, int capacity)
 
 ManualRoomDialogue::Answer PromptedRoomDialogue::askAddRoom(CodeId event, CodeId room, int)
 {
-    const std::string e = quoted(codeOf(m_d, event));
-    const std::string r = quoted(codeOf(m_d, room));
+    const std::string e = inQuotes(codeText(m_d, event));
+    const std::string r = inQuotes(codeText(m_d, room));
     const int answer = m_p.dlg(
         "You can add room " + r + " to event " + e + " as a room resource and\r\nremove " + e +
             " from the list of manual rooms, since the same room is used in all its slots."
@@ -108,9 +95,9 @@ bool PromptedRoomDialogue::chooseCombinations(std::vector<RoomCombination> &comb
         const int hours =
             c.event >= 1 && c.event <= m_d.codeCount ? m_d.codes[c.event].scheduled : 0;
         lines.push_back(
-            std::to_string(i + 1) + ": " + quoted(codeOf(m_d, c.event)) + " (" +
+            std::to_string(i + 1) + ": " + inQuotes(codeText(m_d, c.event)) + " (" +
             std::to_string(hours) + " h) assigned " + std::to_string(c.uses) + " times to " +
-            quoted(codeOf(m_d, c.room)) +
+            inQuotes(codeText(m_d, c.room)) +
             (c.waiting > 0 ? " (-" + std::to_string(c.waiting) + " slots)" : std::string(" (Ok)")));
     }
     if (waiting == 0) {
@@ -153,7 +140,7 @@ bool RoomsDialogState::open()
 {
     if (!hasRooms(m_d)) {
         m_p.infoDlg("You have not defined any rooms. Add resources to category " +
-                    quoted(categoryTitle(m_d.resourceCategories.view(), m_d.roomsCategory)) +
+                    inQuotes(categoryTitle(m_d.resourceCategories.view(), m_d.roomsCategory)) +
                     " or change the default room category.");
         return false;
     }
@@ -223,8 +210,8 @@ void RoomsDialogState::rebuild()
     for (const ManualTriple &t : triples) {
         if (t.slot == chosen.slot && t.event == chosen.event)
             m_current = static_cast<int>(m_lines.size());
-        m_lines.push_back({t, slotText(m_d, t.slot) + ": " + codeOf(m_d, t.event) + " - " +
-                                  (t.room != 0 ? codeOf(m_d, t.room) : std::string("?"))});
+        m_lines.push_back({t, slotText(m_d, t.slot) + ": " + codeText(m_d, t.event) + " - " +
+                                  (t.room != 0 ? codeText(m_d, t.room) : std::string("?"))});
     }
     if (m_current < 0 && !m_lines.empty())
         m_current = 0;
@@ -245,7 +232,7 @@ void RoomsDialogState::choose(int line)
          availableRooms(m_d, t.event, manualWeek(t.slot), manualDay(t.slot), manualBell(t.slot))) {
         const int uses =
             room < usage.perRoom.size() ? usage.perRoom[static_cast<std::size_t>(room)] : 0;
-        m_offers.push_back({room, codeOf(m_d, room) + " (" + std::to_string(uses) + "x)"});
+        m_offers.push_back({room, codeText(m_d, room) + " (" + std::to_string(uses) + "x)"});
     }
 }
 
@@ -254,7 +241,7 @@ std::string RoomsDialogState::offersTitle() const
     if (m_offers.empty())
         return "Available rooms: -";
     const ManualTriple &t = m_lines[static_cast<std::size_t>(m_current)].triple;
-    return "Available rooms for " + quoted(codeOf(m_d, t.event)) + " : " +
+    return "Available rooms for " + inQuotes(codeText(m_d, t.event)) + " : " +
            std::to_string(m_offers.size());
 }
 
@@ -278,11 +265,11 @@ bool RoomsDialogState::assign(CodeId room)
     case AssignOutcome::Unchanged:
         return false;
     case AssignOutcome::NotAvailable:
-        m_p.warnDlg("Room " + quoted(codeOf(m_d, room)) + " is not free at " +
+        m_p.warnDlg("Room " + inQuotes(codeText(m_d, room)) + " is not free at " +
                     slotText(m_d, t.slot) + ".");
         break;
     case AssignOutcome::NotPlaced:
-        m_p.warnDlg("Event " + quoted(codeOf(m_d, t.event)) + " is no longer scheduled at " +
+        m_p.warnDlg("Event " + inQuotes(codeText(m_d, t.event)) + " is no longer scheduled at " +
                     slotText(m_d, t.slot) + ".");
         break;
     case AssignOutcome::Full:
@@ -361,7 +348,7 @@ bool RoomsDialogState::copyRoom(RoomCopy how)
                 give(t.event, t.slot);
         }
     }
-    m_p.infoDlg("Room " + quoted(codeOf(m_d, source.room)) + " was copied to " +
+    m_p.infoDlg("Room " + inQuotes(codeText(m_d, source.room)) + " was copied to " +
                 std::to_string(copied) + " slots.");
     return done(copied > 0);
 }
@@ -398,7 +385,7 @@ bool RoomsDialogState::imitate()
             const int listed = std::min<int>(ListedWaitingSlots, static_cast<int>(waiting.size()));
             for (int i = 0; i < listed; ++i) {
                 const ManualTriple &t = waiting[static_cast<std::size_t>(i)];
-                text += std::to_string(i + 1) + ": " + quoted(codeOf(m_d, t.event)) + " - " +
+                text += std::to_string(i + 1) + ": " + inQuotes(codeText(m_d, t.event)) + " - " +
                         formatWeek(m_d, manualWeek(t.slot), 3) + " - " +
                         formatDayBell(m_d, manualDay(t.slot), manualBell(t.slot), 1) + "\r\n";
             }

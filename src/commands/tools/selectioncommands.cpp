@@ -10,8 +10,6 @@ namespace quivra {
 
 namespace {
 
-const std::string br = LineBreak;
-
 std::string resourceCategoryName(const ScheduleData &d, int k)
 {
     const std::string item = listItem(d.resourceCategories.view(), k);
@@ -29,7 +27,7 @@ std::string gapLines(const ScheduleData &d, const std::vector<int> &before,
         if (after[i] > 0 || before[i] > 0)
             lines += fillIn("{} ({} gaps, change {} gaps)", resourceCategoryName(d, k), after[i],
                             after[i] - before[i]) +
-                     br;
+                     LineBreak;
     }
     return lines;
 }
@@ -47,16 +45,16 @@ bool askCategories(Session &s, SelectionOptions &options, bool studentsAsked)
 {
     Prompter &p = s.prompter;
     if (!studentsAsked) {
-        options.studentsCategory =
-            p.categoryChoice(s.data, br + "Select the category for \"Students\"", SelectionHelp,
-                             options.studentsCategory);
+        options.studentsCategory = p.categoryChoice(
+            s.data, std::string(LineBreak) + "Select the category for \"Students\"", SelectionHelp,
+            options.studentsCategory);
         if (options.studentsCategory < 1 || options.studentsCategory > MaxCategories)
             return false;
     }
     do {
-        options.subjectsCategory =
-            p.categoryChoice(s.data, br + "Select the category for \"Subjects\"", SelectionHelp,
-                             options.subjectsCategory);
+        options.subjectsCategory = p.categoryChoice(
+            s.data, std::string(LineBreak) + "Select the category for \"Subjects\"", SelectionHelp,
+            options.subjectsCategory);
         if (options.subjectsCategory < 1 || options.subjectsCategory > MaxCategories)
             return false;
     } while (options.subjectsCategory == options.studentsCategory);
@@ -100,11 +98,11 @@ bool selectionOptimisation(Session &s, Clipboard &clipboard, const ReviewChanges
     ScheduleData &d = s.data;
     Prompter &p = s.prompter;
     Settings::Preferences &prefs = s.settings.preferences;
-    const int method =
-        p.choice(br + "Select the method for Selection optimisation:", SelectionHelp, 1,
-                 "Add students to events based on selection matrix$"
-                 "Optimise the current solution by event swaps$"
-                 "Balance the number of students in events$");
+    const int method = p.choice(
+        std::string(LineBreak) + "Select the method for Selection optimisation:", SelectionHelp, 1,
+        "Add students to events based on selection matrix$"
+        "Optimise the current solution by event swaps$"
+        "Balance the number of students in events$");
     if (method < 1 || method > 3)
         return false;
 
@@ -117,21 +115,23 @@ bool selectionOptimisation(Session &s, Clipboard &clipboard, const ReviewChanges
                        : static_cast<std::uint32_t>(s.clock.today());
     int filter = 3, criteria = 3, goal = 1;
     if (method == 1) {
-        filter = p.choice(br + "Select the events to add \"Students\" to:", SelectionHelp, 3,
-                          "1) Events which are unscheduled$2) Events which are scheduled$"
-                          "3) All events$");
+        filter = p.choice(
+            std::string(LineBreak) + "Select the events to add \"Students\" to:", SelectionHelp, 3,
+            "1) Events which are unscheduled$2) Events which are scheduled$"
+            "3) All events$");
         if (filter < 1 || filter > 3)
             return false;
     } else if (method == 2) {
-        criteria = p.choice(br + "Select the criteria for the event swaps:", SelectionHelp, 3,
-                            "1) Events must have the same \"Subject\"$"
-                            "2) Events must have the same number of scheduled periods$"
-                            "Both conditions 1) and 2) must be met$Neither must be met");
+        criteria = p.choice(
+            std::string(LineBreak) + "Select the criteria for the event swaps:", SelectionHelp, 3,
+            "1) Events must have the same \"Subject\"$"
+            "2) Events must have the same number of scheduled periods$"
+            "Both conditions 1) and 2) must be met$Neither must be met");
         if (criteria < 1 || criteria > 4)
             return false;
-        goal =
-            p.choice(br + "Select the goal to optimise in the \"Student\" category:", SelectionHelp,
-                     1, "Minimise GAPS$Balance PLANNED$Balance ALLOCATED$Balance LINKS$");
+        goal = p.choice(
+            std::string(LineBreak) + "Select the goal to optimise in the \"Student\" category:",
+            SelectionHelp, 1, "Minimise GAPS$Balance PLANNED$Balance ALLOCATED$Balance LINKS$");
         if (goal < 1 || goal > 4)
             return false;
     }
@@ -180,22 +180,26 @@ bool selectionOptimisation(Session &s, Clipboard &clipboard, const ReviewChanges
         if (method == 1) {
             p.infoDlg(fillIn("All selections = {}{}Event resources before = {},{}Event resources "
                              "after = {},{}Resources added = {}",
-                             run.pairs, br + br, run.entriesBefore, br, run.entriesAfter, br,
+                             run.pairs, std::string(LineBreak) + LineBreak, run.entriesBefore,
+                             LineBreak, run.entriesAfter, LineBreak,
                              run.entriesAfter - run.entriesBefore),
                       0, SelectionHelp);
             list.caption = "Selection optimisation - add resources to events";
             list.title = fillIn("{} event and resource combinations which were added:{}(Click "
                                 "the [Accept] button to accept or the [Reject] button to reject "
                                 "all changes).",
-                                changes, br);
+                                changes, LineBreak);
         } else {
             const std::string gaps = gapLines(d, gapsBefore, categoryGaps(d, options.bookings));
             std::string info =
-                gaps.empty() ? std::string() : "Timetable gaps by category:" + br + br + gaps;
+                gaps.empty()
+                    ? std::string()
+                    : "Timetable gaps by category:" + std::string(LineBreak) + LineBreak + gaps;
             if (method == 3)
-                info += (info.empty() ? "" : br) + "Number of students in events:" + br + br +
+                info += (info.empty() ? "" : std::string(LineBreak)) +
+                        "Number of students in events:" + LineBreak + LineBreak +
                         fillIn("{}...{} students (before)", run.smallestBefore, run.largestBefore) +
-                        br +
+                        LineBreak +
                         fillIn("{}...{} students (after)", run.smallestAfter, run.largestAfter);
             if (!info.empty())
                 p.infoDlg(info, 0, SelectionHelp);
@@ -205,7 +209,7 @@ bool selectionOptimisation(Session &s, Clipboard &clipboard, const ReviewChanges
                                               "to accept or [Reject] to reject changes.)"
                                             : "{} student swaps across events:{}(Click [Accept] "
                                               "to accept or [Reject] to reject changes.)",
-                                changes, br);
+                                changes, LineBreak);
         }
         kept = review(list);
         if (!kept) {
@@ -220,7 +224,8 @@ bool selectionOptimisation(Session &s, Clipboard &clipboard, const ReviewChanges
                    0, SelectionHelp)) {
         std::string text;
         for (const SelectionPair &pair : run.notUsed)
-            text += d.codes[pair.subject].code.str() + "\t" + d.codes[pair.student].code.str() + br;
+            text += d.codes[pair.subject].code.str() + "\t" + d.codes[pair.student].code.str() +
+                    LineBreak;
         clipboard.setText(text);
     }
     return kept;

@@ -8,6 +8,7 @@
 #include "engine/collections.h"
 #include "engine/recount.h"
 #include "engine/scheduling.h"
+#include "engine/textutil.h"
 #include "engine/totals.h"
 
 #include <algorithm>
@@ -16,11 +17,6 @@
 
 namespace quivra {
 namespace {
-
-std::string quoted(std::string_view text)
-{
-    return "\"" + std::string(text) + "\"";
-}
 
 const char *kindName(SplitKind kind)
 {
@@ -141,9 +137,9 @@ bool splitAllocation(ScheduleData &d, Prompter &p, WeeksState &s, CodeId e, int 
         const int picked =
             p.pickWeek(d, w,
                        "A new event is created from the periods of the week " +
-                           quoted(formatWeek(d, w, 3)) + " to the week you specify." + LineBreak +
+                           inQuotes(formatWeek(d, w, 3)) + " to the week you specify." + LineBreak +
                            "Select the last week where you want to apply " +
-                           quoted(captions[static_cast<int>(kind)]) + " to:",
+                           inQuotes(captions[static_cast<int>(kind)]) + " to:",
                        usedWeeks(d), 1);
         if (picked == 0)
             return false;
@@ -213,7 +209,7 @@ bool splitAllocation(ScheduleData &d, Prompter &p, WeeksState &s, CodeId e, int 
     if (storeWeekAllocation(d, copy, wb) == 0 && kind != SplitKind::Duplicate &&
         std::any_of(wb.allocated.begin(), wb.allocated.end(), [](auto v) { return v > 0; })) {
         deleteCode(d, copy);
-        p.warnDlg("The lecture store is full: " + quoted(code) + " was not changed.");
+        p.warnDlg("The lecture store is full: " + inQuotes(code) + " was not changed.");
         return false;
     }
     storeWeekAllocation(d, e, wa);
@@ -241,7 +237,7 @@ bool cancelLastSplit(ScheduleData &d, Prompter &p, WeeksState &s)
     }
     const auto kind = static_cast<SplitKind>(s.lastSplit->kind);
     if (!p.sureDlg(std::string("you want to cancel the last ") + kindName(kind) + " of " +
-                   quoted(s.lastSplit->event)))
+                   inQuotes(s.lastSplit->event)))
         return false;
     const CodeId e = findCode(d, s.lastSplit->event);
     const CodeId copy = findCode(d, s.lastSplit->copy);

@@ -19,25 +19,6 @@ namespace {
 
 const std::string Blank = std::string(LineBreak) + LineBreak;
 
-std::string quoted(std::string_view text)
-{
-    return "\"" + std::string(text) + "\"";
-}
-
-std::string weekName(const ScheduleData &d, int w)
-{
-    return formatWeek(d, w, 3);
-}
-
-std::vector<CodeId> allEvents(const ScheduleData &d)
-{
-    std::vector<CodeId> out;
-    for (int i = 1; i <= std::min<int>(d.eventList[0], MaxCodes); ++i)
-        if (validCode(d, d.eventList[static_cast<std::size_t>(i)]))
-            out.push_back(d.eventList[static_cast<std::size_t>(i)]);
-    return out;
-}
-
 // The link marks an engine operation over marked codes reads: exactly the chosen codes.
 void markOnly(ScheduleData &d, const std::vector<CodeId> &codes)
 {
@@ -94,7 +75,7 @@ void copyWeekToMemory(ScheduleData &d, Prompter &p, WeeksState &s, int w)
     s.copiedWeekCodes.clear();
     for (const WeekClipboard::Entry &e : s.copiedWeek.entries)
         s.copiedWeekCodes.emplace_back(d.codes[e.word & d.lectureCodeMask].code.view());
-    const std::string name = weekName(d, w);
+    const std::string name = formatWeek(d, w, 3);
     p.infoDlg("You have stored the contents of week " + name +
               " to memory. Click next the grid on the week where it is going to be copied to." +
               Blank + "1) To copy all contents from week " + name +
@@ -145,11 +126,11 @@ bool pasteWeekFromMemory(ScheduleData &d, Prompter &p, const WeeksState &s, int 
                   "protection.");
         return false;
     }
-    const auto chosen =
-        pickOfKind(d, p,
-                   "Select the events you want to copy from week (" +
-                       weekName(d, s.copiedWeek.week) + ") to week (" + weekName(d, w) + ")",
-                   true, allEvents(d));
+    const auto chosen = pickOfKind(d, p,
+                                   "Select the events you want to copy from week (" +
+                                       formatWeek(d, s.copiedWeek.week, 3) + ") to week (" +
+                                       formatWeek(d, w, 3) + ")",
+                                   true, listedCodes(d, true));
     if (!chosen || chosen->empty())
         return false;
     markOnly(d, *chosen);
@@ -177,14 +158,14 @@ bool pasteWeekSpecial(ScheduleData &d, Prompter &p, const WeeksState &s, int w, 
     bool changed = false;
     if (item == PasteSpecial::TimetablesToWeek || item == PasteSpecial::TimetablesToLaterWeeks) {
         if (!weekHasPlacements(d, source)) {
-            p.infoDlg("The source week (" + weekName(d, source) +
+            p.infoDlg("The source week (" + formatWeek(d, source, 3) +
                       ") does not contain any scheduled periods.");
             return false;
         }
         bool allocated = false;
         WeekAllocation wa;
         const LectureIndex index(d);
-        for (const CodeId e : allEvents(d)) {
+        for (const CodeId e : listedCodes(d, true)) {
             loadWeekAllocation(d, e, wa, index);
             for (int x = w; x <= last && !allocated; ++x)
                 allocated = x != source && wa.allocated[static_cast<std::size_t>(x)] > 0;
@@ -195,9 +176,9 @@ bool pasteWeekSpecial(ScheduleData &d, Prompter &p, const WeeksState &s, int w, 
         }
         const auto chosen =
             pickOfKind(d, p,
-                       "Select the events you want to copy from week (" + weekName(d, source) +
-                           ") to week (" + weekName(d, w) + ")",
-                       true, allEvents(d));
+                       "Select the events you want to copy from week (" + formatWeek(d, source, 3) +
+                           ") to week (" + formatWeek(d, w, 3) + ")",
+                       true, listedCodes(d, true));
         if (!chosen || chosen->empty())
             return false;
         const int clear = p.yesNoCancelDlg(
@@ -224,7 +205,7 @@ bool pasteWeekSpecial(ScheduleData &d, Prompter &p, const WeeksState &s, int w, 
         const auto chosen = pickOfKind(d, p,
                                        "Select the timetables of bookings you want to copy from "
                                        "week (" +
-                                           weekName(d, source) + ") to target week(s)",
+                                           formatWeek(d, source, 3) + ") to target week(s)",
                                        false);
         if (!chosen || chosen->empty())
             return false;
@@ -244,7 +225,7 @@ bool pasteWeekSpecial(ScheduleData &d, Prompter &p, const WeeksState &s, int w, 
         if (from == 0)
             return false;
         const int to = p.choice("Select the day of week to copy schedules from " +
-                                    quoted(formatDayBell(d, from, 0, 0)) + " to:",
+                                    inQuotes(formatDayBell(d, from, 0, 0)) + " to:",
                                 0, from, days);
         if (to == 0)
             return false;
@@ -274,15 +255,15 @@ bool copyTimetableToLaterWeeks(ScheduleData &d, Prompter &p, CodeId e, int w)
         placedLater = placedLater || wa.scheduled[static_cast<std::size_t>(x)] > 0;
     const std::string code(d.codes[e].code.view());
     if (last == 0 || wa.scheduled[static_cast<std::size_t>(w)] == 0) {
-        p.infoDlg("None of the scheduled periods of the event " + quoted(code) +
+        p.infoDlg("None of the scheduled periods of the event " + inQuotes(code) +
                   " could be copied.");
         return false;
     }
-    const std::string range = weekName(d, w + 1) + "-" + weekName(d, last);
+    const std::string range = formatWeek(d, w + 1, 3) + "-" + formatWeek(d, last, 3);
     WeekCopyOptions options;
     options.replace = true;
     if (placedLater) {
-        const int answer = p.yesNoCancelDlg("Do you first want to unschedule " + quoted(code) +
+        const int answer = p.yesNoCancelDlg("Do you first want to unschedule " + inQuotes(code) +
                                             LineBreak + "from the week range " + range + " ?");
         if (answer == Answer::Cancel)
             return false;
@@ -290,12 +271,12 @@ bool copyTimetableToLaterWeeks(ScheduleData &d, Prompter &p, CodeId e, int w)
     }
     const int copied = copyWeekTimetable(d, wa, w, w + 1, last, options);
     if (copied == 0) {
-        p.infoDlg("None of the scheduled periods of the event " + quoted(code) +
+        p.infoDlg("None of the scheduled periods of the event " + inQuotes(code) +
                   " could be copied.");
         return options.replace && placedLater;
     }
     totals(d, e, e);
-    p.infoDlg(std::to_string(copied) + " scheduled periods of event " + quoted(code) +
+    p.infoDlg(std::to_string(copied) + " scheduled periods of event " + inQuotes(code) +
               " were copied to " + range + ".");
     return true;
 }
@@ -306,7 +287,7 @@ CodeId compareWeeks(const ScheduleData &d, Prompter &p, int w)
         return 0;
     const int other = p.pickWeek(d, w == 1 ? std::min(2, usedWeeks(d)) : w - 1,
                                  std::string(LineBreak) + "Select the week to compare " +
-                                     quoted(weekName(d, w)) + " with:",
+                                     inQuotes(formatWeek(d, w, 3)) + " with:",
                                  usedWeeks(d), 1);
     if (other == 0)
         return 0;
@@ -315,7 +296,7 @@ CodeId compareWeeks(const ScheduleData &d, Prompter &p, int w)
     WeekAllocation wa;
     const LectureIndex index(d);
     int row = 0;
-    for (const CodeId e : allEvents(d)) {
+    for (const CodeId e : listedCodes(d, true)) {
         ++row;
         loadWeekAllocation(d, e, wa, index);
         const int weekDiff = wa.allocated[static_cast<std::size_t>(w)] -
@@ -328,13 +309,13 @@ CodeId compareWeeks(const ScheduleData &d, Prompter &p, int w)
         listed.push_back(e);
     }
     if (lines.empty()) {
-        p.infoDlg("No differences between weeks " + quoted(weekName(d, w)) + " and " +
-                  quoted(weekName(d, other)) + ".");
+        p.infoDlg("No differences between weeks " + inQuotes(formatWeek(d, w, 3)) + " and " +
+                  inQuotes(formatWeek(d, other, 3)) + ".");
         return 0;
     }
     const int picked =
-        p.selectLine("Differences between weeks " + quoted(weekName(d, w)) + " and " +
-                         quoted(weekName(d, other)),
+        p.selectLine("Differences between weeks " + inQuotes(formatWeek(d, w, 3)) + " and " +
+                         inQuotes(formatWeek(d, other, 3)),
                      std::string(LineBreak) + std::to_string(lines.size()) +
                          " events with differences" + LineBreak + "(W=weeks,T=timetables)",
                      lines);

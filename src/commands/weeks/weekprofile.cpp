@@ -14,15 +14,14 @@ namespace quivra {
 std::vector<std::vector<int>> weekProfiles(const ScheduleData &d, const std::vector<CodeId> &codes,
                                            ProfileOptions options)
 {
-    const int weeks = std::clamp(usedWeeks(d), 1, MaxWeeks);
+    const int weeks = calendarWeeks(d);
     std::vector<std::vector<int>> out(codes.size(), std::vector<int>(weeks + 1, 0));
     std::unordered_map<CodeId, std::vector<std::size_t>> rowsOf;
     for (std::size_t i = 0; i < codes.size(); ++i)
         rowsOf[codes[i]].push_back(i);
     const LectureIndex index(d);
     WeekAllocation wa;
-    for (int i = 1; i <= std::min<int>(d.eventList[0], MaxCodes); ++i) {
-        const CodeId e = d.eventList[static_cast<std::size_t>(i)];
+    for (const CodeId e : eventsOf(d)) {
         if (!validCode(d, e))
             continue;
         // The rows this event adds to: its own and those of its resources.

@@ -1,8 +1,9 @@
 #include "commands/weeks/weekseventcommands.h"
+#include "commands/weeks/weeksplacement.h"
 
-#include "commands/tools/bookingcommands.h"
 #include "commands/commandsupport.h"
 #include "commands/eventtools.h"
+#include "commands/tools/bookingcommands.h"
 #include "engine/calendar.h"
 #include "engine/codeedits.h"
 #include "engine/codetable.h"
@@ -16,15 +17,6 @@
 
 namespace quivra {
 namespace {
-
-std::vector<CodeId> allEvents(const ScheduleData &d)
-{
-    std::vector<CodeId> out;
-    for (int i = 1; i <= std::min<int>(d.eventList[0], MaxCodes); ++i)
-        if (validCode(d, d.eventList[static_cast<std::size_t>(i)]))
-            out.push_back(d.eventList[static_cast<std::size_t>(i)]);
-    return out;
-}
 
 int weekSlots(const ScheduleData &d)
 {
@@ -42,7 +34,7 @@ bool bookWeekOfEvents(ScheduleData &d, Prompter &p, int w, BookWeek item)
                   "protection.");
         return false;
     }
-    std::vector<CodeId> events = allEvents(d);
+    std::vector<CodeId> events = listedCodes(d, true);
     if (item == BookWeek::PickedEvents) {
         const auto chosen = pickOfKind(d, p, "Select the events for bookings", true);
         if (!chosen || chosen->empty())
@@ -88,7 +80,8 @@ bool adjustAllocations(ScheduleData &d, Prompter &p, bool scheduledOnly)
 {
     const std::string what = scheduledOnly ? "you want to set ALLOCATED = SCHEDULED"
                                            : "you want to increase allocations";
-    const auto events = pickOfKind(d, p, "Select the events where " + what, true, allEvents(d));
+    const auto events =
+        pickOfKind(d, p, "Select the events where " + what, true, listedCodes(d, true));
     if (!events || events->empty())
         return false;
     std::bitset<WeekTableSize> weeks;
@@ -165,7 +158,7 @@ bool adjustAllocations(ScheduleData &d, Prompter &p, bool scheduledOnly)
 bool setPlannedToAllocated(ScheduleData &d, Prompter &p)
 {
     const auto events = pickOfKind(d, p, "Select the events you want to set PLANNED = ALLOCATED",
-                                   true, allEvents(d));
+                                   true, listedCodes(d, true));
     if (!events || events->empty())
         return false;
     if (!p.sureDlg("you want to set PLANNED = ALLOCATED in the selected " +
@@ -198,7 +191,7 @@ bool allocateMissingPeriods(ScheduleData &d, Progress &progress)
     }
     bool changed = false;
     WeekAllocation wa;
-    const std::vector<CodeId> events = allEvents(d);
+    const std::vector<CodeId> events = listedCodes(d, true);
     progress.begin("Allocating ...", static_cast<int>(events.size()));
     int position = 0;
     for (const CodeId e : events) {
@@ -228,8 +221,7 @@ int markEventsByResource(const ScheduleData &d, Prompter &p, std::vector<std::st
 {
     std::vector<CodeId> resources;
     std::vector<std::string> lines;
-    for (int i = 1; i <= std::min<int>(d.resourceList[0], MaxCodes); ++i) {
-        const CodeId r = d.resourceList[static_cast<std::size_t>(i)];
+    for (const CodeId r : resourcesOf(d)) {
         if (!validCode(d, r))
             continue;
         resources.push_back(r);
@@ -246,7 +238,7 @@ int markEventsByResource(const ScheduleData &d, Prompter &p, std::vector<std::st
     if (r == 0)
         return 0;
     marked.clear();
-    for (const CodeId e : allEvents(d)) {
+    for (const CodeId e : listedCodes(d, true)) {
         const MemberList m = collectionOf(d, e);
         if (std::find(m.begin() + 1, m.begin() + 1 + m[0], r) != m.begin() + 1 + m[0])
             marked.emplace_back(d.codes[e].code.view());
@@ -257,7 +249,7 @@ int markEventsByResource(const ScheduleData &d, Prompter &p, std::vector<std::st
 CodeId nextMarkedEvent(const ScheduleData &d, const std::vector<std::string> &marked, CodeId from,
                        int step)
 {
-    const std::vector<CodeId> events = allEvents(d);
+    const std::vector<CodeId> events = listedCodes(d, true);
     const auto n = static_cast<int>(events.size());
     if (n == 0 || marked.empty())
         return 0;
@@ -289,7 +281,7 @@ bool sumWindowResource(ScheduleData &d, Prompter &p, std::vector<std::string> &m
     if (!validCode(d, e) || !isEventCode(d, e) || !validCode(d, r) || isEventCode(d, r))
         return false;
     marked.clear();
-    for (const CodeId x : allEvents(d))
+    for (const CodeId x : listedCodes(d, true))
         if (holds(d, x, r))
             marked.emplace_back(d.codes[x].code.view());
     const std::string code(d.codes[r].code.view());
@@ -307,7 +299,7 @@ std::vector<WeekEventLine> resourceWeekEvents(const ScheduleData &d, CodeId r, i
     if (!validCode(d, r) || w < 1 || w > usedWeeks(d))
         return out;
     WeekAllocation wa;
-    for (const CodeId e : allEvents(d)) {
+    for (const CodeId e : listedCodes(d, true)) {
         if (!holds(d, e, r))
             continue;
         loadWeekAllocation(d, e, wa);
@@ -341,6 +333,27 @@ CodeId birdsEyeCell(const ScheduleData &d, Prompter &p, CodeId r, int w)
                          "\"" + std::string(d.codes[r].code.view()) + "\" in week \"" +
                              formatWeek(d, w, 3) + "\"",
                          events, texts);
+}
+
+DemoRun demoScheduling(ScheduleData &d, Prompter &p, Progress &progress, bool allocateFirst)
+{
+    DemoRun run;
+    if (!askDemoOptimise(p))
+        return run;
+    if (allocateFirst)
+        run.changed = allocateMissingPeriods(d, progress);
+    if (progress.stopRequested())
+        return run;
+    std::vector<CodeId> events;
+    for (const CodeId e : listedEvents(d))
+        if (!isLockedCode(d, e) && d.codes[e].scheduled < d.codes[e].allocated)
+            events.push_back(e);
+    const WeeksPlacement r = placeInWeeks(d, events, 1, usedWeeks(d), progress);
+    if (!r.storeFull.empty())
+        p.warnDlg(r.storeFull);
+    run.changed = run.changed || !r.changed.empty();
+    run.optimise = p.yesNoDlg("Do you also want to optimise timetables?");
+    return run;
 }
 
 } // namespace quivra

@@ -63,4 +63,15 @@ struct WeekEventLine
 std::vector<WeekEventLine> resourceWeekEvents(const ScheduleData &d, CodeId r, int w);
 CodeId birdsEyeCell(const ScheduleData &d, Prompter &p, CodeId r, int w);
 
+// "Optimise (for demos only)" 2 "Automatic scheduling" and 3 "Both": after the sure question,
+// every unlocked event (with "Both" first given its missing periods in the least loaded weeks)
+// gets its unscheduled periods placed over the whole calendar. `optimise` tells whether the user
+// then wants the timetables optimised. True when the data set changed.
+struct DemoRun
+{
+    bool changed = false;
+    bool optimise = false;
+};
+DemoRun demoScheduling(ScheduleData &d, Prompter &p, Progress &progress, bool allocateFirst);
+
 } // namespace quivra

@@ -1,9 +1,9 @@
 #include "commands/weeks/weeksplacement.h"
 
-#include "commands/weeks/weekseventcommands.h"
 #include "engine/calendar.h"
 #include "engine/codetable.h"
 #include "engine/limits.h"
+#include "engine/textutil.h"
 #include "engine/totals.h"
 #include "optimise/initialsolution.h"
 
@@ -12,25 +12,16 @@
 #include <string>
 
 namespace quivra {
-namespace {
-
-std::string quoted(std::string_view text)
-{
-    return "\"" + std::string(text) + "\"";
-}
 
 std::vector<CodeId> listedEvents(const ScheduleData &d)
 {
     std::vector<CodeId> out;
-    for (int i = 1; i <= std::min<int>(d.eventList[0], MaxCodes); ++i) {
-        const CodeId e = d.eventList[static_cast<std::size_t>(i)];
+    for (const CodeId e : eventsOf(d)) {
         if (validCode(d, e) && isEventCode(d, e))
             out.push_back(e);
     }
     return out;
 }
-
-} // namespace
 
 WeeksPlacement placeInWeeks(ScheduleData &d, const std::vector<CodeId> &events, int w1, int w2)
 {
@@ -101,29 +92,8 @@ bool fillCurrentWeek(ScheduleData &d, Prompter &p, Progress &progress, int w)
     if (!r.storeFull.empty())
         p.warnDlg(r.storeFull);
     p.infoDlg(std::to_string(r.placed) + " periods of " + std::to_string(r.changed.size()) +
-              " events were scheduled in week " + quoted(formatWeek(d, w, 3)) + ".");
+              " events were scheduled in week " + inQuotes(formatWeek(d, w, 3)) + ".");
     return !r.changed.empty();
-}
-
-DemoRun demoScheduling(ScheduleData &d, Prompter &p, Progress &progress, bool allocateFirst)
-{
-    DemoRun run;
-    if (!askDemoOptimise(p))
-        return run;
-    if (allocateFirst)
-        run.changed = allocateMissingPeriods(d, progress);
-    if (progress.stopRequested())
-        return run;
-    std::vector<CodeId> events;
-    for (const CodeId e : listedEvents(d))
-        if (!isLockedCode(d, e) && d.codes[e].scheduled < d.codes[e].allocated)
-            events.push_back(e);
-    const WeeksPlacement r = placeInWeeks(d, events, 1, usedWeeks(d), progress);
-    if (!r.storeFull.empty())
-        p.warnDlg(r.storeFull);
-    run.changed = run.changed || !r.changed.empty();
-    run.optimise = p.yesNoDlg("Do you also want to optimise timetables?");
-    return run;
 }
 
 } // namespace quivra

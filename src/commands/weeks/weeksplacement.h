@@ -29,19 +29,11 @@ WeeksPlacement placeInWeeks(ScheduleData &d, const std::vector<CodeId> &events, 
                             Progress &progress);
 WeeksPlacement placeInWeeks(ScheduleData &d, const std::vector<CodeId> &events, int w1, int w2);
 
+// The events of the event list, in its order.
+std::vector<CodeId> listedEvents(const ScheduleData &d);
+
 // "Fill current week": after the sure question, every event's unscheduled periods of week w are
 // placed. Refused in a protected week. True when anything was placed.
 bool fillCurrentWeek(ScheduleData &d, Prompter &p, Progress &progress, int w);
-
-// "Optimise (for demos only)" 2 "Automatic scheduling" and 3 "Both": after the sure question,
-// every unlocked event (with "Both" first given its missing periods in the least loaded weeks)
-// gets its unscheduled periods placed over the whole calendar. `optimise` tells whether the user
-// then wants the timetables optimised. True when the data set changed.
-struct DemoRun
-{
-    bool changed = false;
-    bool optimise = false;
-};
-DemoRun demoScheduling(ScheduleData &d, Prompter &p, Progress &progress, bool allocateFirst);
 
 } // namespace quivra

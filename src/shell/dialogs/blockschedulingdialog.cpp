@@ -2,8 +2,6 @@
 
 #include "engine/calendar.h"
 #include "engine/textutil.h"
-#include "shell/commandtable.h"
-#include "shell/mainframe.h"
 #include "shell/platform/qtports.h"
 #include "views/qtext.h"
 
@@ -205,28 +203,21 @@ bool TSlotDlg::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
-void showBlockSchedulingDialog(TFrameForm &frame)
+void showBlockSchedulingDialog(ViewHost &host, QWidget *parent)
 {
-    Settings &settings = frame.settings();
-    BlockSchedulingEditor editor(frame.data(), settings.slotPatterns, frame.activeWeek(),
+    Settings &settings = host.settings();
+    BlockSchedulingEditor editor(host.data(), settings.slotPatterns, host.activeWeek(),
                                  settings.preferences.slotTimetables);
     QtClipboard clipboard;
     Random random(static_cast<std::uint32_t>(QDateTime::currentMSecsSinceEpoch()));
-    TSlotDlg dialog(editor, frame.prompter(), clipboard, random, &frame);
+    TSlotDlg dialog(editor, host.prompter(), clipboard, random, parent);
     if (dialog.exec() != QDialog::Accepted) {
         editor.cancel();
         return;
     }
     settings.preferences.slotTimetables = editor.applyBlocks();
-    frame.setActiveWeek(editor.week());
-    frame.refreshViews();
-}
-
-void bindBlockSchedulingCommand(FrameCommand &row, TFrameForm &frame)
-{
-    row.hint = QStringLiteral("Creates timetables using block scheduling schema");
-    row.run = [&frame] { showBlockSchedulingDialog(frame); };
-    row.enabled = [&frame] { return frame.viewsExist(); };
+    host.setActiveWeek(editor.week());
+    host.dataChanged();
 }
 
 } // namespace quivra

@@ -7,6 +7,7 @@
 
 #include "commands/tools/blockscheduling.h"
 #include "ui/ports.h"
+#include "views/viewhost.h"
 
 #include <QDialog>
 
@@ -17,9 +18,6 @@ class QPushButton;
 class QTableWidget;
 
 namespace quivra {
-
-struct FrameCommand;
-class TFrameForm;
 
 class TSlotDlg final : public QDialog
 {
@@ -53,9 +51,8 @@ private:
     bool m_filling = false;
 };
 
-// Opens the dialog over the frame's settings, modal; OK keeps the patterns and the switch.
-void showBlockSchedulingDialog(TFrameForm &frame);
-// Binds Tools|Block scheduling.
-void bindBlockSchedulingCommand(FrameCommand &row, TFrameForm &frame);
+// Opens the dialog over the host's settings, modal over `parent`; OK keeps the patterns and the
+// switch, shows the week the dialog ended on and refreshes the views.
+void showBlockSchedulingDialog(ViewHost &host, QWidget *parent);
 
 } // namespace quivra

@@ -1,6 +1,6 @@
 #include "shell/dialogs/codeinfodialog.h"
 
-#include "shell/dialogs/helpwindow.h"
+#include "shell/platform/helpwindow.h"
 #include "ui/helptopics.h"
 #include "views/qtext.h"
 

@@ -2,7 +2,7 @@
 
 #include "commands/codelistrow.h"
 #include "engine/codetable.h"
-#include "shell/dialogs/helpwindow.h"
+#include "shell/platform/helpwindow.h"
 #include "shell/platform/qtdialogs.h"
 #include "ui/helptopics.h"
 #include "ui/prompter.h"
@@ -407,6 +407,16 @@ void CodeSelectionDialog::showListMenu(const QPoint &at)
     else if (chosen == check || chosen == uncheck)
         m_selection.checkRange(chosen == check);
     refresh();
+}
+
+std::optional<std::vector<CodeId>> pickCodesInDialog(const ScheduleData &d,
+                                                     const CodePickRequest &request, Dialogs &ask,
+                                                     QWidget *parent)
+{
+    CodeSelectionDialog dialog(d, request, ask, parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.chosen();
 }
 
 } // namespace quivra

@@ -9,6 +9,7 @@
 
 #include <QDialog>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,5 +65,12 @@ private:
     QLabel *m_sums = nullptr;
     QComboBox *m_lockState = nullptr;
 };
+
+// The code selection dialog over exactly the codes `request` offers, in their order, modal over
+// `parent`; the checked codes when the user accepts, nothing when cancelled. The frame gives it
+// to its dialogs (QtDialogs::setCodePicker) as their code picker.
+std::optional<std::vector<CodeId>> pickCodesInDialog(const ScheduleData &d,
+                                                     const CodePickRequest &request, Dialogs &ask,
+                                                     QWidget *parent);
 
 } // namespace quivra

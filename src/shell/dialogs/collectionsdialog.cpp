@@ -2,9 +2,8 @@
 
 #include "commands/codelists/codelistcommands.h"
 #include "engine/codetable.h"
-#include "shell/dialogs/helpwindow.h"
-#include "shell/mainframe.h"
 #include "shell/dialogs/modifycollectionsdialog.h"
+#include "shell/platform/helpwindow.h"
 #include "ui/helptopics.h"
 #include "views/qtext.h"
 
@@ -715,15 +714,6 @@ void TCourseDualBox::reject()
     }
     m_editor.cancel();
     QDialog::reject();
-}
-
-// The frame's side of the views' New, Edit and "Edit event links": the editor is a dialog of the
-// shell, which the views reach only through their host.
-
-void TFrameForm::showCollections(CollectionsEditor &editor)
-{
-    TCourseDualBox dialog(editor, this);
-    dialog.exec();
 }
 
 } // namespace quivra

@@ -1,9 +1,8 @@
 #include "shell/dialogs/cyclingdialog.h"
 
-#include "shell/commandtable.h"
-#include "shell/dialogs/helpwindow.h"
-#include "shell/mainframe.h"
+#include "shell/platform/helpwindow.h"
 #include "views/qtext.h"
+#include "views/viewform.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -64,25 +63,18 @@ void TCycleMapDlg::removeSelected()
     fill();
 }
 
-void runCyclingTimetables(TFrameForm &frame)
+void runCyclingTimetables(ViewHost &host, QWidget *parent)
 {
-    frame.showView(ViewTag::Weeks);
-    const CycleMapEditor editor = [&frame](std::vector<CycleDay> &lines, int cycles) {
-        TCycleMapDlg dialog(lines, cycles, &frame);
+    host.showView(ViewTag::Weeks);
+    const CycleMapEditor editor = [parent](std::vector<CycleDay> &lines, int cycles) {
+        TCycleMapDlg dialog(lines, cycles, parent);
         if (dialog.exec() != QDialog::Accepted)
             return false;
         lines = dialog.lines();
         return true;
     };
-    if (cycleTimetables(frame.data(), frame.prompter(), editor))
-        frame.refreshViews();
-}
-
-void bindCyclingCommand(FrameCommand &row, TFrameForm &frame)
-{
-    row.hint = QStringLiteral("Creates timetables using cycling timetables schema");
-    row.run = [&frame] { runCyclingTimetables(frame); };
-    row.enabled = [&frame] { return frame.viewsExist(); };
+    if (cycleTimetables(host.data(), host.prompter(), editor))
+        host.dataChanged();
 }
 
 } // namespace quivra

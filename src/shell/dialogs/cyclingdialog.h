@@ -5,6 +5,7 @@
 // may be selected) out of the map, and the later lines move up one cycle day per removed line.
 
 #include "commands/tools/cyclingcommands.h"
+#include "views/viewhost.h"
 
 #include <QDialog>
 
@@ -14,9 +15,6 @@ class QListWidget;
 class QPushButton;
 
 namespace quivra {
-
-struct FrameCommand;
-class TFrameForm;
 
 class TCycleMapDlg : public QDialog
 {
@@ -39,9 +37,8 @@ private:
     QPushButton *m_remove;
 };
 
-// Tools|Cycling timetables: the Weeks view comes to the front, the questions are asked, the
-// map is edited in a TCycleMapDlg, and the views are refreshed after the copy.
-void runCyclingTimetables(TFrameForm &frame);
-void bindCyclingCommand(FrameCommand &row, TFrameForm &frame);
+// Tools|Cycling timetables: the host's Weeks view comes to the front, the questions are asked,
+// the map is edited in a TCycleMapDlg over `parent`, and the views are refreshed after the copy.
+void runCyclingTimetables(ViewHost &host, QWidget *parent);
 
 } // namespace quivra

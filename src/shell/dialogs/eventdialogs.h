@@ -1,19 +1,16 @@
 #pragma once
 
-// The frame's side of the Events view's dialogs (Bulk schedule, Split event, Manage roles) and
-// the Tools menu's Replace tool.
+// The Events view's dialogs on one event (Bulk schedule, Split event, Manage roles), by the names
+// the views' host gives them.
 
-#include <memory>
+#include "views/viewhost.h"
+
+class QWidget;
 
 namespace quivra {
 
-struct FrameCommand;
-class ReplaceTool;
-class TFrameForm;
-
-// Binds Tools|Replace tool|Replace string (or, with `changeCase`, Change case) to `tool`, which
-// remembers the text to find for as long as the frame lives.
-void bindReplaceCommand(FrameCommand &row, TFrameForm &frame, std::shared_ptr<ReplaceTool> tool,
-                        bool changeCase);
+// Shows the dialog `which` on `event` over the host's data set, modal over `parent`; true when it
+// changed the data set.
+bool showEventDialog(ViewHost &host, ViewHost::EventDialog which, CodeId event, QWidget *parent);
 
 } // namespace quivra

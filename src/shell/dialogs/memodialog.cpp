@@ -2,10 +2,7 @@
 
 #include "commands/tools/memocommands.h"
 #include "engine/notes.h"
-#include "shell/commandtable.h"
-#include "shell/mainframe.h"
 #include "views/qtext.h"
-#include "views/viewform.h"
 
 #include <QDialogButtonBox>
 #include <QEvent>
@@ -132,33 +129,6 @@ bool TMemoPanel::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     return QDockWidget::eventFilter(watched, event);
-}
-
-void bindMemoCommand(FrameCommand &row, TFrameForm &frame)
-{
-    row.hint = QStringLiteral("Show or hide the memo of the current event or resource");
-    row.run = [&frame] {
-        auto *panel = frame.findChild<TMemoPanel *>(QStringLiteral("memoPanel"));
-        if (!panel) {
-            panel = new TMemoPanel(frame.data(), frame.prompter(), &frame);
-            frame.addDockWidget(Qt::RightDockWidgetArea, panel);
-            // Other commands change memos and codes, and a view picks another code: the panel
-            // shows what the views show.
-            QObject::connect(&frame, &TFrameForm::dataShown, panel, &TMemoPanel::refresh);
-            QObject::connect(panel, &QDockWidget::visibilityChanged, &frame,
-                             [&frame] { frame.updateCommands(); });
-            panel->show();
-        } else {
-            panel->setVisible(panel->isHidden());
-        }
-        panel->refresh();
-        frame.updateCommands();
-    };
-    row.checked = [&frame] {
-        const auto *panel = frame.findChild<TMemoPanel *>(QStringLiteral("memoPanel"));
-        return panel && !panel->isHidden();
-    };
-    row.enabled = [&frame] { return frame.viewsExist(); };
 }
 
 } // namespace quivra

@@ -16,9 +16,6 @@ class QPushButton;
 
 namespace quivra {
 
-struct FrameCommand;
-class TFrameForm;
-
 // Enters or changes one code's memo. The text is held to what the memo may keep.
 class TMemoDlg : public QDialog
 {
@@ -70,9 +67,5 @@ private:
     QLabel *m_count;
     QLabel *m_memo;
 };
-
-// Binds the command that shows or hides the frame's memo panel; the panel follows the
-// current code of the views.
-void bindMemoCommand(FrameCommand &row, TFrameForm &frame);
 
 } // namespace quivra

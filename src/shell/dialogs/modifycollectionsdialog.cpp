@@ -1,10 +1,7 @@
 #include "shell/dialogs/modifycollectionsdialog.h"
 
-#include "commands/session.h"
 #include "engine/calendar.h"
 #include "engine/codetable.h"
-#include "shell/commandtable.h"
-#include "shell/mainframe.h"
 #include "views/qtext.h"
 
 #include <QAction>
@@ -17,7 +14,6 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
-#include <QStatusBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -317,26 +313,6 @@ bool showModifyCollections(ScheduleData &d, Prompter &p, QWidget *parent, CodeId
     if (undoText != nullptr)
         *undoText = state.undoText();
     return dialog.changedData();
-}
-
-void bindModifyCollectionsCommand(FrameCommand &row, TFrameForm &frame)
-{
-    row.hint = QStringLiteral("Attach resources to events and remove them, with the conflicts "
-                              "that stand in the way");
-    row.run = [&frame] {
-        const CodeId c = frame.data().currentCode;
-        const ScheduleData &d = frame.data();
-        const bool event = validCode(d, c) && d.codes[c].isEvent();
-        const bool resource = validCode(d, c) && !d.codes[c].isEvent();
-        std::string undo;
-        if (showModifyCollections(
-                frame.data(), frame.prompter(), &frame, event ? c : 0, resource ? c : 0, false,
-                false, frame.settings().preferences.collection, &frame.session().clock, &undo))
-            frame.refreshViews();
-        if (!undo.empty())
-            frame.statusBar()->showMessage(toQString(undo));
-    };
-    row.enabled = [&frame] { return frame.viewsExist(); };
 }
 
 } // namespace quivra

@@ -18,9 +18,6 @@ class QTableWidget;
 
 namespace quivra {
 
-struct FrameCommand;
-class TFrameForm;
-
 class TAddCompDlg : public QDialog
 {
     Q_OBJECT
@@ -70,7 +67,5 @@ bool showModifyCollections(ScheduleData &d, Prompter &p, QWidget *parent, CodeId
                            CodeId resource = 0, bool impossible = false, bool readOnly = false,
                            const ResourceLimits &limits = {}, const Clock *clock = nullptr,
                            std::string *undoText = nullptr);
-// Binds Tools|Modify collections.
-void bindModifyCollectionsCommand(FrameCommand &row, TFrameForm &frame);
 
 } // namespace quivra

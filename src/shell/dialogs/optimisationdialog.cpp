@@ -1,14 +1,13 @@
 #include "shell/dialogs/optimisationdialog.h"
 
-#include "commands/tools/optimisecommands.h"
 #include "commands/session.h"
+#include "commands/tools/optimisecommands.h"
 #include "engine/calendar.h"
 #include "engine/codetable.h"
 #include "engine/textutil.h"
 #include "files/settings.h"
 #include "shell/dialogs/gapgraph.h"
-#include "shell/dialogs/helpwindow.h"
-#include "shell/mainframe.h"
+#include "shell/platform/helpwindow.h"
 #include "ui/helptopics.h"
 #include "ui/prompter.h"
 #include "views/qtext.h"
@@ -823,23 +822,22 @@ void TOptimisationDlg::closeEvent(QCloseEvent *event)
         QDialog::closeEvent(event);
 }
 
-void showOptimisationDialog(TFrameForm &frame)
+void runOptimisationDialog(Session &session, Prompter &prompter, QWidget *parent)
 {
-    Session *session = &frame.session();
-    ScheduleData &d = session->data;
+    ScheduleData &d = session.data;
     OptimisationSessionSettings settings =
-        optimisationSessionSettings(d, session->settings, session->clock.today());
-    PromptedToolDialogue ui(d, frame.prompter());
+        optimisationSessionSettings(d, session.settings, session.clock.today());
+    PromptedToolDialogue ui(d, prompter);
     bool changed = false;
     {
-        TOptimisationDlg dialog(d, settings, ui, &frame);
+        TOptimisationDlg dialog(d, settings, ui, parent);
         dialog.exec();
         changed = dialog.changedData();
     }
-    storeOptimisationSessionSettings(settings, d, session->settings);
-    // Through the session's hook, so this layer needs nothing of the frame but its accessors.
-    if (changed && session->hooks.refreshViews)
-        session->hooks.refreshViews();
+    storeOptimisationSessionSettings(settings, d, session.settings);
+    // Through the session's hook: the dialog needs nothing of the frame.
+    if (changed && session.hooks.refreshViews)
+        session.hooks.refreshViews();
 }
 
 } // namespace quivra

@@ -31,11 +31,13 @@ class QTableWidget;
 namespace quivra {
 
 class GapGraphView;
-class TFrameForm;
+class Prompter;
+struct Session;
 
-// Opens the dialog over the frame's data set, modal; on close the optimisation settings go back
-// into the session's settings and the views are refreshed.
-void showOptimisationDialog(TFrameForm &frame);
+// Opens the dialog over the session's data set, modal over `parent`; on close the optimisation
+// settings go back into the session's settings and, when a run changed the data set, the views
+// are refreshed (through the session's hook).
+void runOptimisationDialog(Session &session, Prompter &prompter, QWidget *parent);
 
 class TOptimisationDlg : public QDialog
 {

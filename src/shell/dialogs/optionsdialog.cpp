@@ -5,8 +5,7 @@
 #include "engine/codetable.h"
 #include "engine/lectures.h"
 #include "engine/textutil.h"
-#include "shell/dialogs/helpwindow.h"
-#include "shell/mainframe.h"
+#include "shell/platform/helpwindow.h"
 #include "shell/platform/qtports.h"
 #include "ui/helptopics.h"
 #include "ui/ports.h"
@@ -493,28 +492,26 @@ void OptionsDialog::accept()
     QDialog::accept();
 }
 
-void showOptionsDialog(TFrameForm &frame, OptionsPage page)
+bool runOptionsDialog(Session &session, Prompter &prompter, Progress &progress, QWidget *parent,
+                      OptionsPage page)
 {
-    Session *session = &frame.session();
-    ScheduleData &d = session->data;
-    Settings &settings = session->settings;
-    OptionsDialog dialog(d, readOptions(d, settings), &frame);
-    dialog.setPrompter(&frame.prompter());
+    ScheduleData &d = session.data;
+    Settings &settings = session.settings;
+    OptionsDialog dialog(d, readOptions(d, settings), parent);
+    dialog.setPrompter(&prompter);
     dialog.showPage(page);
     if (dialog.exec() != QDialog::Accepted)
-        return;
+        return false;
     const OptionsApplied applied = applyOptions(d, settings, dialog.values());
     if (applied.conflictsPossible) {
         QtClipboard clipboard;
-        PromptedSweep sweep(frame.prompter(), &clipboard);
+        PromptedSweep sweep(prompter, &clipboard);
         const ConflictReport report =
-            settleConflicts(d, frame.prompter(), sweep, frame.progress(), session->clock.today());
+            settleConflicts(d, prompter, sweep, progress, session.clock.today());
         if (report.found > 0 || report.manualRoomOverlaps > 0)
-            frame.progress().status("Conflicts: " + sweepStatusText(report));
+            progress.status("Conflicts: " + sweepStatusText(report));
     }
-    frame.setShowColours(settings.preferences.useCodeColors);
-    frame.setShowMode(settings.preferences.showMode); // also rebuilds the views
-    frame.dataSetChanged(); // a calendar of another size moves the active week
+    return true;
 }
 
 } // namespace quivra

@@ -12,8 +12,8 @@
 // shown and the dialog stays open with everything as typed. Cancel leaves the data set and the
 // settings as they were.
 
-#include "commands/tools/conflictcheck.h"
 #include "commands/options/options.h"
+#include "commands/tools/conflictcheck.h"
 
 #include <QDialog>
 
@@ -31,12 +31,16 @@ class QTableWidget;
 
 namespace quivra {
 
+class Progress;
 class Prompter;
-class TFrameForm;
+struct Session;
 
-// Opens the Options dialog on `page` over the frame's data set and settings; on Accept writes
-// them back, settles possible conflicts and refreshes the views.
-void showOptionsDialog(TFrameForm &frame, OptionsPage page = OptionsPage::Limits);
+// Opens the Options dialog on `page` over the session's data set and settings, modal over
+// `parent`; on Accept writes them back, settles the conflicts the change may have let in and
+// answers true, and the caller shows the data set anew (the frame: showOptionsDialog in
+// shell/commandtable.h).
+bool runOptionsDialog(Session &session, Prompter &prompter, Progress &progress, QWidget *parent,
+                      OptionsPage page = OptionsPage::Limits);
 
 // The widgets. Built from `initial`; values() reads what the user set.
 class OptionsDialog : public QDialog

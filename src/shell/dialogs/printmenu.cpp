@@ -2,7 +2,7 @@
 
 #include "engine/calendar.h"
 #include "engine/textutil.h"
-#include "shell/dialogs/helpwindow.h"
+#include "shell/platform/helpwindow.h"
 #include "ui/helptopics.h"
 #include "views/qtext.h"
 

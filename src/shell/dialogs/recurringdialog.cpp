@@ -1,7 +1,7 @@
 #include "shell/dialogs/recurringdialog.h"
 
 #include "engine/calendar.h"
-#include "shell/dialogs/helpwindow.h"
+#include "shell/platform/helpwindow.h"
 #include "views/qtext.h"
 
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #include "shell/dialogs/rolesdialog.h"
 
-#include "shell/dialogs/helpwindow.h"
+#include "shell/platform/helpwindow.h"
 #include "ui/ports.h"
 #include "views/qtext.h"
 

@@ -1,12 +1,8 @@
 #include "shell/dialogs/roomsdialog.h"
 
 #include "engine/calendar.h"
-#include "shell/commandtable.h"
-#include "shell/mainframe.h"
 #include "views/qtext.h"
-#include "views/timetables/timetablesview.h"
 
-#include <QAction>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -15,8 +11,6 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
-
-#include <memory>
 
 namespace quivra {
 
@@ -186,42 +180,17 @@ void TRoomsDlg::weeksChosen(bool firstMoved)
     refresh();
 }
 
-void showRoomsDialog(TFrameForm &frame, RoomsDialogMemory &memory)
+void showRoomsDialog(ViewHost &host, RoomsDialogMemory &memory, QWidget *parent)
 {
-    RoomsDialogState state(frame.data(), frame.prompter(), memory);
+    RoomsDialogState state(host.data(), host.prompter(), memory);
     if (!state.open())
         return;
     {
-        TRoomsDlg dialog(state, &frame);
+        TRoomsDlg dialog(state, parent);
         dialog.exec();
     }
     // Opening already cleans up and extends the list, so the room timetables may differ.
-    frame.refreshViews();
-}
-
-void bindRoomsCommand(FrameCommand &row, TFrameForm &frame)
-{
-    row.hint = QStringLiteral("Select rooms manually for events without a room resource");
-    row.run = [&frame, memory = std::make_shared<RoomsDialogMemory>()] {
-        // In the Timetables view, on a period of its current event, the choice is that slot's.
-        if (frame.currentView() == ViewTag::Timetables) {
-            auto *view = static_cast<TMatsForm *>(frame.view(ViewTag::Timetables));
-            const TimetablesSession &s = view->session();
-            const MasterBlock block =
-                s.isOpen() ? blockAt(frame.data(), s, s.current().day, s.current().bell)
-                           : MasterBlock{};
-            if (block && block.event == s.event()) {
-                for (QAction *action : view->actions())
-                    if (action->objectName() == QStringLiteral("timetables.selectRoom") &&
-                        action->isEnabled()) {
-                        action->trigger();
-                        return;
-                    }
-            }
-        }
-        showRoomsDialog(frame, *memory);
-    };
-    row.enabled = [&frame] { return frame.viewsExist(); };
+    host.dataChanged();
 }
 
 } // namespace quivra

@@ -6,6 +6,7 @@
 // categories. The dialog draws what RoomsDialogState says and forwards the clicks to it.
 
 #include "commands/tools/roomcommands.h"
+#include "views/viewhost.h"
 
 #include <QDialog>
 
@@ -15,9 +16,6 @@ class QListWidget;
 class QPushButton;
 
 namespace quivra {
-
-struct FrameCommand;
-class TFrameForm;
 
 class TRoomsDlg : public QDialog
 {
@@ -53,10 +51,8 @@ private:
     bool m_refreshing = false;
 };
 
-// Opens the dialog over the frame's data set, modal, when there are rooms; the views are
-// refreshed afterwards. `memory` lives as long as the frame.
-void showRoomsDialog(TFrameForm &frame, RoomsDialogMemory &memory);
-// Binds Tools|Select rooms manually.
-void bindRoomsCommand(FrameCommand &row, TFrameForm &frame);
+// Opens the dialog over the host's data set, modal over `parent`, when there are rooms; the
+// views are refreshed afterwards. `memory` lives as long as the host.
+void showRoomsDialog(ViewHost &host, RoomsDialogMemory &memory, QWidget *parent);
 
 } // namespace quivra

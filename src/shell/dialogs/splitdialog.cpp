@@ -1,7 +1,7 @@
 #include "shell/dialogs/splitdialog.h"
 
 #include "engine/codetable.h"
-#include "shell/dialogs/helpwindow.h"
+#include "shell/platform/helpwindow.h"
 #include "views/qtext.h"
 
 #include <QComboBox>

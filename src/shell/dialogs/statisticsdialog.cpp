@@ -1,11 +1,8 @@
 #include "shell/dialogs/statisticsdialog.h"
 
-#include "commands/options/healthcommands.h"
 #include "engine/calendar.h"
 #include "engine/codetable.h"
-#include "shell/commandtable.h"
-#include "shell/dialogs/helpwindow.h"
-#include "shell/mainframe.h"
+#include "shell/platform/helpwindow.h"
 #include "ui/helptopics.h"
 #include "views/qtext.h"
 
@@ -347,70 +344,6 @@ void TStatNoteBookDlg::showGraph()
     const auto r = static_cast<CodeId>(m_resource->currentData().toInt());
     m_graph->setGraph(resourceGraph(m_d, r, m_countBookings->isChecked()));
     m_graphHint->clear();
-}
-
-// ---- Frame commands ------------------------------------------------------------------------
-
-namespace {
-
-bool bookingsOccupy(const ScheduleData &d)
-{
-    return d.header.bookingsCountAsOccupied != 0;
-}
-
-} // namespace
-
-void bindStatisticsCommand(FrameCommand &row, TFrameForm &frame)
-{
-    row.hint = QStringLiteral("Display detailed statistics of your file");
-    row.run = [&frame] {
-        TStatNoteBookDlg dialog(frame.data(), bookingsOccupy(frame.data()), frame.filePath(),
-                                &frame);
-        dialog.exec();
-    };
-    row.enabled = [&frame] { return frame.viewsExist(); };
-}
-
-void bindSummaryCommand(FrameCommand &row, TFrameForm &frame)
-{
-    row.hint = QStringLiteral("Display a summary statistics of your file");
-    row.run = [&frame] { showSummary(frame.data(), frame.prompter()); };
-    row.enabled = [&frame] { return frame.viewsExist(); };
-}
-
-void bindHealthCommand(FrameCommand &row, TFrameForm &frame)
-{
-    row.hint = QStringLiteral("Perform a health check for your data");
-    row.run = [&frame] {
-        healthCheck(frame.data(), frame.prompter());
-        frame.refreshViews();
-    };
-    row.enabled = [&frame] { return frame.viewsExist(); };
-}
-
-void bindMaximumWeeklyCommand(FrameCommand &row, TFrameForm &frame)
-{
-    row.hint = QStringLiteral("Find resources with highest weekly periods");
-    row.run = [&frame] {
-        if (maximumWeeklyPeriods(frame.data(), frame.prompter()))
-            frame.refreshViews();
-    };
-    row.enabled = [&frame] { return frame.viewsExist(); };
-}
-
-void bindQualityCommand(FrameCommand &row, TFrameForm &frame)
-{
-    row.hint = QStringLiteral("Find timetables with most gaps");
-    row.run = [&frame] {
-        const auto choice =
-            timetableQualityList(frame.data(), frame.prompter(), bookingsOccupy(frame.data()));
-        if (!choice)
-            return;
-        frame.setActiveWeek(choice->week);
-        frame.showView(ViewTag::Timetables);
-        frame.pickCode(choice->resource);
-    };
-    row.enabled = [&frame] { return frame.viewsExist(); };
 }
 
 } // namespace quivra

@@ -18,9 +18,6 @@ class QTableWidget;
 
 namespace quivra {
 
-struct FrameCommand;
-class TFrameForm;
-
 // Four bars a week: allocated, scheduled, booked and gaps of one resource.
 class WeekGraph : public QWidget
 {
@@ -81,12 +78,5 @@ private:
     WeekGraph *m_graph = nullptr;
     QLabel *m_graphHint = nullptr;
 };
-
-// Options|Statistics, Summary info, Health check, Maximum weekly periods and Timetable quality.
-void bindStatisticsCommand(FrameCommand &row, TFrameForm &frame);
-void bindSummaryCommand(FrameCommand &row, TFrameForm &frame);
-void bindHealthCommand(FrameCommand &row, TFrameForm &frame);
-void bindMaximumWeeklyCommand(FrameCommand &row, TFrameForm &frame);
-void bindQualityCommand(FrameCommand &row, TFrameForm &frame);
 
 } // namespace quivra

@@ -1,8 +1,7 @@
 #include "shell/platform/qtdialogs.h"
 
 #include "engine/codetable.h"
-#include "shell/dialogs/codeselectiondialog.h"
-#include "shell/dialogs/helpwindow.h"
+#include "shell/platform/helpwindow.h"
 #include "views/qtext.h"
 
 #include <QApplication>
@@ -373,13 +372,12 @@ std::optional<std::string> QtDialogs::saveFile(const FileRequest &request)
     return chooseFile(request, true);
 }
 
-// The code selection dialog over exactly the codes offered, in their order.
+// The picker the frame gave, its own questions asked through these dialogs.
 std::optional<std::vector<CodeId>> QtDialogs::pickCodes(const CodePickRequest &request)
 {
-    CodeSelectionDialog dialog(m_d, request, *this, m_parent);
-    if (dialog.exec() != QDialog::Accepted)
+    if (!m_codePicker)
         return std::nullopt;
-    return dialog.chosen();
+    return m_codePicker(m_d, request, *this, m_parent);
 }
 
 std::optional<std::uint32_t> QtDialogs::chooseColour(const ColourRequest &request)

@@ -7,6 +7,8 @@
 
 #include "ui/dialogs.h"
 
+#include <functional>
+
 class QDialog;
 class QDialogButtonBox;
 class QWidget;
@@ -23,6 +25,13 @@ public:
     // `d` is the data set whose codes the code picker lists; `parent` centres the dialogs.
     QtDialogs(const ScheduleData &d, QWidget *parent) : m_d(d), m_parent(parent) {}
 
+    // The dialog pickCodes shows: it lists the codes of `d` the request offers, asks its own
+    // questions through `ask` and answers the codes chosen, nothing when cancelled. The frame
+    // gives the code selection dialog; without a picker no code is picked.
+    using CodePicker = std::function<std::optional<std::vector<CodeId>>(
+        const ScheduleData &d, const CodePickRequest &request, Dialogs &ask, QWidget *parent)>;
+    void setCodePicker(CodePicker picker) { m_codePicker = std::move(picker); }
+
     MessageReply message(const MessageRequest &request) override;
     OptionsReply options(const OptionsRequest &request) override;
     std::optional<std::string> input(const InputRequest &request) override;
@@ -33,7 +42,7 @@ public:
     std::optional<FontChoice> chooseFont(const FontRequest &request) override;
     // A check list with Previous and Next buttons that move the current row.
     std::optional<OrderedSelection> orderedOptions(const OptionsRequest &request) override;
-    // The help window (shell/helpwindow.h), beside the dialog in front.
+    // The help window (shell/platform/helpwindow.h), beside the dialog in front.
     void showHelp(int topic) override;
 
 private:
@@ -41,6 +50,7 @@ private:
 
     const ScheduleData &m_d;
     QWidget *m_parent;
+    CodePicker m_codePicker;
 };
 
 } // namespace quivra

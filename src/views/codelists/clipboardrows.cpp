@@ -12,14 +12,6 @@
 namespace quivra {
 namespace {
 
-ViewCommand *row(std::vector<ViewCommand> &rows, const QString &id)
-{
-    for (ViewCommand &r : rows)
-        if (r.id == id)
-            return &r;
-    return nullptr;
-}
-
 CodeId selected(const ViewForm &view)
 {
     const auto *list = dynamic_cast<const CodeListForm *>(&view);
@@ -89,36 +81,37 @@ void bindClipboardRows(std::vector<ViewCommand> &rows, bool events)
     };
     for (std::size_t i = 0; i < kinds.size(); ++i)
         if (!events || i != 8)
-            bindCopy(row(rows, prefix + QStringLiteral("copy%1").arg(i + 1)), kinds[i], events);
+            bindCopy(findRow(rows, prefix + QStringLiteral("copy%1").arg(i + 1)), kinds[i], events);
     if (events)
-        bindCopy(row(rows, "events.copyTimetables5"), CopyEventTimetables, true);
+        bindCopy(findRow(rows, "events.copyTimetables5"), CopyEventTimetables, true);
     if (events)
         for (int format = 1; format <= 4; ++format)
-            if (ViewCommand *r = row(rows, QStringLiteral("events.copyTimetables%1").arg(format)))
+            if (ViewCommand *r =
+                    findRow(rows, QStringLiteral("events.copyTimetables%1").arg(format)))
                 bindDataCommand(*r, [format](ScheduleData &d, Prompter &p, ViewForm &view) {
                     ViewHost &host = *view.host();
                     copyScheduleLinesToClipboard(d, p, host.clipboard(), host.clipTarget(), format);
                     return false;
                 });
-    if (ViewCommand *r = events ? nullptr : row(rows, "resources.copyBookings"))
+    if (ViewCommand *r = events ? nullptr : findRow(rows, "resources.copyBookings"))
         bindDataCommand(*r, [](ScheduleData &d, Prompter &p, ViewForm &view) {
             ViewHost &host = *view.host();
             copyBookingsToClipboard(d, p, host.clipboard(), host.clipTarget());
             return false;
         });
-    bindPeriods(row(rows, prefix + "countAllocated"), WeekPeriods::Allocated);
-    bindPeriods(row(rows, prefix + "countScheduled"), WeekPeriods::Scheduled);
-    bindPeriods(row(rows, prefix + "countUnscheduled"), WeekPeriods::Unscheduled);
+    bindPeriods(findRow(rows, prefix + "countAllocated"), WeekPeriods::Allocated);
+    bindPeriods(findRow(rows, prefix + "countScheduled"), WeekPeriods::Scheduled);
+    bindPeriods(findRow(rows, prefix + "countUnscheduled"), WeekPeriods::Unscheduled);
 
     if (!events) {
-        bindPaste(row(rows, "resources.paste"), PasteCodes, false);
+        bindPaste(findRow(rows, "resources.paste"), PasteCodes, false);
         return;
     }
-    bindPaste(row(rows, "events.paste1"), PasteCodes, true);
-    bindPaste(row(rows, "events.paste2"), PasteReplaceResources, true);
-    bindPaste(row(rows, "events.paste3"), PasteAddResources, true);
-    bindPaste(row(rows, "events.paste4"), PasteRemoveResources, true);
-    if (ViewCommand *r = row(rows, "events.paste5"))
+    bindPaste(findRow(rows, "events.paste1"), PasteCodes, true);
+    bindPaste(findRow(rows, "events.paste2"), PasteReplaceResources, true);
+    bindPaste(findRow(rows, "events.paste3"), PasteAddResources, true);
+    bindPaste(findRow(rows, "events.paste4"), PasteRemoveResources, true);
+    if (ViewCommand *r = findRow(rows, "events.paste5"))
         bindDataCommand(*r, [](ScheduleData &d, Prompter &p, ViewForm &view) {
             return pasteTimetablesFromClipboard(d, p, view.host()->clipboard());
         });

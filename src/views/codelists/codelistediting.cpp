@@ -17,15 +17,6 @@ struct ListOutcome
 
 using ListRun = std::function<ListOutcome(ScheduleData &, Prompter &, CodeListForm &)>;
 
-ViewCommand *rowOf(std::vector<ViewCommand> &rows, const QString &id)
-{
-    for (ViewCommand &row : rows) {
-        if (row.id == id)
-            return &row;
-    }
-    return nullptr;
-}
-
 // The code a code made earlier now has: sorting renumbers codes, their texts stay.
 CodeId again(const ScheduleData &d, const std::string &code)
 {
@@ -40,7 +31,7 @@ std::string textOf(const ScheduleData &d, CodeId c)
 void bindListRow(std::vector<ViewCommand> &rows, const QString &id, CodeKind kind,
                  CodeListCommand command, ListRun run)
 {
-    ViewCommand *row = rowOf(rows, id);
+    ViewCommand *row = findRow(rows, id);
     if (!row)
         return;
     row->run = [run = std::move(run)](ViewForm &view) {
@@ -155,7 +146,7 @@ void bindCodeListEditing(std::vector<ViewCommand> &rows, CodeKind kind)
                     });
     }
     // Search again is offered for a search by links as well.
-    if (ViewCommand *again = rowOf(rows, prefix + "searchAgain")) {
+    if (ViewCommand *again = findRow(rows, prefix + "searchAgain")) {
         again->enabled = [kind](const ViewForm &view) {
             ViewHost *host = view.host();
             const auto &form = static_cast<const CodeListForm &>(view);

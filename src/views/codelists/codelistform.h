@@ -6,6 +6,9 @@
 // A click on a field of the header sorts the codes themselves (the code table, through the
 // host), never only what the list shows; a click on the selected cell of a code, a name or an
 // event's PLANNED edits it in place, checked as the dialogs check it.
+//
+// The two views' command tables are built in codelisttables.cpp, beside the binders that give
+// their rows handlers (and include this header).
 
 #include "commands/codelists/codelistcommands.h"
 #include "views/codelists/codelistmodel.h"
@@ -14,6 +17,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class QTableView;
 
@@ -73,9 +77,11 @@ public:
     TRefForm(const ScheduleData &d, const ViewOptions &options, QWidget *parent = nullptr)
         : CodeListForm(d, options, CodeKind::Resource, parent)
     {
-        installViewCommands(*this);
+        installViewCommands(*this, commandTable());
     }
     ViewTag tag() const override { return ViewTag::Resources; }
+    // The Resources view's command table, in menu order (codelisttables.cpp).
+    static const std::vector<ViewCommand> &commandTable();
 };
 
 class TCodesForm final : public CodeListForm
@@ -86,9 +92,11 @@ public:
     TCodesForm(const ScheduleData &d, const ViewOptions &options, QWidget *parent = nullptr)
         : CodeListForm(d, options, CodeKind::Event, parent)
     {
-        installViewCommands(*this);
+        installViewCommands(*this, commandTable());
     }
     ViewTag tag() const override { return ViewTag::Events; }
+    // The Events view's command table, in menu order (codelisttables.cpp).
+    static const std::vector<ViewCommand> &commandTable();
 };
 
 } // namespace quivra

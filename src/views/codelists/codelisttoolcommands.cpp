@@ -3,9 +3,9 @@
 #include "commands/codelists/codelistcommands.h"
 #include "commands/events/eventcombine.h"
 #include "commands/events/eventcopies.h"
+#include "commands/events/roomusage.h"
 #include "commands/eventtools.h"
 #include "commands/options/healthcommands.h"
-#include "commands/events/roomusage.h"
 #include "engine/codetable.h"
 #include "views/codelists/codelistform.h"
 #include "views/codelists/codelistmodel.h"
@@ -66,14 +66,6 @@ bool anyLinks(const ScheduleData &d)
     return false;
 }
 
-ViewCommand *row(std::vector<ViewCommand> &rows, const QString &id)
-{
-    for (ViewCommand &r : rows)
-        if (r.id == id)
-            return &r;
-    return nullptr;
-}
-
 // The weekly switches are the program's preferences, shared with the Weeks view.
 WeeklyPeriodsSwitches preferredSwitches(ViewForm &view)
 {
@@ -113,7 +105,7 @@ void bindCodeListTools(std::vector<ViewCommand> &rows, bool events)
 {
     const QString prefix = events ? QStringLiteral("events.") : QStringLiteral("resources.");
 
-    if (ViewCommand *r = row(rows, prefix + "bestMatches"))
+    if (ViewCommand *r = findRow(rows, prefix + "bestMatches"))
         bindDataCommand(
             *r,
             [](ScheduleData &d, Prompter &p, ViewForm &view) {
@@ -123,7 +115,7 @@ void bindCodeListTools(std::vector<ViewCommand> &rows, bool events)
             },
             [](const ViewForm &view) { return hasCurrent(view) && atLeastTwo(view); });
 
-    if (ViewCommand *r = row(rows, prefix + "replaceEvents"))
+    if (ViewCommand *r = findRow(rows, prefix + "replaceEvents"))
         bindDataCommand(
             *r,
             [](ScheduleData &d, Prompter &p, ViewForm &view) {
@@ -134,7 +126,7 @@ void bindCodeListTools(std::vector<ViewCommand> &rows, bool events)
                        !linkedCodes(view.host()->data(), current(view)).empty();
             });
 
-    if (ViewCommand *r = row(rows, prefix + "links")) {
+    if (ViewCommand *r = findRow(rows, prefix + "links")) {
         r->run = [events, prefix](ViewForm &view) {
             CodeListTools &t = tools(view);
             if (t.linksShown() || !view.host()) {
@@ -166,7 +158,7 @@ void bindCodeListTools(std::vector<ViewCommand> &rows, bool events)
         r->checked = [](const ViewForm &view) { return tools(view).linksShown(); };
     }
     // The resource of an event, chosen in a link list, replaced, joined by another or removed.
-    if (ViewCommand *r = row(rows, prefix + "changeResource"))
+    if (ViewCommand *r = findRow(rows, prefix + "changeResource"))
         bindDataCommand(
             *r,
             [events](ScheduleData &d, Prompter &p, ViewForm &view) {
@@ -181,7 +173,7 @@ void bindCodeListTools(std::vector<ViewCommand> &rows, bool events)
                     return false;
                 return view.host()->data().codes[chosen].isEvent() != events;
             });
-    if (ViewCommand *r = row(rows, "resources.eventInfo"))
+    if (ViewCommand *r = findRow(rows, "resources.eventInfo"))
         bindDataCommand(
             *r,
             [](ScheduleData &, Prompter &, ViewForm &view) {
@@ -193,12 +185,12 @@ void bindCodeListTools(std::vector<ViewCommand> &rows, bool events)
                 return view.host() && validCode(view.host()->data(), chosen) &&
                        view.host()->data().codes[chosen].isEvent();
             });
-    if (ViewCommand *r = row(rows, prefix + "snapshot")) {
+    if (ViewCommand *r = findRow(rows, prefix + "snapshot")) {
         r->run = [](ViewForm &view) { tools(view).showSnapshot(!tools(view).snapshotShown()); };
         r->enabled = [](const ViewForm &view) { return hasCurrent(view) && allocated(view); };
         r->checked = [](const ViewForm &view) { return tools(view).snapshotShown(); };
     }
-    if (ViewCommand *r = row(rows, prefix + "weekly")) {
+    if (ViewCommand *r = findRow(rows, prefix + "weekly")) {
         r->run = [](ViewForm &view) {
             CodeListTools &t = tools(view);
             if (!t.weeklyShown())
@@ -213,7 +205,7 @@ void bindCodeListTools(std::vector<ViewCommand> &rows, bool events)
         r->checked = [](const ViewForm &view) { return tools(view).weeklyShown(); };
     }
     // One font for the code lists of every view.
-    if (ViewCommand *r = row(rows, prefix + "font"))
+    if (ViewCommand *r = findRow(rows, prefix + "font"))
         r->run = [](ViewForm &view) {
             ViewHost *host = view.host();
             if (!host)
@@ -222,51 +214,51 @@ void bindCodeListTools(std::vector<ViewCommand> &rows, bool events)
                     host->prompter().chooseFont("Select font", view.options().listFont))
                 host->setListFont(*font);
         };
-    if (ViewCommand *r = row(rows, prefix + "tooltips")) {
+    if (ViewCommand *r = findRow(rows, prefix + "tooltips")) {
         r->run = [](ViewForm &view) {
             CodeListModel *model = form(view).model();
             model->setHints(!model->hints());
         };
         r->checked = [](const ViewForm &view) { return form(view).model()->hints(); };
     }
-    bindSwitch(row(rows, prefix + "multiplied"), &WeeklyPeriodsSwitches::multiplied);
-    bindSwitch(row(rows, prefix + "cumulative"), &WeeklyPeriodsSwitches::cumulative);
-    bindSwitch(row(rows, prefix + "scheduledPeriods"), &WeeklyPeriodsSwitches::scheduled);
+    bindSwitch(findRow(rows, prefix + "multiplied"), &WeeklyPeriodsSwitches::multiplied);
+    bindSwitch(findRow(rows, prefix + "cumulative"), &WeeklyPeriodsSwitches::cumulative);
+    bindSwitch(findRow(rows, prefix + "scheduledPeriods"), &WeeklyPeriodsSwitches::scheduled);
 
     if (!events)
         return;
     const auto lock = [](ScheduleData &d, Prompter &, ViewForm &view) {
         return toggleEventLock(d, current(view));
     };
-    if (ViewCommand *r = row(rows, "events.lock"))
+    if (ViewCommand *r = findRow(rows, "events.lock"))
         bindDataCommand(*r, lock, hasCurrent);
-    if (ViewCommand *r = row(rows, "events.lockThis")) {
+    if (ViewCommand *r = findRow(rows, "events.lockThis")) {
         bindDataCommand(*r, lock, hasCurrent);
         r->checked = [](const ViewForm &view) {
             return view.host() && hasCurrent(view) &&
                    isLockedCode(view.host()->data(), current(view));
         };
     }
-    if (ViewCommand *r = row(rows, "events.clearAllocations"))
+    if (ViewCommand *r = findRow(rows, "events.clearAllocations"))
         bindDataCommand(
             *r,
             [](ScheduleData &d, Prompter &p, ViewForm &view) {
                 return clearEventSchedule(d, p, current(view), true);
             },
             hasCurrent);
-    if (ViewCommand *r = row(rows, "events.combineIdentical"))
+    if (ViewCommand *r = findRow(rows, "events.combineIdentical"))
         bindDataCommand(
             *r,
             [](ScheduleData &d, Prompter &p, ViewForm &) { return combineIdenticalEvents(d, p); },
             atLeastTwo);
-    if (ViewCommand *r = row(rows, "events.combineDisjoint"))
+    if (ViewCommand *r = findRow(rows, "events.combineDisjoint"))
         bindDataCommand(
             *r,
             [](ScheduleData &d, Prompter &p, ViewForm &view) {
                 return combineDisjointEvents(d, p, current(view));
             },
             atLeastTwo);
-    if (ViewCommand *r = row(rows, "events.duplicateMany"))
+    if (ViewCommand *r = findRow(rows, "events.duplicateMany"))
         bindDataCommand(
             *r,
             [](ScheduleData &d, Prompter &p, ViewForm &view) {
@@ -275,7 +267,7 @@ void bindCodeListTools(std::vector<ViewCommand> &rows, bool events)
             [](const ViewForm &view) {
                 return hasCurrent(view) && !linkedCodes(view.host()->data(), current(view)).empty();
             });
-    if (ViewCommand *r = row(rows, "events.copySchedule"))
+    if (ViewCommand *r = findRow(rows, "events.copySchedule"))
         bindDataCommand(
             *r,
             [](ScheduleData &d, Prompter &p, ViewForm &view) {
@@ -286,12 +278,12 @@ void bindCodeListTools(std::vector<ViewCommand> &rows, bool events)
                 return changed;
             },
             hasCurrent);
-    if (ViewCommand *r = row(rows, "events.dailySchedules"))
+    if (ViewCommand *r = findRow(rows, "events.dailySchedules"))
         bindDataCommand(
             *r, [](ScheduleData &d, Prompter &p, ViewForm &) { return copyDailySchedules(d, p); },
             allocated);
     // The weekly periods of every resource category from week 1, balanced by swaps.
-    if (ViewCommand *r = row(rows, "events.resourceUsage"))
+    if (ViewCommand *r = findRow(rows, "events.resourceUsage"))
         bindDataCommand(
             *r,
             [](ScheduleData &d, Prompter &p, ViewForm &) {
@@ -299,7 +291,7 @@ void bindCodeListTools(std::vector<ViewCommand> &rows, bool events)
             },
             allocated);
     // Rooms attached, balanced or removed; the random numbers start from the clock.
-    if (ViewCommand *r = row(rows, "events.roomUsage"))
+    if (ViewCommand *r = findRow(rows, "events.roomUsage"))
         bindDataCommand(
             *r,
             [](ScheduleData &d, Prompter &p, ViewForm &) {
@@ -307,7 +299,7 @@ void bindCodeListTools(std::vector<ViewCommand> &rows, bool events)
                 return optimiseRoomUsage(d, p, seed);
             },
             hasCurrent);
-    if (ViewCommand *r = row(rows, "events.unscheduleAll"))
+    if (ViewCommand *r = findRow(rows, "events.unscheduleAll"))
         bindDataCommand(
             *r,
             [](ScheduleData &d, Prompter &p, ViewForm &view) {

@@ -9,14 +9,6 @@
 namespace quivra {
 namespace {
 
-ViewCommand *rowOf(std::vector<ViewCommand> &rows, const QString &id)
-{
-    for (ViewCommand &row : rows)
-        if (row.id == id)
-            return &row;
-    return nullptr;
-}
-
 TMatsForm &form(ViewForm &view)
 {
     return static_cast<TMatsForm &>(view);
@@ -38,7 +30,7 @@ void bindTimetableDisplayRows(std::vector<ViewCommand> &rows)
 {
     // The options are the view's own: they need no data set, only somewhere to be kept.
     for (int item = 1; item <= CellDisplayItems; ++item) {
-        ViewCommand *row = rowOf(rows, displayId(item));
+        ViewCommand *row = findRow(rows, displayId(item));
         if (!row)
             continue;
         row->run = [item](ViewForm &view) {
@@ -50,7 +42,7 @@ void bindTimetableDisplayRows(std::vector<ViewCommand> &rows)
             return cellDisplayItemChecked(form(view).cellOptions(), item);
         };
     }
-    if (ViewCommand *row = rowOf(rows, "timetables.hideHint")) {
+    if (ViewCommand *row = findRow(rows, "timetables.hideHint")) {
         // Hides the hint shown and the hints to come; "Show cell hints" brings them back.
         row->run = [](ViewForm &view) {
             QToolTip::hideText();
@@ -62,7 +54,7 @@ void bindTimetableDisplayRows(std::vector<ViewCommand> &rows)
             return form(view).cellOptions().on(CellOption::CellHints);
         };
     }
-    if (ViewCommand *row = rowOf(rows, "timetables.counters")) {
+    if (ViewCommand *row = findRow(rows, "timetables.counters")) {
         row->run = [](ViewForm &view) {
             TMatsForm &timetables = form(view);
             timetables.run([&timetables](ScheduleData &, TimetablesSession &s, Prompter &p) {

@@ -10,12 +10,7 @@
 
 namespace quivra {
 
-class TMatsForm;
-
 // Gives the rows of `rows` (the Timetables view's table) their handlers and check marks.
 void bindTimetableDisplayRows(std::vector<ViewCommand> &rows);
-
-// Makes the three code modes of the view's actions one exclusive group.
-void groupCellDisplayActions(TMatsForm &view);
 
 } // namespace quivra

@@ -7,14 +7,6 @@
 namespace quivra {
 namespace {
 
-ViewCommand *rowOf(std::vector<ViewCommand> &rows, const QString &id)
-{
-    for (ViewCommand &row : rows)
-        if (row.id == id)
-            return &row;
-    return nullptr;
-}
-
 TMatsForm &form(ViewForm &view)
 {
     return static_cast<TMatsForm &>(view);
@@ -36,7 +28,7 @@ using EditCommand = std::function<TimetableOutcome(ScheduleData &, TimetablesSes
 void bindEdit(std::vector<ViewCommand> &rows, const QString &id, EditCommand command,
               bool (*enabled)(const ViewForm &))
 {
-    ViewCommand *row = rowOf(rows, "timetables." + id);
+    ViewCommand *row = findRow(rows, "timetables." + id);
     if (!row)
         return;
     row->run = [command = std::move(command)](ViewForm &view) {
@@ -55,7 +47,7 @@ void bindEdit(std::vector<ViewCommand> &rows, const QString &id, EditCommand com
 
 void bindFree(std::vector<ViewCommand> &rows, const QString &id, FreeScope scope)
 {
-    ViewCommand *row = rowOf(rows, "timetables." + id);
+    ViewCommand *row = findRow(rows, "timetables." + id);
     if (!row)
         return;
     row->run = [scope](ViewForm &view) {

@@ -74,14 +74,6 @@ int indexOfTimetable(const TMatsForm &view, CodeId code)
     return at == list.end() ? -1 : static_cast<int>(at - list.begin());
 }
 
-ViewCommand *rowOf(std::vector<ViewCommand> &rows, const QString &id)
-{
-    for (ViewCommand &row : rows)
-        if (row.id == id)
-            return &row;
-    return nullptr;
-}
-
 TMatsForm &form(ViewForm &view)
 {
     return static_cast<TMatsForm &>(view);
@@ -90,7 +82,7 @@ TMatsForm &form(ViewForm &view)
 // A panel's row: toggles its window, checked while it is shown.
 template <typename Panel> void bindPanel(std::vector<ViewCommand> &rows, const QString &id)
 {
-    ViewCommand *row = rowOf(rows, id);
+    ViewCommand *row = findRow(rows, id);
     if (!row)
         return;
     row->run = [](ViewForm &view) {
@@ -152,6 +144,11 @@ void TimetablesWeekChoice::refill()
     setCurrentIndex(week >= 1 && week <= count() ? week - 1 : -1);
     if (d)
         setToolTip(toQString(weekChoiceQuestion(*d)));
+}
+
+QComboBox *newWeekChoice(TMatsForm &view)
+{
+    return new TimetablesWeekChoice(view);
 }
 
 // ----- bird's eye view
@@ -545,7 +542,7 @@ void refreshTimetablePanels(TMatsForm &view)
 
 void bindTimetablePanelRows(std::vector<ViewCommand> &rows)
 {
-    if (ViewCommand *row = rowOf(rows, "timetables.selectWeek")) {
+    if (ViewCommand *row = findRow(rows, "timetables.selectWeek")) {
         row->run = [](ViewForm &view) {
             ViewHost *host = view.host();
             if (!host)

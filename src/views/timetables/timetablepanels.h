@@ -152,8 +152,6 @@ private:
 TimetablesBirdsEye &birdsEyeOf(TMatsForm &view);
 TimetablesQuality &qualityOf(TMatsForm &view);
 TimetablesFit &fitOf(TMatsForm &view);
-// Brings the shown panels up to date with the view (called whenever it shows its session).
-void refreshTimetablePanels(TMatsForm &view);
 
 // Binds "Select the week", "Bird's eye view", "Timetable quality" and "Fit events".
 void bindTimetablePanelRows(std::vector<ViewCommand> &rows);

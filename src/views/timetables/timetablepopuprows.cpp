@@ -34,15 +34,13 @@ const TMatsForm &form(const ViewForm &view)
 void bindPopup(std::vector<ViewCommand> &rows, const QString &id, TMatsForm::Command command,
                std::function<bool(const TimetablesSession &)> enabled)
 {
-    for (ViewCommand &row : rows) {
-        if (row.id != "timetables." + id)
-            continue;
-        row.run = [command = std::move(command)](ViewForm &view) { form(view).run(command); };
-        row.enabled = [enabled = std::move(enabled)](const ViewForm &view) {
-            return view.host() != nullptr && enabled(form(view).session());
-        };
+    ViewCommand *row = findRow(rows, "timetables." + id);
+    if (!row)
         return;
-    }
+    row->run = [command = std::move(command)](ViewForm &view) { form(view).run(command); };
+    row->enabled = [enabled = std::move(enabled)](const ViewForm &view) {
+        return view.host() != nullptr && enabled(form(view).session());
+    };
 }
 
 bool hasEvent(const TimetablesSession &s)

@@ -1,13 +1,20 @@
-#include "views/timetables/timetablerows.h"
+// The Timetables view's command table: its rows in menu order, bound to their commands
+// (commands/timetables/): placing and removing blocks, bookings, moves, swaps,
+// suggestions, undo, redo, bookmarks and history, locks, the quick optimisation, comments and
+// the default block length, each run through the view on its session; and to the handlers of
+// the folder's other rows (panels, pop-up menus, cell display, edits).
 
 #include "commands/clipboard/bookingclipboard.h"
 #include "commands/clipboard/clipboardcommands.h"
+#include "commands/timetables/timetablehistory.h"
 #include "commands/tools/optimisecommands.h"
 #include "views/qtext.h"
 #include "views/timetables/timetabledisplayrows.h"
+#include "views/timetables/timetableeditrows.h"
 #include "views/timetables/timetablepanels.h"
 #include "views/timetables/timetablepopuprows.h"
 #include "views/timetables/timetablesview.h"
+#include "views/viewcommands.h"
 
 #include <QAction>
 #include <QTableView>
@@ -17,14 +24,6 @@
 
 namespace quivra {
 namespace {
-
-ViewCommand *rowOf(std::vector<ViewCommand> &rows, const QString &id)
-{
-    for (ViewCommand &row : rows)
-        if (row.id == id)
-            return &row;
-    return nullptr;
-}
 
 TMatsForm &form(ViewForm &view)
 {
@@ -41,7 +40,7 @@ const TMatsForm &form(const ViewForm &view)
 void bindRow(std::vector<ViewCommand> &rows, const QString &id, TMatsForm::Command command,
              std::function<bool(const TMatsForm &)> enabled = {})
 {
-    ViewCommand *row = rowOf(rows, "timetables." + id);
+    ViewCommand *row = findRow(rows, "timetables." + id);
     if (!row)
         return;
     row->run = [command = std::move(command)](ViewForm &view) { form(view).run(command); };
@@ -56,7 +55,7 @@ void bindArea(
     std::function<TimetableOutcome(ScheduleData &, TimetablesSession &, Prompter &, CellArea)>
         command)
 {
-    ViewCommand *row = rowOf(rows, "timetables." + id);
+    ViewCommand *row = findRow(rows, "timetables." + id);
     if (!row)
         return;
     row->run = [command = std::move(command)](ViewForm &view) {
@@ -102,13 +101,12 @@ bool canRedo(const TMatsForm &view)
     return view.session().isOpen() && view.session().matrix().log().canRedo();
 }
 
-} // namespace
-
+// Gives the rows of `rows` (the Timetables view's table) their handlers and enabling.
 void bindTimetableRows(std::vector<ViewCommand> &rows)
 {
     // "Copy to the Clipboard" items 1..10 on what the view shows; a copy changes no data.
     for (int item = 1; item <= 10; ++item) {
-        ViewCommand *row = rowOf(rows, QStringLiteral("timetables.copy%1").arg(item));
+        ViewCommand *row = findRow(rows, QStringLiteral("timetables.copy%1").arg(item));
         if (!row)
             continue;
         bindDataCommand(*row, [item](ScheduleData &d, Prompter &p, ViewForm &view) {
@@ -118,13 +116,14 @@ void bindTimetableRows(std::vector<ViewCommand> &rows)
             return false;
         });
     }
-    if (ViewCommand *row = rowOf(rows, "timetables.copy11"))
+    if (ViewCommand *row = findRow(rows, "timetables.copy11"))
         bindDataCommand(*row, [](ScheduleData &d, Prompter &p, ViewForm &view) {
             copyBookingsToClipboard(d, p, view.host()->clipboard(), view.host()->clipTarget());
             return false;
         });
     for (const bool allWeeks : {false, true})
-        if (ViewCommand *row = rowOf(rows, allWeeks ? "timetables.paste2" : "timetables.paste1")) {
+        if (ViewCommand *row =
+                findRow(rows, allWeeks ? "timetables.paste2" : "timetables.paste1")) {
             row->run = [allWeeks](ViewForm &view) {
                 if (ViewHost *host = view.host())
                     form(view).run(
@@ -203,7 +202,7 @@ void bindTimetableRows(std::vector<ViewCommand> &rows)
         rows, "lock",
         [](ScheduleData &d, TimetablesSession &s, Prompter &) { return toggleEventLock(d, s); },
         hasEvent);
-    if (ViewCommand *row = rowOf(rows, "timetables.quickOptimise")) {
+    if (ViewCommand *row = findRow(rows, "timetables.quickOptimise")) {
         row->run = [](ViewForm &view) {
             ViewHost *host = view.host();
             if (!host)
@@ -234,7 +233,7 @@ void bindTimetableRows(std::vector<ViewCommand> &rows)
     bindRow(rows, "bookingType", [](ScheduleData &, TimetablesSession &s, Prompter &p) {
         return chooseBookingKind(s, p);
     });
-    if (ViewCommand *row = rowOf(rows, "timetables.findTimetable")) {
+    if (ViewCommand *row = findRow(rows, "timetables.findTimetable")) {
         row->run = [](ViewForm &view) {
             ViewHost *host = view.host();
             if (!host)
@@ -269,6 +268,142 @@ void bindTimetableRows(std::vector<ViewCommand> &rows)
     bindTimetablePanelRows(rows);
     bindTimetablePopupRows(rows);
     bindTimetableDisplayRows(rows);
+}
+
+// The timetable the Timetables view shows, stepped or set; bounded by the view.
+void stepTimetable(ViewForm &view, int delta)
+{
+    auto &timetables = static_cast<TMatsForm &>(view);
+    timetables.chooseTimetable(timetables.timetableIndex() + delta);
+}
+
+bool hasTimetables(const ViewForm &view)
+{
+    return static_cast<const TMatsForm &>(view).timetableCount() > 1;
+}
+
+std::vector<ViewCommand> timetablesTable()
+{
+    ViewTableBuilder t{ViewTag::Timetables, "timetables.", {}, {}};
+    t.menu = "Edit";
+    t.add("schedule", "Schedule", "Schedule current event in selected cells",
+          {key(Qt::Key_Insert)});
+    t.add("unschedule", "Unschedule", "Remove periods from the selected cells",
+          {key(Qt::Key_Delete)});
+    t.add("eraseSchedule", "Erase event schedule", "Unschedule the current event in this week",
+          {key(Qt::CTRL | Qt::Key_Delete)});
+    t.group("bookings", "Make or cancel bookings", {}, {key(Qt::Key_Space)});
+    t.add("bookingType", "Change booking type", {}, {key(Qt::CTRL | Qt::Key_O)});
+    t.add("copyBookings", "Copy bookings", "Copy the bookings of this timetable elsewhere");
+    t.menu = "Edit/Move block to";
+    t.add("moveNext", "Next free slot", "Move block to next slot", {key(Qt::Key_F7)});
+    t.add("movePrevious", "Previous free slot", "Move block to previous slot",
+          {key(Qt::SHIFT | Qt::Key_F7)});
+    t.add("moveBest", "Best free slot", "Move block to best slot", {key(Qt::Key_F8)});
+    t.menu = "Edit";
+    t.add("swap", "Swap blocks", "Swap this block with another event", {key(Qt::Key_F6)});
+    t.add("split", "Split event", "Move the next block to its best place",
+          {key(Qt::SHIFT | Qt::Key_F8)});
+    t.add("suggest", "Suggest solution", "Suggest a schedule for this event",
+          {key(Qt::SHIFT | Qt::Key_F9)});
+    t.add("cancelSuggestion", "Cancel suggestion", {}, {key(Qt::CTRL | Qt::Key_F9)});
+    t.add("whatIf", "What if?", "Find What if? solutions");
+    t.add("copyTimetable", "Copy timetable to subsequent weeks",
+          "Copy current timetable events or bookings to subsequent weeks");
+    t.add("searchNext", "Search for the next event", "Search for unscheduled periods",
+          {key(Qt::Key_F3), key(Qt::Key_Return), key(Qt::Key_Enter)});
+    t.group("undo", "Undo last action", {}, {key(Qt::CTRL | Qt::Key_Z)});
+    t.add("redo", "Redo last action", {}, {key(Qt::CTRL | Qt::Key_Y)});
+    t.add("undoAll", "Undo All");
+    t.add("redoAll", "Redo All");
+    t.add("setBookmark", "Set bookmark",
+          "Bookmark the current state; go back to this state with Go to bookmark");
+    t.add("goToBookmark", "Go to bookmark");
+    t.add("history", "History", "The last actions on this week");
+    t.group("lock", "Lock or unlock event", {}, {key(Qt::CTRL | Qt::Key_U)});
+    t.add("lockScheduled", "Lock scheduled events");
+    t.add("unlockScheduled", "Unlock scheduled events");
+    t.group("quickOptimise", "Quick optimisation", "Optimise timetables on this week",
+            {key(Qt::Key_F9)});
+    t.group("checkRooms", "Check available rooms", {}, {key(Qt::CTRL | Qt::Key_A)});
+    // Ctrl+R is the frame's Tools|Select rooms manually, which acts on this view's slot.
+    t.add("selectRoom", "Select room manually", "Tools|Select rooms manually (Ctrl+R)");
+    t.group("comment", "Comment this slot", {}, {key(Qt::CTRL | Qt::Key_E)});
+    t.add("copyComment", "Copy comment");
+    t.add("pasteComment", "Paste comment");
+    t.group("editStructure", "Edit event structure", {}, {key(Qt::Key_F2)});
+    t.add("replaceResource", "Replace resource", "Replace current resource", {key(Qt::Key_F5)});
+    t.add("blockLength", "Change the default block length");
+    t.add("counters", "Action counters");
+    t.menu = "Edit/Copy to the Clipboard";
+    t.items("copy", {"1 Master timetable", "2 Linked timetables", "3 Timetables by category",
+                     "4 Timetables by weeks", "5 Timetables of all events",
+                     "6 Free slots in timetables", "7 Comments by category", "8 Compact timetables",
+                     "9 Slot load", "10 Calendar timetable", "11 Bookings"});
+    t.menu = "Edit/Paste from the Clipboard";
+    t.items("paste", {"1 Bookings to current week", "2 Bookings to all weeks"});
+    t.menu = "Edit/Show free resources";
+    t.add("freeCategory", "Timetables of this category",
+          "Show all resources which are free in the selected area");
+    t.add("freeAll", "All timetables", "Show all resources which are free in the selected area");
+    t.add("freeExpanded", "Expanded view");
+
+    // Choosing the week and the timetable.
+    t.menu = "View";
+    t.add("selectWeek", "Select the week", "Select the active week");
+    auto &first = t.group("firstTimetable", "First timetable");
+    first.run = [](ViewForm &view) { static_cast<TMatsForm &>(view).chooseTimetable(0); };
+    first.enabled = hasTimetables;
+    auto &previous = t.add("previousTimetable", "Previous timetable");
+    previous.run = [](ViewForm &view) { stepTimetable(view, -1); };
+    previous.enabled = hasTimetables;
+    auto &next = t.add("nextTimetable", "Next timetable");
+    next.run = [](ViewForm &view) { stepTimetable(view, 1); };
+    next.enabled = hasTimetables;
+    auto &last = t.add("lastTimetable", "Last timetable");
+    last.run = [](ViewForm &view) {
+        auto &timetables = static_cast<TMatsForm &>(view);
+        timetables.chooseTimetable(timetables.timetableCount() - 1);
+    };
+    last.enabled = hasTimetables;
+    t.add("findTimetable", "Find timetable ...", "Find a timetable by part of its code or name");
+    t.group("birdsEye", "Bird's eye view", "Display timetable contents in timeline format");
+    t.add("quality", "Timetable quality", "Show timetable quality");
+    t.add("fit", "Fit events", "Find events which can be fit this slot");
+    t.add("hideHint", "Hide this hint", {}, {key(Qt::CTRL | Qt::ALT | Qt::Key_H)});
+    t.menu = "View/Cell display options";
+    t.items("display", {"Show event colours", "Show event flags", "Show indicators [+x]",
+                        "Show manual rooms (m)", "Show commented cells (c)", "Show move options",
+                        "Show weekly periods", "Show swap options", "Show gap picture",
+                        "Show cell hints", "Show codes", "Show names", "Show both"});
+
+    // The pop-up menus of the event list and of the linked timetables.
+    t.menu = ContextMenu + "/Event list";
+    t.add("leftUp", "Increase LEFT by one", "Add one period to ALLOCATED");
+    t.add("leftDown", "Decrease LEFT by one");
+    t.add("leftZero", "Set LEFT to zero", "Set ALLOCATED EQUAL TO SCHEDULED");
+    t.add("periodAdd", "Add one period to this event");
+    t.add("periodRemove", "Remove one period from this event");
+    t.add("clearUnscheduled", "Clear unscheduled periods from this event");
+    t.add("eventAdd", "Add a new event to this week");
+    t.add("eventRemove", "Remove this event", "Remove this event (or set ALLOCATED=0)");
+    t.menu = ContextMenu + "/Linked timetables";
+    t.add("activateLinked", "Activate this timetable (Double-click)");
+    t.add("hideCategory", "Hide timetables of this category");
+    t.add("showCategories", "Show timetables of all categories");
+    t.add("replaceLinked", "Replace this resource");
+    t.add("removeLinked", "Remove this resource");
+    bindTimetableRows(t.rows);
+    bindTimetableEditRows(t.rows);
+    return std::move(t.rows);
+}
+
+} // namespace
+
+const std::vector<ViewCommand> &TMatsForm::commandTable()
+{
+    static const std::vector<ViewCommand> rows = timetablesTable();
+    return rows;
 }
 
 void showUndoCaptions(TMatsForm &view)

@@ -4,10 +4,6 @@
 #include "engine/calendar.h"
 #include "engine/codetable.h"
 #include "views/qtext.h"
-#include "views/timetables/timetabledisplayrows.h"
-#include "views/timetables/timetablepanels.h"
-#include "views/timetables/timetablepopuprows.h"
-#include "views/timetables/timetablerows.h"
 #include "views/viewcommands.h"
 
 #include <QApplication>
@@ -56,7 +52,7 @@ TMatsForm::TMatsForm(const ScheduleData &d, const ViewOptions &options, QWidget 
     m_linkedLayout->setContentsMargins(2, 2, 2, 2);
 
     auto *top = new QHBoxLayout;
-    top->addWidget(new TimetablesWeekChoice(*this));
+    top->addWidget(newWeekChoice(*this));
     top->addWidget(m_resources);
     top->addWidget(m_status, 1);
     auto *split = new QSplitter(Qt::Horizontal, this);
@@ -82,7 +78,7 @@ TMatsForm::TMatsForm(const ScheduleData &d, const ViewOptions &options, QWidget 
     connect(m_events, &QListWidget::currentRowChanged, this, &TMatsForm::onEventChosen);
     installPopupMenus(*this);
     refresh();
-    installViewCommands(*this);
+    installViewCommands(*this, commandTable());
     groupCellDisplayActions(*this);
     buildMenuBar();
 }
@@ -198,7 +194,9 @@ void TMatsForm::run(const Command &command)
     if (!prepareSession())
         return;
     ScheduleData &d = m_host->data();
-    const TimetableOutcome out = command(d, m_session, m_host->prompter());
+    // The command settles the derived fields once when it changed the data set; the frame then
+    // only redraws.
+    const TimetableOutcome out = runTimetablesCommand(d, m_session, m_host->prompter(), command);
     // A command may make another timetable the master (the search for the next event).
     if (m_session.master() != m_model->code() && m_session.master() != 0) {
         const CodeId master = m_session.master();
@@ -206,9 +204,8 @@ void TMatsForm::run(const Command &command)
         emit currentCodeChanged(master);
     }
     if (out.changed) {
-        settleTotals(d);
         m_ownChange = true;
-        m_host->dataChanged();
+        m_host->settledDataChanged();
         m_ownChange = false;
     } else {
         showSession();

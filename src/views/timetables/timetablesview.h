@@ -9,6 +9,7 @@
 // runs them through its host.
 
 #include "commands/timetables/timetablecommands.h"
+#include "commands/timetables/timetablemoves.h"
 #include "views/timetables/timetablemodel.h"
 #include "views/viewform.h"
 
@@ -33,6 +34,9 @@ public:
     TMatsForm(const ScheduleData &d, const ViewOptions &options, QWidget *parent = nullptr);
 
     ViewTag tag() const override { return ViewTag::Timetables; }
+    // The view's command table, in menu order, its rows bound to their handlers
+    // (timetablerows.cpp).
+    static const std::vector<ViewCommand> &commandTable();
     void refresh() override;
     void followCurrentCode() override;
 
@@ -116,5 +120,29 @@ private:
     bool m_ownChange = false;
     int m_doubleClicks = 0;
 };
+
+// What the folder's other files add to the view as it builds and shows itself; they use the
+// view's class, so the view knows them only by these declarations.
+
+// The week choice above the master timetable (timetablepanels.cpp).
+QComboBox *newWeekChoice(TMatsForm &view);
+// Brings the shown panels up to date with the view (called whenever it shows its session).
+void refreshTimetablePanels(TMatsForm &view);
+
+// A right click on the event list makes the line under the mouse current and pops up the event
+// list's menu there; one on the linked timetables' panel outside a timetable pops up their menu
+// for none of them (to show hidden categories again) (timetablepopuprows.cpp).
+void installPopupMenus(TMatsForm &view);
+// A right click on the linked timetable of resource r pops up the linked timetables' menu for r;
+// its cells hint whether the current event can go there, as tooltips and in the status line.
+void installLinkedMenu(TMatsForm &view, QTableView &table, CodeId r);
+
+// Makes the three code modes of the view's actions one exclusive group
+// (timetabledisplayrows.cpp).
+void groupCellDisplayActions(TMatsForm &view);
+
+// Shows "Undo last (of n steps)" and "Redo first (of n steps)" on the view's actions
+// (timetablerows.cpp).
+void showUndoCaptions(TMatsForm &view);
 
 } // namespace quivra

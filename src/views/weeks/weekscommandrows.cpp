@@ -1,15 +1,18 @@
-#include "views/weeks/weekscommandrows.h"
+// The Weeks view's command table: its rows in menu order, and the handlers that run its commands
+// (weekscommands.h) on the grid's current cell, its selected cells or its current event, and the
+// display switches of the grid.
 
-#include "commands/weeks/allocationsplit.h"
-#include "commands/tools/bookingcommands.h"
-#include "commands/tools/clearcommands.h"
 #include "commands/clipboard/clipboardcommands.h"
 #include "commands/clipboard/pastecommands.h"
+#include "commands/tools/bookingcommands.h"
+#include "commands/tools/clearcommands.h"
+#include "commands/weeks/allocationsplit.h"
 #include "commands/weeks/weekcopycommands.h"
 #include "commands/weeks/weekscommands.h"
 #include "commands/weeks/weekseventcommands.h"
 #include "commands/weeks/weeksplacement.h"
 #include "views/qtext.h"
+#include "views/viewcommands.h"
 #include "views/weeks/weeksview.h"
 
 #include <QAction>
@@ -34,14 +37,6 @@ bool hasCell(const ViewForm &view)
     return form(view).currentEvent() != 0;
 }
 
-ViewCommand *row(std::vector<ViewCommand> &rows, const QString &id)
-{
-    for (ViewCommand &r : rows)
-        if (r.id == id)
-            return &r;
-    return nullptr;
-}
-
 // A command with the view's remembered state; the answer to the PLANNED questions lives in the
 // settings, so it outlasts the run.
 using StateCommand = std::function<bool(ScheduleData &, Prompter &, WeeksState &, TEditForm &)>;
@@ -49,7 +44,7 @@ using StateCommand = std::function<bool(ScheduleData &, Prompter &, WeeksState &
 void bindStateCommand(std::vector<ViewCommand> &rows, const QString &id, StateCommand command,
                       std::function<bool(const ViewForm &)> enabled = hasCell)
 {
-    ViewCommand *r = row(rows, id);
+    ViewCommand *r = findRow(rows, id);
     if (!r)
         return;
     bindDataCommand(
@@ -136,7 +131,7 @@ void bindDisplay(std::vector<ViewCommand> &rows, const QString &id,
                  std::function<void(WeeksDisplay &)> change,
                  std::function<bool(const WeeksDisplay &)> checked)
 {
-    ViewCommand *r = row(rows, id);
+    ViewCommand *r = findRow(rows, id);
     if (!r)
         return;
     r->run = [change](ViewForm &view) {
@@ -147,8 +142,7 @@ void bindDisplay(std::vector<ViewCommand> &rows, const QString &id,
     r->checked = [checked](const ViewForm &view) { return checked(form(view).model()->display()); };
 }
 
-} // namespace
-
+// Gives the rows of the Weeks view's table their handlers and keys.
 void bindWeeksCommands(std::vector<ViewCommand> &rows)
 {
     // Cells.
@@ -165,11 +159,11 @@ void bindWeeksCommands(std::vector<ViewCommand> &rows)
                     [](ScheduleData &d, Prompter &p, WeeksState &, CodeId e, int w) {
                         return eraseCell(d, p, e, w);
                     });
-    if (ViewCommand *r = row(rows, "weeks.eraseCell"))
+    if (ViewCommand *r = findRow(rows, "weeks.eraseCell"))
         r->shortcuts = {QKeySequence(Qt::Key_Delete)};
-    if (ViewCommand *r = row(rows, "weeks.increase"))
+    if (ViewCommand *r = findRow(rows, "weeks.increase"))
         r->shortcuts = {QKeySequence(Qt::Key_Plus)};
-    if (ViewCommand *r = row(rows, "weeks.decrease"))
+    if (ViewCommand *r = findRow(rows, "weeks.decrease"))
         r->shortcuts = {QKeySequence(Qt::Key_Minus)};
 
     // Rows.
@@ -214,7 +208,7 @@ void bindWeeksCommands(std::vector<ViewCommand> &rows)
         rows, "weeks.splitAllWeeks",
         [](ScheduleData &d, Prompter &p, WeeksState &, TEditForm &) { return splitAllWeeks(d, p); },
         {});
-    if (ViewCommand *r = row(rows, "weeks.autoFill")) {
+    if (ViewCommand *r = findRow(rows, "weeks.autoFill")) {
         r->run = [](ViewForm &view) {
             if (view.host()) {
                 bool &on = view.host()->settings().preferences.autoTimetabling;
@@ -230,7 +224,7 @@ void bindWeeksCommands(std::vector<ViewCommand> &rows)
                      [](ScheduleData &d, Prompter &p, WeeksState &, TEditForm &f) {
                          return fillCurrentWeek(d, p, f.host()->progress(), f.currentWeek());
                      });
-    if (ViewCommand *r = row(rows, "weeks.fillWeek")) {
+    if (ViewCommand *r = findRow(rows, "weeks.fillWeek")) {
         const auto enabled = r->enabled;
         r->enabled = [enabled](const ViewForm &view) {
             return enabled(view) && view.host() &&
@@ -384,7 +378,7 @@ void bindWeeksCommands(std::vector<ViewCommand> &rows)
                    [](ScheduleData &d, Prompter &p, WeeksState &s, CodeId e, int) {
                        return pasteAllocation(d, p, s, e);
                    });
-    if (ViewCommand *r = row(rows, "weeks.pasteAllocation")) {
+    if (ViewCommand *r = findRow(rows, "weeks.pasteAllocation")) {
         const auto enabled = r->enabled;
         r->enabled = [enabled](const ViewForm &view) {
             return enabled(view) && !form(view).state().copiedAllocation.empty();
@@ -401,14 +395,14 @@ void bindWeeksCommands(std::vector<ViewCommand> &rows)
                          return false;
                      });
     // The grid through the clipboard: every event's allocated periods week by week, and back.
-    if (ViewCommand *r = row(rows, "weeks.copyGrid")) {
+    if (ViewCommand *r = findRow(rows, "weeks.copyGrid")) {
         bindDataCommand(*r, [](ScheduleData &d, Prompter &p, ViewForm &view) {
             ViewHost &host = *view.host();
             copyWeeksGrid(d, p, host.clipboard(), host.clipTarget());
             return false;
         });
     }
-    if (ViewCommand *r = row(rows, "weeks.pasteGrid")) {
+    if (ViewCommand *r = findRow(rows, "weeks.pasteGrid")) {
         bindDataCommand(*r, [](ScheduleData &d, Prompter &p, ViewForm &view) {
             ViewHost &host = *view.host();
             return pasteWeeksGrid(d, p, host.progress(), host.clipboard());
@@ -473,11 +467,11 @@ void bindWeeksCommands(std::vector<ViewCommand> &rows)
             rows, QString::fromLatin1(id), [m](WeeksDisplay &x) { x.mode = m; },
             [m](const WeeksDisplay &x) { return x.mode == m; });
     }
-    if (ViewCommand *r = row(rows, "weeks.sumWindow")) {
+    if (ViewCommand *r = findRow(rows, "weeks.sumWindow")) {
         r->run = [](ViewForm &view) { form(view).showSums(!form(view).sumsShown()); };
         r->checked = [](const ViewForm &view) { return form(view).sumsShown(); };
     }
-    if (ViewCommand *r = row(rows, "weeks.birdsEye")) {
+    if (ViewCommand *r = findRow(rows, "weeks.birdsEye")) {
         r->run = [](ViewForm &view) { form(view).showBirdsEye(!form(view).birdsEyeShown()); };
         r->checked = [](const ViewForm &view) { return form(view).birdsEyeShown(); };
     }
@@ -497,7 +491,7 @@ void bindWeeksCommands(std::vector<ViewCommand> &rows)
         [](const Birds &b) { return b.heatMap; },
     };
     for (std::size_t i = 0; i < std::size(birds); ++i) {
-        ViewCommand *r = row(rows, QString::fromLatin1(birds[i].first));
+        ViewCommand *r = findRow(rows, QString::fromLatin1(birds[i].first));
         if (!r)
             continue;
         r->run = [change = birds[i].second](ViewForm &view) {
@@ -510,7 +504,7 @@ void bindWeeksCommands(std::vector<ViewCommand> &rows)
             return is(form(view).birdsEye());
         };
     }
-    if (ViewCommand *r = row(rows, "weeks.birdsCopy")) {
+    if (ViewCommand *r = findRow(rows, "weeks.birdsCopy")) {
         r->run = [](ViewForm &view) {
             if (view.host())
                 view.host()->clipboard().setText(birdsEyeText(*form(view).birdsEyeTable()));
@@ -540,6 +534,110 @@ void bindWeeksCommands(std::vector<ViewCommand> &rows)
     bindDisplay(
         rows, "weeks.scheduledPeriods", [](WeeksDisplay &x) { x.scheduled = !x.scheduled; },
         [](const WeeksDisplay &x) { return x.scheduled; });
+}
+
+std::vector<ViewCommand> weeksTable()
+{
+    ViewTableBuilder t{ViewTag::Weeks, "weeks.", {}, {}};
+    // What a cell and a row of the grid offer.
+    t.menu = "Edit";
+    t.add("bookCell", "Make / cancel booking", "Book this cell");
+    t.add("increase", "Increase allocation by one");
+    t.add("decrease", "Decrease allocation by one");
+    t.add("eraseCell", "Erase cell");
+    t.group("bookEvent", "Set or cancel bookings", "Book this event");
+    t.add("eraseAllocations", "Clear allocations up to selected week");
+    t.add("unschedule", "Unschedule up to selected week");
+    t.add("autoAllocate", "Auto-allocate remaining periods up to active week");
+    t.add("copyTimetable", "Copy timetable to subsequent weeks");
+    t.add("shiftLeft", "Shift allocation left", "Move the allocation a week earlier (or drag it)");
+    t.add("shiftRight", "Shift allocation right", "Move the allocation a week later (or drag it)");
+    t.add("bookingType", "Change booking type", "The kind of booking new bookings get");
+    // Whole weeks.
+    t.group("copyWeek", "Copy week");
+    t.add("pasteWeek", "Paste week");
+    t.menu = "Edit/Paste week Special ...";
+    t.items("pasteSpecial", {"1 Timetables to this week", "2 Timetables to all subsequent weeks",
+                             "3 Bookings to this week", "4 Bookings to all subsequent weeks",
+                             "5 Single day of week"});
+    t.menu = "Edit";
+    t.add("insertWeek", "Insert week", "Insert new week before the current week");
+    t.add("deleteWeek", "Delete week");
+    t.add("splitWeek", "Split week");
+    t.add("splitAllWeeks", "Split all weeks", "Split all weeks into calendar weeks");
+    t.menu = "Edit/Change the week length";
+    t.add("lengthUp", "Increase by one");
+    t.add("lengthDown", "Decrease by one");
+    t.menu = "Edit/Clear in week";
+    t.items("clear", {"1 Bookings from timetables", "2 Scheduled periods", "3 Bookings from weeks",
+                      "4 Allocated and scheduled periods"});
+    t.menu = "Edit";
+    t.add("compareWeek", "Compare week");
+    t.add("protect", "Protect first weeks", "Choose the first week open for changes");
+    t.add("autoFill",
+          "Schedule events automatically after allocating periods to weeks in Weeks view",
+          "Place the periods a week gets at once");
+    t.add("fillWeek", "Fill current week", "Schedule every event in the current week");
+    t.menu = "Edit/Book this week ...";
+    t.items("bookWeek", {"1 Make bookings to all events", "2 Cancel all bookings",
+                         "3 Select events for bookings"});
+    // Events.
+    t.menu = "Edit";
+    t.group("setAllocatedToScheduled", "Set ALLOCATED = SCHEDULED ...");
+    t.add("increaseAllocations", "Increase allocations by one  ...");
+    t.add("setPlannedToAllocated", "Set PLANNED = ALLOCATED ...");
+    t.add("copyAllocation", "Copy allocation");
+    t.add("pasteAllocation", "Paste allocation");
+    t.group("searchUnallocated", "Search for unallocated events", {}, {key(Qt::Key_F3)});
+    t.add("prerequisites", "Check event prerequisites");
+    t.add("markByResource", "Mark events by resource");
+    t.add("nextMarked", "Next marked event", {}, {key(Qt::CTRL | Qt::Key_N)});
+    t.add("previousMarked", "Previous marked event", {}, {key(Qt::CTRL | Qt::Key_P)});
+    t.add("lock", "Lock / unlock event");
+    t.add("copyGrid", "Copy grid to the Clipboard");
+    t.add("pasteGrid", "Paste grid from the Clipboard");
+    t.menu = "Edit/Optimise (for demos only)";
+    t.items("demoOptimise", {"1 Automatic allocation", "2 Automatic scheduling", "3 Both",
+                             "4 Clear periods from weeks", "5 Clear periods from timetables"});
+    // What the grid shows.
+    t.menu = "View";
+    t.add("numbers", "Numbers");
+    t.add("percentages", "Percentages");
+    t.add("gantt", "Gantt chart");
+    t.group("multiplied", "Multiplied periods");
+    t.add("cumulative", "Cumulative periods");
+    t.add("scheduledPeriods", "Scheduled periods");
+    t.add("variableWidths", "Variable week widths");
+    t.group("sumWindow", "Sum window", "Show totals for linked resources");
+    t.add("birdsEye", "Bird's eye view", "Show allocated periods by resources");
+    t.menu = "View/Show columns ...";
+    t.add("columnsCode", "Event code");
+    t.add("columnsDefault", "Default columns");
+    t.add("columnsAll", "All columns");
+    t.menu = "View/Bird's eye view";
+    t.add("birdsScheduled", "Scheduled");
+    t.add("birdsAllocated", "Allocated");
+    t.add("birdsUnscheduled", "Unscheduled");
+    t.add("birdsUtilisation", "Utilisation");
+    t.add("birdsHeatMap", "Heat map");
+    t.add("birdsCopy", "Copy");
+    // The grid's pop-up menu.
+    t.menu = ContextMenu;
+    t.add("duplicate", "Duplicate event");
+    t.add("splitAllocation", "Split allocation from");
+    t.add("balanceAllocation", "Balance allocation from");
+    t.add("useUnscheduled", "Use unscheduled periods from");
+    t.add("cancelLast", "Cancel", "Undo the last duplicate, split, balance or unscheduled");
+    bindWeeksCommands(t.rows);
+    return std::move(t.rows);
+}
+
+} // namespace
+
+const std::vector<ViewCommand> &TEditForm::commandTable()
+{
+    static const std::vector<ViewCommand> rows = weeksTable();
+    return rows;
 }
 
 } // namespace quivra

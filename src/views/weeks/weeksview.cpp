@@ -164,7 +164,7 @@ TEditForm::TEditForm(const ScheduleData &d, const ViewOptions &options, QWidget 
     connect(m_model, &WeeksModel::valueTyped, this, &TEditForm::onValueTyped, Qt::QueuedConnection);
     connect(m_planned, &QSpinBox::valueChanged, this, &TEditForm::onPlannedTyped);
     refresh();
-    installViewCommands(*this);
+    installViewCommands(*this, commandTable());
     addCellCommandsToMenu();
 }
 

@@ -30,6 +30,9 @@ public:
     TEditForm(const ScheduleData &d, const ViewOptions &options, QWidget *parent = nullptr);
 
     ViewTag tag() const override { return ViewTag::Weeks; }
+    // The view's command table, in menu order, its rows bound to their handlers
+    // (weekscommandrows.cpp).
+    static const std::vector<ViewCommand> &commandTable();
     void refresh() override;
     void followCurrentCode() override;
 

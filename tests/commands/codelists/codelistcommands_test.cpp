@@ -3,6 +3,7 @@
 // what duplicate, move, find, colour and the sort by a field do.
 
 #include "commands/codelists/codelistcommands.h"
+#include "commands/tools/colourcommands.h"
 
 #include "engine/codeedits.h"
 #include "engine/codetable.h"

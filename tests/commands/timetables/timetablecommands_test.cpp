@@ -4,7 +4,10 @@
 // optimisation's steps included), and every question that is cancelled leaving the data set
 // exactly as it was.
 
+#include "commands/timetables/blockinganalysis.h"
 #include "commands/timetables/timetablecommands.h"
+#include "commands/timetables/timetablehistory.h"
+#include "commands/timetables/timetablemoves.h"
 
 #include "commands/timetables/timetablefixture.h"
 #include "engine/codetable.h"

@@ -5,6 +5,7 @@
 // leaves it after a change.
 
 #include "commands/timetables/timetablecommands.h"
+#include "commands/timetables/timetablehistory.h"
 #include "engine/conflicts.h"
 #include "engine/dump.h"
 #include "engine/lecturestore.h"

@@ -7,6 +7,7 @@
 #include "commands/weeks/weeksplacement.h"
 
 #include "commands/weeks/weekscommands.h"
+#include "commands/weeks/weekseventcommands.h"
 #include "commands/weeks/weeksfixture.h"
 #include "engine/calendaredits.h"
 #include "engine/codetable.h"

@@ -1,4 +1,4 @@
-#include "shell/dialogs/helpwindow.h"
+#include "shell/platform/helpwindow.h"
 
 #include "ui/helptopics.h"
 

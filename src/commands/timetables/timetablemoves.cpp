@@ -1,0 +1,219 @@
+#include "commands/timetables/timetablemoves.h"
+
+#include "commands/timetables/timetablesupport.h"
+
+#include "commands/commandsupport.h"
+
+#include "commands/textfill.h"
+#include "engine/calendar.h"
+#include "engine/codetable.h"
+#include "engine/conflicts.h"
+#include "engine/lecturestore.h"
+#include "engine/notes.h"
+#include "engine/placement.h"
+#include "engine/recount.h"
+#include "engine/textutil.h"
+#include "engine/totals.h"
+#include "engine/weekstore.h"
+#include "optimise/optimiser.h"
+
+#include <algorithm>
+#include <bit>
+#include <map>
+#include <set>
+
+namespace quivra {
+
+using namespace timetables;
+
+// ----- moving and swapping
+// ------------------------------------------------------------------------
+
+TimetableOutcome moveCurrentBlock(ScheduleData &d, TimetablesSession &s, Prompter &p,
+                                  SlotSearchMode mode)
+{
+    if (!s.isOpen())
+        return notOpen();
+    const MasterBlock block = blockAt(d, s, s.current().day, s.current().bell);
+    if (!block)
+        return {false, "Select a block to move", TimetablesGoTo::Nowhere};
+    AskingDialogue ui(d, p);
+    if (!guard(d, ui, block.event))
+        return {false, ui.message, TimetablesGoTo::Nowhere};
+    int day = block.day, bell = block.bell;
+    const SlotSearchResult r =
+        slotSearch(d, s.matrix(), block.event, day, bell, mode, block.length, s.weights);
+    if (!r.moved)
+        return {false, "No other free slot found for " + quotedCode(d, block.event) + ".",
+                TimetablesGoTo::Nowhere};
+    s.clickCell(d, day, bell);
+    return {true, quotedCode(d, block.event) + " moved to " + slotName(d, day, bell) + ".",
+            TimetablesGoTo::Nowhere};
+}
+
+DragProbe dragOver(const ScheduleData &d, TimetablesSession &s, MasterBlock block, int day,
+                   int bell)
+{
+    DragProbe probe;
+    WeekMatrix &m = s.matrix();
+    if (!block || !s.isOpen() || !m.event(block.event))
+        return probe;
+    if (day == block.day && bell == block.bell) {
+        probe.feasible = true;
+        return probe;
+    }
+    m.probeErase(block.event, block.day, block.bell, block.length);
+    probe.feasible = blockFreeFor(d, m, block.event, day, bell, block.length, &probe.conflicts);
+    m.probeEnter(block.event, block.day, block.bell, block.length);
+    if (!probe.feasible && probe.conflicts.empty())
+        probe.conflicts = "The block does not fit here";
+    else if (!probe.feasible)
+        probe.conflicts = "Conflicts: " + probe.conflicts;
+    return probe;
+}
+
+TimetableOutcome dropBlock(ScheduleData &d, TimetablesSession &s, Prompter &p, MasterBlock block,
+                           int day, int bell)
+{
+    if (!block || !s.isOpen())
+        return {};
+    if (day == block.day && bell == block.bell)
+        return {};
+    AskingDialogue ui(d, p);
+    if (!moveCommand(d, s.matrix(), block.event, block.day, block.bell, block.length, day, bell,
+                     ui))
+        return {false, ui.message, TimetablesGoTo::Nowhere};
+    s.clickCell(d, day, bell);
+    return {true, quotedCode(d, block.event) + " moved to " + slotName(d, day, bell) + ".",
+            TimetablesGoTo::Nowhere};
+}
+
+std::vector<MasterBlock> swapPartners(const ScheduleData &d, TimetablesSession &s,
+                                      MasterBlock block)
+{
+    std::vector<MasterBlock> partners;
+    WeekMatrix &m = s.matrix();
+    const int row = s.masterRow();
+    if (!block || row == 0 || !m.event(block.event))
+        return partners;
+    for (int day = 1; day <= calendarDays(d); ++day) {
+        int bell = 1;
+        while (bell <= calendarBells(d)) {
+            const MasterBlock other = blockAt(d, s, day, bell);
+            if (!other) {
+                ++bell;
+                continue;
+            }
+            bell = other.bell + other.length;
+            if (other.event == block.event || other.length != block.length || !m.event(other.event))
+                continue;
+            m.probeErase(block.event, block.day, block.bell, block.length);
+            m.probeErase(other.event, other.day, other.bell, other.length);
+            const bool fits =
+                blockFreeFor(d, m, block.event, other.day, other.bell, block.length) &&
+                blockFreeFor(d, m, other.event, block.day, block.bell, block.length);
+            m.probeEnter(other.event, other.day, other.bell, other.length);
+            m.probeEnter(block.event, block.day, block.bell, block.length);
+            if (fits)
+                partners.push_back(other);
+        }
+    }
+    return partners;
+}
+
+std::vector<ScoredSwap> scoredSwapPartners(const ScheduleData &d, TimetablesSession &s,
+                                           MasterBlock block)
+{
+    std::vector<ScoredSwap> scored;
+    WeekMatrix &m = s.matrix();
+    const int base = gapCount(m, s.weights, false).total;
+    for (const MasterBlock &p : swapPartners(d, s, block)) {
+        m.probeErase(block.event, block.day, block.bell, block.length);
+        m.probeErase(p.event, p.day, p.bell, p.length);
+        m.probeEnter(block.event, p.day, p.bell, block.length);
+        m.probeEnter(p.event, block.day, block.bell, p.length);
+        const int after = gapCount(m, s.weights, false).total;
+        m.probeErase(p.event, block.day, block.bell, p.length);
+        m.probeErase(block.event, p.day, p.bell, block.length);
+        m.probeEnter(p.event, p.day, p.bell, p.length);
+        m.probeEnter(block.event, block.day, block.bell, block.length);
+        scored.push_back({p, std::clamp(100 + base - after, 1, 255)});
+    }
+    return scored;
+}
+
+TimetableOutcome swapCurrentBlock(ScheduleData &d, TimetablesSession &s, Prompter &p)
+{
+    if (!s.isOpen())
+        return notOpen();
+    const MasterBlock block = blockAt(d, s, s.current().day, s.current().bell);
+    if (!block)
+        return {false, "Select a block to swap", TimetablesGoTo::Nowhere};
+    std::vector<ScoredSwap> partners = scoredSwapPartners(d, s, block);
+    if (partners.empty())
+        return {false,
+                "No block of the same length can be swapped with " + quotedCode(d, block.event) +
+                    ".",
+                TimetablesGoTo::Nowhere};
+    std::stable_sort(partners.begin(), partners.end(),
+                     [](const ScoredSwap &a, const ScoredSwap &b) { return a.score > b.score; });
+    std::vector<std::string> lines;
+    for (const ScoredSwap &other : partners) {
+        const int saved = other.score - 100;
+        lines.push_back(formatCode(d, other.partner.event, ShowCodeAndName) + " at " +
+                        slotName(d, other.partner.day, other.partner.bell) + " [" +
+                        (saved >= 0 ? "+" : "") + std::to_string(saved) + "]");
+    }
+    const std::string title =
+        fillIn("You can swap block{}{} at \"{}\"{}with the blocks below:{}[-x/+x : "
+               "increase/decrease gaps]",
+               "\n", quotedCode(d, block.event), slotName(d, block.day, block.bell), "\n", "\n");
+    const int chosen = p.selectLine("Swap event block", title, lines, 1);
+    if (chosen == 0)
+        return {};
+    const MasterBlock &other = partners[static_cast<std::size_t>(chosen - 1)].partner;
+    AskingDialogue ui(d, p);
+    if (!swapCommand(d, s.matrix(), block.event, block.day, block.bell, other.event, other.day,
+                     other.bell, block.length, ui))
+        return {false, ui.message, TimetablesGoTo::Nowhere};
+    s.clickCell(d, other.day, other.bell);
+    return {true, quotedCode(d, block.event) + " swapped with " + quotedCode(d, other.event) + ".",
+            TimetablesGoTo::Nowhere};
+}
+
+std::vector<SlotPos> suggestCells(const ScheduleData &d, TimetablesSession &s)
+{
+    s.suggestion.clear();
+    const CodeId e = s.event();
+    const MatrixEvent *ev = s.isOpen() ? s.matrix().event(e) : nullptr;
+    const int days = calendarDays(d), bells = calendarBells(d);
+    if (!ev || days == 0)
+        return {};
+    const FreeCells f = s.scoresOf(d, e);
+    const int wanted = ev->allowed - ev->placed;
+    for (int n = 0; n < wanted; ++n) {
+        SlotPos best{};
+        int bestValue = -1;
+        // Days from the one after the event's own, round the week: each day once.
+        for (int k = 1; k <= days; ++k) {
+            const int day = static_cast<int>((e + k) % days) + 1;
+            for (int bell = 1; bell <= bells; ++bell) {
+                if (scoreAt(f, day, bell) == 0 ||
+                    std::find(s.suggestion.begin(), s.suggestion.end(), SlotPos{day, bell}) !=
+                        s.suggestion.end())
+                    continue;
+                const int value = scoreAt(f, day, bell) + bells - bell;
+                if (value > bestValue) {
+                    bestValue = value;
+                    best = {day, bell};
+                }
+            }
+        }
+        if (bestValue < 0)
+            break;
+        s.suggestion.push_back(best);
+    }
+    return s.suggestion;
+}
+
+} // namespace quivra

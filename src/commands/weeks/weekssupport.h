@@ -3,7 +3,6 @@
 // What the Weeks view's commands share: names and texts, the checks every change of a row goes
 // through, storing a row, and the placements a changed allocation takes along.
 
-#include "commands/weeks/weekscommands.h"
 #include "engine/allocation.h"
 #include "engine/scheduledata.h"
 #include "engine/textutil.h"

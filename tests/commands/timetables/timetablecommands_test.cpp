@@ -8,6 +8,7 @@
 #include "commands/timetables/timetablecommands.h"
 #include "commands/timetables/timetablehistory.h"
 #include "commands/timetables/timetablemoves.h"
+#include "engine/totals.h"
 
 #include "commands/timetables/timetablefixture.h"
 #include "engine/codetable.h"
@@ -97,6 +98,36 @@ TEST_F(TimetableCommandsTest, DoubleClickSchedulesTheDefaultLengthWithinWhatIsLe
     EXPECT_EQ(at("T2", 2, 2), 0);
     // Shown in the linked timetable of the group too.
     EXPECT_EQ(at("G1", 2, 1), f.id("ENG"));
+}
+
+TEST_F(TimetableCommandsTest, ACommandOfTheViewSettlesTheDerivedFieldsOnce)
+{
+    open("T2", "ENG");
+    const auto click = [](int day, int bell) {
+        return [=](ScheduleData &data, TimetablesSession &session, Prompter &prompter) {
+            return doubleClick(data, session, prompter, day, bell);
+        };
+    };
+    // A placement settles once, and the event's totals show it at once.
+    std::uint32_t runs = d->settleRuns;
+    EXPECT_TRUE(runTimetablesCommand(*d, s, p, click(2, 1)).changed);
+    EXPECT_EQ(d->settleRuns, runs + 1);
+    EXPECT_EQ(d->codes[f.id("ENG")].scheduled, 1);
+    // A command that changes nothing does not settle.
+    runs = d->settleRuns;
+    const auto nothing = [](ScheduleData &, TimetablesSession &, Prompter &) {
+        return TimetableOutcome{};
+    };
+    EXPECT_FALSE(runTimetablesCommand(*d, s, p, nothing).changed);
+    EXPECT_EQ(d->settleRuns, runs);
+    // A command that settled itself is not settled again.
+    const auto settling = [](ScheduleData &data, TimetablesSession &, Prompter &) {
+        settleDerivedFields(data);
+        return TimetableOutcome{true, {}, TimetablesGoTo::Nowhere};
+    };
+    runs = d->settleRuns;
+    EXPECT_TRUE(runTimetablesCommand(*d, s, p, settling).changed);
+    EXPECT_EQ(d->settleRuns, runs + 1);
 }
 
 TEST_F(TimetableCommandsTest, SchedulingRunsAroundABlockedBell)

@@ -3,9 +3,9 @@
 // Every capacity of the data set, named once. Stores are 1-based: entry 0 of most stores holds a
 // count, a header record or scratch data, so a store of capacity N has N + 1 entries.
 
-#include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 namespace quivra {
 
@@ -28,8 +28,9 @@ constexpr int MaxBells = 30;
 constexpr int WeekTableSize = MaxWeeks + 1; // weeks 0..255, entry 0 holds no week
 
 // An index into a store: at(i) == static_cast<std::size_t>(i).
-template <std::integral T> constexpr std::size_t at(T i)
+template <typename T> constexpr std::size_t at(T i)
 {
+    static_assert(std::is_integral_v<T>, "a store is indexed by a whole number");
     return static_cast<std::size_t>(i);
 }
 

@@ -5,7 +5,7 @@
 #include "commands/publish/printcommands.h"
 #include "commands/publish/reportcommands.h"
 #include "engine/codetable.h"
-#include "sessionfixture.h"
+#include "commands/sessionfixture.h"
 
 #include <gtest/gtest.h>
 

@@ -425,9 +425,7 @@ bool replaceCandidateSearch(ScheduleData &d, Prompter &p, Progress &progress, Co
         progress.step(static_cast<int>(k + 1));
     }
     if (replaced > 0) {
-        recount(d);
-        totals(d, 1, d.codeCount);
-        allResourceTotals(d);
+        settleDerivedFields(d);
     }
     p.infoDlg(std::to_string(studiedResources) + " resource(s) with\n" + std::to_string(studied) +
               " combination(s) studied,\n" + std::to_string(replaced) + " replaced.");
@@ -615,9 +613,7 @@ CodeId changeEventResource(ScheduleData &d, Prompter &p, CodeId e, CodeId r, uns
                   "\" could not be stored.");
         return 0;
     }
-    recount(d);
-    totals(d, 1, d.codeCount);
-    allResourceTotals(d);
+    settleDerivedFields(d);
     return chosen;
 }
 

@@ -19,6 +19,15 @@ bool setCodeColour(ScheduleData &d, CodeId c, std::int32_t colour)
     return true;
 }
 
+bool setCodeFlags(ScheduleData &d, CodeId c, std::uint16_t flags)
+{
+    if (!validCode(d, c) || d.codes[c].flags == flags)
+        return false;
+    d.codes[c].flags = flags;
+    d.modified = true;
+    return true;
+}
+
 void setCodesCategory(ScheduleData &d, const std::vector<CodeId> &codes, int category)
 {
     if (category < 1 || category > MaxCategories)
@@ -37,9 +46,7 @@ void setCodesCategory(ScheduleData &d, const std::vector<CodeId> &codes, int cat
         changed = changed || rebuilt != flags;
         flags = rebuilt;
     }
-    recount(d);
-    totals(d, 1, d.codeCount);
-    allResourceTotals(d);
+    settleDerivedFields(d);
     if (changed)
         d.modified = true;
 }

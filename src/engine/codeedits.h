@@ -29,6 +29,10 @@ bool setCodeColour(ScheduleData &d, CodeId c, std::int32_t colour);
 // set recounted with its totals.
 void setCodesCategory(ScheduleData &d, const std::vector<CodeId> &codes, int category);
 
+// Code c's flag word as given (category, lock, rules and marks); false for an invalid code or
+// when it already held that word.
+bool setCodeFlags(ScheduleData &d, CodeId c, std::uint16_t flags);
+
 // Code c's name, cut to the stored length; false for an invalid code.
 bool setCodeName(ScheduleData &d, CodeId c, std::string_view name);
 // Event c's PLANNED periods, kept within its ALLOCATED (at least 1) and the total number of

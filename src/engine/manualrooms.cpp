@@ -768,4 +768,21 @@ std::string compactSummaryText(const ScheduleData &d, const CompactResult &resul
     return text;
 }
 
+bool clearTripleRooms(ScheduleData &d, const std::vector<int> &triples)
+{
+    bool cleared = false;
+    for (const int k : triples) {
+        if (k < 1 || k > manualTripleCount(d))
+            continue;
+        std::uint16_t &room = d.manualRooms[3 * (k - 1) + 3];
+        if (room != 0) {
+            room = 0;
+            cleared = true;
+        }
+    }
+    if (cleared)
+        d.modified = true;
+    return cleared;
+}
+
 } // namespace quivra

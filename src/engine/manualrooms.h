@@ -139,6 +139,9 @@ AssignOutcome assignRoom(ScheduleData &d, int e, int w, int day, int bell, int r
 // Sets the room of the matching triples to 0 (0 = any for each field; all zero clears every
 // room), then normalises all weeks. Returns the rooms cleared.
 int clearRooms(ScheduleData &d, int week, int day, int bell, int event);
+// Sets the room of triples 1..manualTripleCount listed in `triples` to 0 (positions outside
+// the store are skipped); the triples stay. True when a room was cleared.
+bool clearTripleRooms(ScheduleData &d, const std::vector<int> &triples);
 
 // Copies e's rooms of week `source` to the same day and bell of weeks first..last (not source).
 // A week where the event is not placed at that slot, or the room is not available there, is

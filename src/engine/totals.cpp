@@ -155,11 +155,9 @@ void allResourceTotals(ScheduleData &d)
 
 void settleDerivedFields(ScheduleData &d)
 {
-    const bool modified = d.modified;
     recount(d);
     totals(d, 1, d.codeCount);
     allResourceTotals(d);
-    d.modified = modified;
     ++d.settleRuns;
 }
 

@@ -17,7 +17,7 @@ void allResourceTotals(ScheduleData &d);
 
 // Settles every derived field after a change, in one pass each: the recount (first-lecture and
 // collection positions, the code lists, the store counters), the totals of every event and of
-// every resource. It changes nothing the data say, so the modified flag stays as it was.
+// every resource. It changes nothing the data say, so it leaves the modified flag alone.
 void settleDerivedFields(ScheduleData &d);
 
 } // namespace quivra

@@ -39,9 +39,7 @@ std::vector<std::string> markedCodes(const ScheduleData &d, const IntakePlan &pl
 
 void finish(ScheduleData &d)
 {
-    recount(d);
-    totals(d, 1, d.codeCount);
-    allResourceTotals(d);
+    settleDerivedFields(d);
     rebuildLists(d);
 }
 

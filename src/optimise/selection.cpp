@@ -195,9 +195,7 @@ private:
 // The recount after a run; a run that changed nothing leaves the data set as saved.
 void finish(ScheduleData &d, const SelectionRun &run, bool wasModified)
 {
-    recount(d);
-    totals(d, 1, d.codeCount);
-    allResourceTotals(d);
+    settleDerivedFields(d);
     rebuildLists(d);
     if (run.changes.empty())
         d.modified = wasModified;

@@ -12,6 +12,7 @@
 #include "commands/options/healthcommands.h"
 #include "commands/publish/reportcommands.h"
 #include "commands/session.h"
+#include "commands/timetables/timetableedits.h"
 #include "commands/tools/bookingcommands.h"
 #include "commands/tools/clearcommands.h"
 #include "commands/tools/codecommands.h"
@@ -41,7 +42,6 @@
 #include "views/qtext.h"
 #include "views/timetables/timetablesview.h"
 
-#include <QAction>
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QFile>
@@ -433,13 +433,8 @@ bool selectRoomInTimetables(TFrameForm &frame)
         s.isOpen() ? blockAt(frame.data(), s, s.current().day, s.current().bell) : MasterBlock{};
     if (!block || block.event != s.event())
         return false;
-    for (QAction *action : view->actions())
-        if (action->objectName() == QStringLiteral("timetables.selectRoom") &&
-            action->isEnabled()) {
-            action->trigger();
-            return true;
-        }
-    return false;
+    view->run(selectRoomManually);
+    return true;
 }
 
 void bindRoomsCommand(FrameCommand &row, TFrameForm &frame)

@@ -11,6 +11,7 @@
 #include "engine/lecturestore.h"
 #include "engine/placement.h"
 #include "engine/textutil.h"
+#include "engine/totals.h"
 #include "engine/weekstore.h"
 #include "reports/bookingtext.h"
 #include "reports/clipboardtext.h"
@@ -301,7 +302,7 @@ template <typename Row> LinePasteReport pasteRows(ScheduleData &d, std::string_v
     LinePasteReport r = paste.report();
     r.changed = d.modified;
     if (r.changed)
-        settleTotals(d);
+        settleDerivedFields(d);
     d.modified = d.modified || wasModified;
     return r;
 }
@@ -546,7 +547,7 @@ TimetableOutcome copyMasterBookings(ScheduleData &d, TimetablesSession &s, Promp
     const bool changed = d.modified;
     if (changed) {
         compactLectures(d);
-        settleTotals(d);
+        settleDerivedFields(d);
     }
     d.modified = d.modified || wasModified;
     const std::string where =

@@ -1,8 +1,8 @@
 #include "commands/clipboard/pastecommands.h"
 
-#include "commands/tools/conflictcheck.h"
 #include "commands/options/healthcommands.h"
 #include "commands/textfill.h"
+#include "commands/tools/conflictcheck.h"
 #include "engine/calendar.h"
 #include "engine/codeedits.h"
 #include "engine/codetable.h"
@@ -95,7 +95,6 @@ private:
     PasteOptions m_o;
     PasteReport m_r;
     int m_insertAt = 0;
-    bool m_flagsChanged = false;
 };
 
 void Paste::codes(const ClipLine &line, CodeId c)
@@ -123,14 +122,9 @@ void Paste::codes(const ClipLine &line, CodeId c)
         // Only what the line holds changes; a lock stays.
         if (line.size() >= 2 && m_d.codes[c].name.view() != name)
             setCodeName(m_d, c, name);
-        if (hasCategory) {
-            std::uint16_t &f = m_d.codes[c].flags;
-            const auto rebuilt = static_cast<std::uint16_t>(flags | (f & LockedBit));
-            if (rebuilt != f) {
-                f = rebuilt;
-                m_flagsChanged = true;
-            }
-        }
+        if (hasCategory)
+            setCodeFlags(m_d, c,
+                         static_cast<std::uint16_t>(flags | (m_d.codes[c].flags & LockedBit)));
         if (events && line.size() >= 4 && m_d.codes[c].planned != planned)
             setCodePlanned(m_d, c, planned);
         ++m_r.updated;
@@ -425,12 +419,8 @@ PasteReport Paste::run(std::string_view text)
             break;
         }
     }
-    if (m_flagsChanged)
-        m_d.modified = true;
     if (m_d.modified) {
-        recount(m_d);
-        totals(m_d, 1, m_d.codeCount);
-        allResourceTotals(m_d);
+        settleDerivedFields(m_d);
     }
     m_r.changed = m_d.modified;
     m_r.sweepDue =

@@ -258,9 +258,7 @@ CodeId copyListCode(ScheduleData &d, Prompter &p, CodeId c)
             setCollection(d, e, m);
         }
     }
-    recount(d);
-    totals(d, 1, d.codeCount);
-    allResourceTotals(d);
+    settleDerivedFields(d);
     rebuildLists(d);
     d.currentCode = made;
     return made;

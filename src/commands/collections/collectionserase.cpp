@@ -52,9 +52,7 @@ bool CollectionsEditor::eraseWeeks(int week, bool allocations)
     storeWeekAllocation(m_d, m_code, wa);
     if (first >= 1 && last >= first)
         validityCleanup(m_d, first, last);
-    recount(m_d);
-    totals(m_d, 1, m_d.codeCount);
-    allResourceTotals(m_d);
+    settleDerivedFields(m_d);
     // The lock question may have unlocked it; the stored slots are gone from the conflicts.
     m_locked = isLockedCode(m_d, m_code);
     m_eventMap = occupancyOf(m_d, m_code);
@@ -145,9 +143,7 @@ bool CollectionsEditor::erasePeriodOneByOne()
         return false;
     setCodePlanned(m_d, m_code, planned - 1);
     validityCleanup(m_d, week, week);
-    recount(m_d);
-    totals(m_d, 1, m_d.codeCount);
-    allResourceTotals(m_d);
+    settleDerivedFields(m_d);
     m_planned = m_d.codes[m_code].planned;
     m_locked = isLockedCode(m_d, m_code);
     m_eventMap = occupancyOf(m_d, m_code);

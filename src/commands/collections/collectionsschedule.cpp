@@ -281,9 +281,7 @@ bool CollectionsEditor::saveSchedule()
         return false;
     }
     validityCleanup(m_d, 1, weeks);
-    recount(m_d);
-    totals(m_d, 1, m_d.codeCount);
-    allResourceTotals(m_d);
+    settleDerivedFields(m_d);
     m_planned = std::max<int>(m_planned, m_d.codes[m_code].planned);
     m_eventMap = occupancyOf(m_d, m_code);
     m_erased = true;

@@ -324,9 +324,7 @@ bool ModifyCollections::unschedule(const std::vector<PairSlot> &slots)
         removed += removeBlock(m_d, word, cell) > 0;
     }
     m_marks.clear();
-    recount(m_d);
-    totals(m_d, 1, m_d.codeCount);
-    allResourceTotals(m_d);
+    settleDerivedFields(m_d);
     return removed > 0;
 }
 
@@ -424,9 +422,7 @@ CodeId ModifyCollections::split(bool *keepAsking)
     }
     storeWeekAllocation(m_d, m_event, wa);
     m_marks.clear();
-    recount(m_d);
-    totals(m_d, 1, m_d.codeCount);
-    allResourceTotals(m_d);
+    settleDerivedFields(m_d);
     // Each keeps the periods it has now.
     setCodePlanned(m_d, made, std::max(total, 1));
     setCodePlanned(m_d, m_event, std::max<int>(m_d.codes[m_event].planned - total, 1));
@@ -524,9 +520,7 @@ int ModifyCollections::removeLinks(CodeId of, const std::vector<CodeId> &linked)
         if (std::erase(members, r) > 0 && storeMembers(m_d, e, members))
             ++removed;
     }
-    recount(m_d);
-    totals(m_d, 1, m_d.codeCount);
-    allResourceTotals(m_d);
+    settleDerivedFields(m_d);
     return removed;
 }
 

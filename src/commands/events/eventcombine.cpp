@@ -218,9 +218,7 @@ bool combineDisjointPair(ScheduleData &d, CodeId kept, CodeId other)
 // Totals and lists after the combinations.
 void refreshTotals(ScheduleData &d)
 {
-    recount(d);
-    totals(d, 1, d.codeCount);
-    allResourceTotals(d);
+    settleDerivedFields(d);
     rebuildLists(d);
 }
 

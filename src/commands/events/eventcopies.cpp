@@ -49,9 +49,7 @@ std::vector<CodeId> events(const ScheduleData &d)
 
 void refreshTotals(ScheduleData &d)
 {
-    recount(d);
-    totals(d, 1, d.codeCount);
-    allResourceTotals(d);
+    settleDerivedFields(d);
     rebuildLists(d);
 }
 

@@ -59,9 +59,7 @@ std::string signedSeats(int n)
 // After collections changed: the derived fields and the totals of every code.
 void finishCollections(ScheduleData &d)
 {
-    recount(d);
-    totals(d, 1, d.codeCount);
-    allResourceTotals(d);
+    settleDerivedFields(d);
 }
 
 bool anyMatchTags(const ScheduleData &d, const std::vector<CodeId> &codes)

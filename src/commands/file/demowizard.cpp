@@ -278,10 +278,8 @@ DemoReport makeDemoData(ScheduleData &d, const DemoSize &size, std::uint32_t see
 
     // Every event's periods go to the one week, then the automatic tools place them.
     WeekAllocation wa;
-    for (int i = 1; i <= d.eventList[0]; ++i) {
-        const CodeId e = d.eventList[static_cast<std::size_t>(i)];
+    for (const CodeId e : eventsOf(d))
         allocateLeastLoaded(d, wa, e, GroupCategory);
-    }
     totals(d, 1, d.codeCount);
     allResourceTotals(d);
     const ScheduleSummary summary = scheduleAll(d, seed, true);
@@ -289,14 +287,11 @@ DemoReport makeDemoData(ScheduleData &d, const DemoSize &size, std::uint32_t see
     settings.seed = seed;
     settings.maxRounds = 10;
     optimise(d, settings);
-    recount(d);
-    totals(d, 1, d.codeCount);
-    allResourceTotals(d);
-    d.modified = true;
+    settleDerivedFields(d);
 
     DemoReport report;
-    for (int i = 1; i <= d.eventList[0]; ++i) {
-        const CodeRecord &e = d.codes[d.eventList[static_cast<std::size_t>(i)]];
+    for (const CodeId c : eventsOf(d)) {
+        const CodeRecord &e = d.codes[c];
         ++report.events;
         report.planned += e.planned;
         report.scheduled += e.scheduled;

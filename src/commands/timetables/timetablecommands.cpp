@@ -13,6 +13,7 @@
 #include "engine/codetable.h"
 #include "engine/conflicts.h"
 #include "engine/lecturestore.h"
+#include "engine/manualrooms.h"
 #include "engine/notes.h"
 #include "engine/placement.h"
 #include "engine/recount.h"
@@ -493,7 +494,7 @@ TimetableOutcome changeAllocation(ScheduleData &d, TimetablesSession &s, Allocat
     // with no allocation and no period).
     if (storeWeekAllocation(d, e, wa) == 0 && (next > 0 || placed > 0))
         return {false, refusalText(d, e, Refusal::StoreFull), TimetablesGoTo::Nowhere};
-    settleTotals(d);
+    settleDerivedFields(d);
     s.open(d, w);
     std::string message =
         fillIn("Event {} has now {} ALLOCATED and {} SCHEDULED periods in this week.",

@@ -14,6 +14,7 @@
 #include "engine/placement.h"
 #include "engine/slotsearch.h"
 #include "engine/textutil.h"
+#include "engine/totals.h"
 #include "optimise/initialsolution.h"
 
 #include <algorithm>
@@ -113,23 +114,6 @@ std::optional<std::vector<int>> askRoomOverwrite(const ScheduleData &d, Prompter
         triples.push_back(c.triple);
     }
     return triples;
-}
-
-bool clearTripleRooms(ScheduleData &d, const std::vector<int> &triples)
-{
-    bool cleared = false;
-    for (const int k : triples) {
-        if (k < 1 || k > manualTripleCount(d))
-            continue;
-        std::uint16_t &room = d.manualRooms[3 * (k - 1) + 3];
-        if (room != 0) {
-            room = 0;
-            cleared = true;
-        }
-    }
-    if (cleared)
-        d.modified = true;
-    return cleared;
 }
 
 // ----- rooms of the current event and slot ------------------------------------------------------
@@ -677,7 +661,7 @@ RemainingAnswer scheduleRemainingFirst(ScheduleData &d, TimetablesSession &s, Pr
         d.codes[c].flags = static_cast<std::uint16_t>((d.codes[c].flags & ~1u) |
                                                       marks[static_cast<std::size_t>(c)]);
     s.open(d, week);
-    settleTotals(d);
+    settleDerivedFields(d);
     const int after = s.matrix().weekTotals(d).allowed - s.matrix().weekTotals(d).placed;
     return p.yesNoDlg(fillIn("{} of the unscheduled {} periods were scheduled automatically.{}{}"
                              "Continue with optimisation?",

@@ -36,8 +36,6 @@ std::vector<RoomClash> manualRoomClashes(const ScheduleData &d, CodeId e, int we
 // one is answered No (the block is skipped), else the triples to clear once the block is in.
 std::optional<std::vector<int>> askRoomOverwrite(const ScheduleData &d, Prompter &p, CodeId e,
                                                  int week, int day, int bell, int length);
-// Takes the room off the given triples; true when any had one.
-bool clearTripleRooms(ScheduleData &d, const std::vector<int> &triples);
 
 // ----- rooms of the current event and slot ------------------------------------------------------
 

@@ -8,6 +8,7 @@
 #include "engine/gaps.h"
 #include "engine/lecturestore.h"
 #include "engine/textutil.h"
+#include "engine/totals.h"
 #include "engine/weekstore.h"
 
 #include <algorithm>
@@ -275,7 +276,7 @@ TimetableOutcome changeFitAllocation(ScheduleData &d, TimetablesSession &s, Code
     // The store keeps PLANNED at least ALLOCATED, so an added period beyond it raises it.
     if (storeWeekAllocation(d, e, wa) == 0 && (next > 0 || placed > 0))
         return refuse("The data file is full: nothing was changed.");
-    settleTotals(d);
+    settleDerivedFields(d);
     s.open(d, w);
     s.setEvent(e);
     std::string message =

@@ -8,6 +8,7 @@
 #include "engine/conflicts.h"
 #include "engine/lecturestore.h"
 #include "engine/manualrooms.h"
+#include "engine/totals.h"
 #include "engine/weekstore.h"
 
 #include <algorithm>
@@ -76,9 +77,9 @@ TimetableOutcome storeAllocation(ScheduleData &d, TimetablesSession &s, CodeId e
     if (storeWeekAllocation(d, e, wa) == 0 && (next > 0 || placed > 0 || total > 0))
         return refused("The data file is full: nothing was changed.");
     // PLANNED never below what is allocated: the totals give ALLOCATED first.
-    settleTotals(d);
+    settleDerivedFields(d);
     setCodePlanned(d, e, static_cast<int>(std::clamp<std::int64_t>(planned, 1, 0xFFFF)));
-    settleTotals(d);
+    settleDerivedFields(d);
     s.open(d, w);
     std::string message =
         fillIn("Event {} has now {} ALLOCATED and {} SCHEDULED periods in this week.",

@@ -80,11 +80,6 @@ FreeCells TimetablesSession::scoresOf(const ScheduleData &d, CodeId e) const
     return f;
 }
 
-void settleTotals(ScheduleData &d)
-{
-    settleDerivedFields(d);
-}
-
 TimetableOutcome runTimetablesCommand(ScheduleData &d, TimetablesSession &s, Prompter &p,
                                       const TimetablesCommand &command)
 {

@@ -110,9 +110,6 @@ struct TimetableOutcome
     TimetablesGoTo goTo = TimetablesGoTo::Nowhere;
 };
 
-// After a change: the recount and the totals every structural change ends with (the matrix
-// stays valid; it holds no positions in the store).
-void settleTotals(ScheduleData &d);
 // Runs a command of the view and settles the derived fields once when it changed the data set
 // and did not settle them itself; the view and the frame then only show the result.
 using TimetablesCommand =

@@ -24,6 +24,7 @@ std::string slotName(const ScheduleData &d, int day, int bell);
 // What a cell holds, as its text: the event's code or the booking's name.
 std::string cellText(const ScheduleData &d, CellWord w);
 
+// Whether a cell holds an event (not a booking, not free).
 bool isEventCell(CellWord w);
 // The status line of a refused block command.
 std::string refusalText(const ScheduleData &d, CodeId e, Refusal why);

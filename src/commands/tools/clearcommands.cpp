@@ -157,9 +157,7 @@ bool clearPeriods(ScheduleData &d, Prompter &p, int parts, int week)
     if (codesChanged > 0 && (part == ClearPartAllocations || part == ClearPartPlacements))
         validityCleanup(d, first, last);
     if (codesChanged > 0) {
-        recount(d);
-        totals(d, 1, d.codeCount);
-        allResourceTotals(d);
+        settleDerivedFields(d);
     }
     p.infoDlg(std::to_string(cleared) + " " + kind + " cleared from " +
               std::to_string(codesChanged) + " " + noun + ".");
@@ -303,9 +301,7 @@ bool deleteWeekRange(ScheduleData &d, Prompter &p, int &activeWeek)
     const int left = std::max(usedWeeks(d), 1);
     d.currentWeek = std::clamp(d.currentWeek, 1, left);
     activeWeek = std::clamp(activeWeek, 1, left);
-    recount(d);
-    totals(d, 1, d.codeCount);
-    allResourceTotals(d);
+    settleDerivedFields(d);
     p.infoDlg(std::to_string(deleted) + " week(s) deleted.");
     return deleted > 0;
 }

@@ -33,13 +33,6 @@ const char *kindName(SplitKind kind)
     return "";
 }
 
-void recountAll(ScheduleData &d)
-{
-    recount(d);
-    totals(d, 1, d.codeCount);
-    allResourceTotals(d);
-}
-
 // The copy's own periods: e's placements with the copy's word.
 void takePlacements(const ScheduleData &d, const WeekAllocation &from, CodeId to,
                     WeekAllocation &into)
@@ -214,7 +207,7 @@ bool splitAllocation(ScheduleData &d, Prompter &p, WeeksState &s, CodeId e, int 
     }
     storeWeekAllocation(d, e, wa);
     setCodePlanned(d, copy, d.codes[copy].allocated);
-    recountAll(d);
+    settleDerivedFields(d);
     s.lastSplit = WeeksState::LastSplit{static_cast<int>(kind), code,
                                         std::string(d.codes[copy].code.view()), dataFingerprint(d)};
     if (made)
@@ -265,7 +258,7 @@ bool cancelLastSplit(ScheduleData &d, Prompter &p, WeeksState &s)
     }
     deleteCode(d, copy);
     const CodeId again = findCode(d, std::string(d.codes[e].code.view()));
-    recountAll(d);
+    settleDerivedFields(d);
     setCodePlanned(d, again, d.codes[again].allocated);
     return true;
 }

@@ -1,6 +1,7 @@
 #include "commands/weeks/weekcopycommands.h"
 
 #include "commands/commandsupport.h"
+#include "commands/weeks/weekssupport.h"
 #include "engine/calendar.h"
 #include "engine/codetable.h"
 #include "engine/recount.h"
@@ -15,9 +16,10 @@
 #include <vector>
 
 namespace quivra {
-namespace {
 
-const std::string Blank = std::string(LineBreak) + LineBreak;
+using weeks::Blank;
+using weeks::weekHasPlacements;
+namespace {
 
 // The link marks an engine operation over marked codes reads: exactly the chosen codes.
 void markOnly(ScheduleData &d, const std::vector<CodeId> &codes)
@@ -25,21 +27,6 @@ void markOnly(ScheduleData &d, const std::vector<CodeId> &codes)
     clearMarks(d, 1, d.codeCount, LinkMarksMask);
     for (const CodeId c : codes)
         setMarks(d, c, c, AllMarks);
-}
-
-// Whether any event has periods placed in week w.
-bool weekHasPlacements(const ScheduleData &d, int w)
-{
-    const SlotCoding &k = d.coding;
-    for (int i = 1; i <= d.lectureCount; ++i) {
-        const std::uint16_t word = d.lectureWord[i];
-        if (word == 0 || isBookingWord(word) || !(word & LectureEventBit) ||
-            k.dayOf(d.lectureStart[i]) == 0)
-            continue;
-        if (k.weekOf(d.lectureStart[i]) <= w && w <= k.weekOf(d.lectureEnd[i]))
-            return true;
-    }
-    return false;
 }
 
 // The cells of week w an event's periods occupy, by day and bell.
@@ -135,9 +122,7 @@ bool pasteWeekFromMemory(ScheduleData &d, Prompter &p, const WeeksState &s, int 
         return false;
     markOnly(d, *chosen);
     const int pasted = pasteWeek(d, w, CodeScope::Marked, s.copiedWeek);
-    recount(d);
-    totals(d, 1, d.codeCount);
-    allResourceTotals(d);
+    settleDerivedFields(d);
     (void)pasted;
     return true;
 }
@@ -232,9 +217,7 @@ bool pasteWeekSpecial(ScheduleData &d, Prompter &p, const WeeksState &s, int w, 
         changed = copyDay(d, source, from, w, to, CodeScope::All) > 0;
     }
     if (changed) {
-        recount(d);
-        totals(d, 1, d.codeCount);
-        allResourceTotals(d);
+        settleDerivedFields(d);
     }
     return changed;
 }

@@ -42,7 +42,7 @@ bool insertWeekBefore(ScheduleData &d, Prompter &p, int w)
         setWeekDates(d, true, d.firstWeekDate - 7);
     if (w < d.currentWeek)
         setFirstOpenWeek(d, d.currentWeek + 1);
-    recountAll(d);
+    settleDerivedFields(d);
     // The new week may take the periods of its neighbours, days 1..t from the week before and
     // the others from the week after.
     const int days = usedDays(d);
@@ -70,7 +70,7 @@ bool insertWeekBefore(ScheduleData &d, Prompter &p, int w)
                                    0, 1, items);
             if (t > 0) {
                 fillInsertedWeek(d, w, t);
-                recountAll(d);
+                settleDerivedFields(d);
             }
         }
     }
@@ -94,7 +94,7 @@ bool deleteWeekAt(ScheduleData &d, Prompter &p, int w)
         setFirstOpenWeek(d, d.currentWeek - 1);
     else
         setFirstOpenWeek(d, d.currentWeek);
-    recountAll(d);
+    settleDerivedFields(d);
     return true;
 }
 
@@ -113,7 +113,7 @@ bool extendUsedWeeks(ScheduleData &d, Prompter &p, int w)
     for (int k = used + 1; k <= w; ++k)
         setWeekEntry(d, k, "[" + std::to_string(k) + "]", 1);
     setCalendarSize(d, w, usedDays(d), usedBells(d));
-    recountAll(d);
+    settleDerivedFields(d);
     return true;
 }
 
@@ -149,7 +149,7 @@ bool splitWeekAt(ScheduleData &d, Prompter &p, int w)
     setWeekEntry(d, w + 1, name, length - k);
     if (w < d.currentWeek)
         setFirstOpenWeek(d, d.currentWeek + 1);
-    recountAll(d);
+    settleDerivedFields(d);
     return true;
 }
 
@@ -159,7 +159,7 @@ bool splitAllWeeks(ScheduleData &d, Prompter &p)
         return false;
     if (!splitLongWeeks(d, 1))
         return false;
-    recountAll(d);
+    settleDerivedFields(d);
     return true;
 }
 
@@ -173,7 +173,7 @@ bool changeWeekLength(ScheduleData &d, Prompter &p, int w, int delta)
         if (length <= 1)
             return false;
         setWeekEntry(d, w, name, length - 1);
-        recountAll(d);
+        settleDerivedFields(d);
         return true;
     }
     if (length >= LongestWeek) {
@@ -186,7 +186,7 @@ bool changeWeekLength(ScheduleData &d, Prompter &p, int w, int delta)
     const LectureIndex index(d);
     for (int i = 1; i <= std::min<int>(d.eventList[0], MaxCodes); ++i) {
         const CodeId e = d.eventList[static_cast<std::size_t>(i)];
-        if (!isEvent(d, e))
+        if (!isEventCode(d, e))
             continue;
         loadWeekAllocation(d, e, wa, index);
         if (wa.allocated[w] > 0 && d.codes[e].allocated + wa.allocated[w] > d.codes[e].planned)
@@ -200,7 +200,7 @@ bool changeWeekLength(ScheduleData &d, Prompter &p, int w, int delta)
                    "ALLOCATED"))
         return false;
     setWeekEntry(d, w, name, length + 1);
-    recountAll(d);
+    settleDerivedFields(d);
     return true;
 }
 

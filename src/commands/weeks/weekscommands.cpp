@@ -197,7 +197,7 @@ bool stepPlanned(ScheduleData &d, Prompter &p, CodeId e, int delta)
 
 bool setPlanned(ScheduleData &d, CodeId e, int value)
 {
-    if (!isEvent(d, e))
+    if (!isEventCode(d, e))
         return false;
     const int old = d.codes[e].planned;
     setCodePlanned(d, e, value);
@@ -246,7 +246,7 @@ bool shiftEventAllocation(ScheduleData &d, Prompter &p, CodeId e, int w, int del
 bool dragAllocation(ScheduleData &d, Prompter &p, CodeId e, int from, int to)
 {
     const int used = usedWeeks(d);
-    if (from == to || from < 1 || to < 1 || from > used || to > used || !isEvent(d, e))
+    if (from == to || from < 1 || to < 1 || from > used || to > used || !isEventCode(d, e))
         return false;
     if (std::min(from, to) < d.currentWeek) {
         refuseProtected(p);
@@ -258,8 +258,8 @@ bool dragAllocation(ScheduleData &d, Prompter &p, CodeId e, int from, int to)
     // To the right nothing may be pushed past the weeks in use, where the grid no longer shows it.
     for (int w = used - (to - from) + 1; step > 0 && w <= used; ++w) {
         if (w >= from && (before.allocated[w] || before.booked[w] || before.scheduled[w])) {
-            p.warnDlg("The allocation of event " + inQuotes(codeOf(d, e)) +
-                      " cannot be moved to week " + inQuotes(weekName(d, to)) +
+            p.warnDlg("The allocation of event " + quotedCode(d, e) + " cannot be moved to week " +
+                      inQuotes(weekName(d, to)) +
                       ": its last weeks would move past the weeks in use.");
             return false;
         }
@@ -276,8 +276,8 @@ bool dragAllocation(ScheduleData &d, Prompter &p, CodeId e, int from, int to)
             storeWeekAllocation(d, e, before);
             totals(d, e, e);
         }
-        p.warnDlg("The allocation of event " + inQuotes(codeOf(d, e)) +
-                  " cannot be moved to week " + inQuotes(weekName(d, to)) + ".");
+        p.warnDlg("The allocation of event " + quotedCode(d, e) + " cannot be moved to week " +
+                  inQuotes(weekName(d, to)) + ".");
         return moved > 0;
     }
     return true;

@@ -29,9 +29,9 @@ using namespace weeks;
 
 void copyAllocation(const ScheduleData &d, Prompter &p, WeeksState &s, CodeId e)
 {
-    if (!isEvent(d, e))
+    if (!isEventCode(d, e))
         return;
-    s.copiedAllocation = codeOf(d, e);
+    s.copiedAllocation = codeText(d, e);
     p.infoDlg("Allocated periods of event " + inQuotes(s.copiedAllocation) +
               " were copied to memory." + Blank +
               "Select \"Edit|Paste allocation\" on another event to paste them to this event.");
@@ -39,10 +39,10 @@ void copyAllocation(const ScheduleData &d, Prompter &p, WeeksState &s, CodeId e)
 
 bool pasteAllocation(ScheduleData &d, Prompter &p, const WeeksState &s, CodeId e)
 {
-    if (!isEvent(d, e) || s.copiedAllocation.empty())
+    if (!isEventCode(d, e) || s.copiedAllocation.empty())
         return false;
     const CodeId source = findCode(d, s.copiedAllocation);
-    if (!isEvent(d, source)) {
+    if (!isEventCode(d, source)) {
         p.warnDlg("The event " + inQuotes(s.copiedAllocation) +
                   " whose allocation was copied no longer exists.");
         return false;
@@ -87,8 +87,8 @@ bool pasteAllocation(ScheduleData &d, Prompter &p, const WeeksState &s, CodeId e
     std::string text =
         std::to_string(pasted) + " allocated " +
         (withTimetable ? "and " + std::to_string(placed) + " scheduled periods " : "periods ") +
-        "were pasted from event " + inQuotes(s.copiedAllocation) + " to event " +
-        inQuotes(codeOf(d, e)) + ".";
+        "were pasted from event " + inQuotes(s.copiedAllocation) + " to event " + quotedCode(d, e) +
+        ".";
     const int after = d.codes[e].allocated;
     if (after > before)
         text +=
@@ -114,13 +114,13 @@ CodeId searchUnallocated(const ScheduleData &d, Prompter &p, CodeId e)
             start = i;
     for (int step = 1; step <= count; ++step) {
         const CodeId c = d.eventList[static_cast<std::size_t>((start + step - 1) % count + 1)];
-        if (isEvent(d, c) && d.codes[c].allocated < d.codes[c].planned)
+        if (isEventCode(d, c) && d.codes[c].allocated < d.codes[c].planned)
             return c;
     }
     std::int64_t planned = 0, unscheduled = 0;
     for (int i = 1; i <= count; ++i) {
         const CodeId c = d.eventList[static_cast<std::size_t>(i)];
-        if (!isEvent(d, c))
+        if (!isEventCode(d, c))
             continue;
         planned += d.codes[c].planned;
         unscheduled += std::max(0, d.codes[c].allocated - d.codes[c].scheduled);
@@ -147,7 +147,7 @@ std::vector<Prerequisite> checkPrerequisites(const ScheduleData &d, Prompter &p)
     WeekAllocation wa;
     for (int i = 1; i <= count; ++i) {
         const CodeId e = d.eventList[static_cast<std::size_t>(i)];
-        if (!isEvent(d, e))
+        if (!isEventCode(d, e))
             continue;
         loadWeekAllocation(d, e, wa, index);
         int first = 0, last = 0;
@@ -183,7 +183,7 @@ std::vector<Prerequisite> checkPrerequisites(const ScheduleData &d, Prompter &p)
     } else {
         std::vector<std::string> lines;
         for (const Prerequisite &x : problems)
-            lines.push_back(codeOf(d, x.after) + " <= " + codeOf(d, x.before));
+            lines.push_back(codeText(d, x.after) + " <= " + codeText(d, x.before));
         p.selectLine("Event prerequisite problems",
                      std::string(LineBreak) + std::to_string(problems.size()) +
                          " event(s) not allocated to weeks according to set " +
@@ -195,7 +195,7 @@ std::vector<Prerequisite> checkPrerequisites(const ScheduleData &d, Prompter &p)
 
 std::string weeksStatusText(const ScheduleData &d, CodeId e, int w)
 {
-    if (!isEvent(d, e) || w < 1 || w > weekCap(d))
+    if (!isEventCode(d, e) || w < 1 || w > weekCap(d))
         return {};
     if (w > usedWeeks(d))
         return "Week " + std::to_string(w) + " is not in use: choose it to use the weeks up to it.";
@@ -203,7 +203,7 @@ std::string weeksStatusText(const ScheduleData &d, CodeId e, int w)
     loadWeekAllocation(d, e, wa);
     const std::string week = inQuotes(weekName(d, w));
     if (wa.booked[w])
-        return "Week " + week + " of event " + inQuotes(codeOf(d, e)) + " is booked (" +
+        return "Week " + week + " of event " + quotedCode(d, e) + " is booked (" +
                listItem(d.bookingKinds.view(), wa.booked[w]) + ").";
     const std::string date =
         weeksDated(d) ? " (" + formatShortDate(weekDate(d, w)) + ")" : std::string();

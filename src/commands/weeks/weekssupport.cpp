@@ -22,11 +22,6 @@
 
 namespace quivra::weeks {
 
-std::string codeOf(const ScheduleData &d, CodeId c)
-{
-    return std::string(d.codes[c].code.view());
-}
-
 std::string weekName(const ScheduleData &d, int w)
 {
     return formatWeek(d, w, 3);
@@ -35,11 +30,6 @@ std::string weekName(const ScheduleData &d, int w)
 int weekSlots(const ScheduleData &d)
 {
     return std::max(1, usedDays(d) * usedBells(d));
-}
-
-bool isEvent(const ScheduleData &d, CodeId e)
-{
-    return validCode(d, e) && isEventCode(d, e);
 }
 
 void refuseProtected(Prompter &p)
@@ -51,7 +41,7 @@ void refuseProtected(Prompter &p)
 // it) and has resources, and week w (0 for a whole-row command) is open for changes.
 bool rowOpen(ScheduleData &d, Prompter &p, CodeId e, int w)
 {
-    if (!isEvent(d, e) || w < 0 || w > usedWeeks(d))
+    if (!isEventCode(d, e) || w < 0 || w > usedWeeks(d))
         return false;
     if (!askToUnlock(d, p, e))
         return false;
@@ -60,7 +50,7 @@ bool rowOpen(ScheduleData &d, Prompter &p, CodeId e, int w)
         return false;
     }
     if (collectionOf(d, e)[0] == 0) {
-        p.warnDlg("This cell cannot be changed: the event " + inQuotes(codeOf(d, e)) +
+        p.warnDlg("This cell cannot be changed: the event " + quotedCode(d, e) +
                   " has no resources.");
         return false;
     }
@@ -79,7 +69,7 @@ bool holdsAnything(const WeekAllocation &wa)
 bool storeRow(ScheduleData &d, Prompter &p, CodeId e, WeekAllocation &wa)
 {
     if (storeWeekAllocation(d, e, wa) == 0 && holdsAnything(wa)) {
-        p.warnDlg("The lecture store is full: the change of event " + inQuotes(codeOf(d, e)) +
+        p.warnDlg("The lecture store is full: the change of event " + quotedCode(d, e) +
                   " was not stored.");
         return false;
     }
@@ -95,13 +85,6 @@ void trimWeek(ScheduleData &d, WeekAllocation &wa, int w)
 }
 
 // After a change of the week structure: the stores' derived fields and every total.
-void recountAll(ScheduleData &d)
-{
-    recount(d);
-    totals(d, 1, d.codeCount);
-    allResourceTotals(d);
-}
-
 // Whether any event has periods placed in week w.
 bool weekHasPlacements(const ScheduleData &d, int w)
 {

@@ -20,40 +20,38 @@ inline const std::string Blank = std::string(LineBreak) + LineBreak;
 // The longest a week of the calendar can be (its length is one byte).
 constexpr int LongestWeek = 255;
 
-std::string codeOf(const ScheduleData &d, CodeId c);
-
+// A week as the messages name it (formatWeek, form 3).
 std::string weekName(const ScheduleData &d, int w);
-
+// The slots of one week in use, at least 1.
 int weekSlots(const ScheduleData &d);
-
-bool isEvent(const ScheduleData &d, CodeId e);
-
+// The warning a change of a protected week gets.
 void refuseProtected(Prompter &p);
 
 // What every change of a row goes through: the event exists, is unlocked (or the user unlocks
 // it) and has resources, and week w (0 for a whole-row command) is open for changes.
 bool rowOpen(ScheduleData &d, Prompter &p, CodeId e, int w);
 
+// Whether the row holds any allocation, booking or placed period.
 bool holdsAnything(const WeekAllocation &wa);
 
 // Stores the event's changed allocation and recomputes its totals; a full store is reported and
 // leaves the event as it was.
 bool storeRow(ScheduleData &d, Prompter &p, CodeId e, WeekAllocation &wa);
 
+// Takes week w's placed periods beyond its allocation out of the row.
 void trimWeek(ScheduleData &d, WeekAllocation &wa, int w);
-
-// After a change of the week structure: the stores' derived fields and every total.
-void recountAll(ScheduleData &d);
 
 // Whether any event has periods placed in week w.
 bool weekHasPlacements(const ScheduleData &d, int w);
 
+// The last week a placed period reaches; 0 for none.
 int lastPlacedWeek(const ScheduleData &d);
 
 // Places e's unscheduled periods of weeks w1..w2; a full store is reported. True when any was
 // placed.
 bool autoFillWeeks(ScheduleData &d, Prompter &p, CodeId e, int w1, int w2);
 
+// The row's allocation weighted by the length of each week.
 std::int64_t weightedAllocation(const ScheduleData &d, const WeekAllocation &wa);
 
 // Whether "Paste allocation" takes the stored event's timetable too: it has timetabled

@@ -9,6 +9,7 @@
 #include "engine/dump.h"
 #include "engine/lectures.h"
 #include "engine/placement.h"
+#include "engine/totals.h"
 #include "reports/bookingfixture.h"
 #include "reports/bookingtext.h"
 #include "ui/ports.h"
@@ -108,7 +109,7 @@ TEST_F(LinePasteTest, APasteRestoresWhatTheCopyHeld)
     all.startWeek = all.endWeek = 1;
     all.startDay = all.endDay = all.startBell = all.endBell = 3;
     setSlotBookings(*d, id("T2"), SlotBookingMode::Cancel, 1, true, all);
-    settleTotals(*d);
+    settleDerivedFields(*d);
     unlockA1();
     const std::string before = dumpScheduleData(*d);
     const std::string bookings = copyBookings(*d).text();
@@ -124,7 +125,7 @@ TEST_F(LinePasteTest, APasteRestoresWhatTheCopyHeld)
         for (const LectureView &v : wa.timetable)
             removeBlock(*d, ownWord(*d, e), v);
     }
-    settleTotals(*d);
+    settleDerivedFields(*d);
     ASSERT_NE(dumpScheduleData(*d), before);
 
     EXPECT_EQ(applyBookingsPaste(*d, bookings).added, 3);

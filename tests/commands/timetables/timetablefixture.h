@@ -9,6 +9,7 @@
 #include "engine/conflicts.h"
 #include "engine/dump.h"
 #include "engine/lecturestore.h"
+#include "engine/totals.h"
 #include "support/fixture.h"
 #include "ui/scripteddialogs.h"
 
@@ -40,7 +41,7 @@ public:
     std::string content() const
     {
         compactLectures(*d);
-        settleTotals(*d);
+        settleDerivedFields(*d);
         std::string dump = dumpScheduleData(*d);
         for (const char *line : {"modified ", "largest-timetable "}) {
             const std::size_t at = dump.find(line);

@@ -206,4 +206,13 @@ int removeOneAllocated(ScheduleData &d, WeekAllocation &wa, int a, int b)
     return 0;
 }
 
+std::int64_t weightedAllocation(const ScheduleData &d, const WeekAllocation &wa)
+{
+    std::int64_t sum = 0;
+    for (int w = 1; w < WeekTableSize; ++w)
+        sum +=
+            static_cast<std::int64_t>(wa.allocated[static_cast<std::size_t>(w)]) * weekLength(d, w);
+    return sum;
+}
+
 } // namespace quivra

@@ -14,6 +14,8 @@ namespace quivra {
 // How many more periods week w can take: 0 for booked weeks, weeks before currentWeek or
 // after the used weeks; else the periods left (in real weeks) and the room left in the week.
 int allocatableInWeek(const ScheduleData &d, const WeekAllocation &wa, int w);
+// The row's allocation weighted by the length of each week: the periods it gives the event.
+std::int64_t weightedAllocation(const ScheduleData &d, const WeekAllocation &wa);
 
 // Week patterns for automatic allocation: bit p of `enabled` enables pattern p (0 = all weeks,
 // 1 odd, 2 even, 3 lower half, 4 upper half, 5..7 pairs); `last` is the pattern used last.

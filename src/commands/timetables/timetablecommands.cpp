@@ -496,12 +496,7 @@ TimetableOutcome changeAllocation(ScheduleData &d, TimetablesSession &s, Allocat
         return {false, refusalText(d, e, Refusal::StoreFull), TimetablesGoTo::Nowhere};
     settleDerivedFields(d);
     s.open(d, w);
-    std::string message =
-        fillIn("Event {} has now {} ALLOCATED and {} SCHEDULED periods in this week.",
-               quotedCode(d, e), next, placed);
-    if (next == 0)
-        message += "\r\nEvent was removed from this week.";
-    return {true, message, TimetablesGoTo::Nowhere};
+    return {true, allocationChangedText(d, e, next, placed), TimetablesGoTo::Nowhere};
 }
 
 int findTimetable(const ScheduleData &d, const std::vector<CodeId> &timetables,

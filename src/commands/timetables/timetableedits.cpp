@@ -2,6 +2,7 @@
 
 #include "commands/commandsupport.h"
 #include "commands/textfill.h"
+#include "commands/timetables/timetablesupport.h"
 #include "commands/tools/freeresources.h"
 #include "commands/tools/roomcommands.h"
 #include "engine/bookings.h"
@@ -21,15 +22,10 @@
 #include <bit>
 
 namespace quivra {
-namespace {
 
-std::string slotName(const ScheduleData &d, int day, int bell)
-{
-    std::string name = listItem(d.dayNames, day);
-    if (name.empty())
-        name = "Day " + std::to_string(day);
-    return name + " " + std::to_string(bell);
-}
+using timetables::slotName;
+
+namespace {
 
 // The runs of a day's bell mask: (first bell, length) each.
 std::vector<std::pair<int, int>> runsOf(std::uint32_t bells)

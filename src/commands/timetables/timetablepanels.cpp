@@ -2,6 +2,7 @@
 
 #include "commands/commandsupport.h"
 #include "commands/textfill.h"
+#include "commands/timetables/timetablesupport.h"
 #include "engine/calendar.h"
 #include "engine/codetable.h"
 #include "engine/conflicts.h"
@@ -279,12 +280,7 @@ TimetableOutcome changeFitAllocation(ScheduleData &d, TimetablesSession &s, Code
     settleDerivedFields(d);
     s.open(d, w);
     s.setEvent(e);
-    std::string message =
-        fillIn("Event {} has now {} ALLOCATED and {} SCHEDULED periods in this week.",
-               quotedCode(d, e), next, placed);
-    if (next == 0)
-        message += "\r\nEvent was removed from this week.";
-    return {true, message, TimetablesGoTo::Nowhere};
+    return {true, timetables::allocationChangedText(d, e, next, placed), TimetablesGoTo::Nowhere};
 }
 
 TimetableOutcome addFitEvent(ScheduleData &d, TimetablesSession &s, Prompter &p, int day, int bell)

@@ -2,6 +2,8 @@
 
 #include "commands/commandsupport.h"
 #include "commands/textfill.h"
+#include "commands/timetables/timetablesupport.h"
+#include "engine/allocation.h"
 #include "engine/calendar.h"
 #include "engine/codeedits.h"
 #include "engine/codetable.h"
@@ -25,17 +27,6 @@ TimetableOutcome refused(std::string message)
 std::string lockedText(const ScheduleData &d, CodeId e)
 {
     return quotedCode(d, e) + " is locked: nothing was changed.";
-}
-
-// The periods of an event's allocation, each weighted by the length of its week, as PLANNED
-// counts them.
-std::int64_t weightedAllocation(const ScheduleData &d, const WeekAllocation &wa)
-{
-    std::int64_t sum = 0;
-    for (int w = 1; w < WeekTableSize; ++w)
-        sum +=
-            static_cast<std::int64_t>(wa.allocated[static_cast<std::size_t>(w)]) * weekLength(d, w);
-    return sum;
 }
 
 // The most periods one week of an event can hold: the slots of a week in use.
@@ -81,12 +72,7 @@ TimetableOutcome storeAllocation(ScheduleData &d, TimetablesSession &s, CodeId e
     setCodePlanned(d, e, static_cast<int>(std::clamp<std::int64_t>(planned, 1, 0xFFFF)));
     settleDerivedFields(d);
     s.open(d, w);
-    std::string message =
-        fillIn("Event {} has now {} ALLOCATED and {} SCHEDULED periods in this week.",
-               quotedCode(d, e), next, placed);
-    if (next == 0)
-        message += "\r\nEvent was removed from this week.";
-    return {true, message, TimetablesGoTo::Nowhere};
+    return {true, timetables::allocationChangedText(d, e, next, placed), TimetablesGoTo::Nowhere};
 }
 
 } // namespace

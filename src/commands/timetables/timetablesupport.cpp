@@ -60,6 +60,16 @@ bool isEventCell(CellWord w)
     return w != 0 && !isBookingCell(w);
 }
 
+std::string allocationChangedText(const ScheduleData &d, CodeId e, int allocated, int placed)
+{
+    std::string message =
+        fillIn("Event {} has now {} ALLOCATED and {} SCHEDULED periods in this week.",
+               quotedCode(d, e), allocated, placed);
+    if (allocated == 0)
+        message += "\r\nEvent was removed from this week.";
+    return message;
+}
+
 std::string refusalText(const ScheduleData &d, CodeId e, Refusal why)
 {
     const std::string code = quotedCode(d, e);

@@ -26,6 +26,8 @@ std::string cellText(const ScheduleData &d, CellWord w);
 
 // Whether a cell holds an event (not a booking, not free).
 bool isEventCell(CellWord w);
+// The status line after an event's allocation in the week changed.
+std::string allocationChangedText(const ScheduleData &d, CodeId e, int allocated, int placed);
 // The status line of a refused block command.
 std::string refusalText(const ScheduleData &d, CodeId e, Refusal why);
 

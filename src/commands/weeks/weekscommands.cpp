@@ -29,10 +29,9 @@ using namespace weeks;
 
 bool typeAllocation(ScheduleData &d, Prompter &p, WeeksState &s, CodeId e, int w, int value)
 {
-    if (w < 1 || !rowOpen(d, p, e, w))
-        return false;
     WeekAllocation wa;
-    loadWeekAllocation(d, e, wa);
+    if (!openCell(d, p, e, w, wa))
+        return false;
     if (wa.booked[w])
         return false;
     const int old = wa.allocated[w];
@@ -78,10 +77,9 @@ bool typeAllocation(ScheduleData &d, Prompter &p, WeeksState &s, CodeId e, int w
 
 bool increaseAllocation(ScheduleData &d, Prompter &p, WeeksState &s, CodeId e, int w)
 {
-    if (w < 1 || !rowOpen(d, p, e, w))
-        return false;
     WeekAllocation wa;
-    loadWeekAllocation(d, e, wa);
+    if (!openCell(d, p, e, w, wa))
+        return false;
     if (wa.booked[w])
         return false;
     int room = allocatableInWeek(d, wa, w);
@@ -107,10 +105,9 @@ bool increaseAllocation(ScheduleData &d, Prompter &p, WeeksState &s, CodeId e, i
 
 bool decreaseAllocation(ScheduleData &d, Prompter &p, CodeId e, int w)
 {
-    if (w < 1 || !rowOpen(d, p, e, w))
-        return false;
     WeekAllocation wa;
-    loadWeekAllocation(d, e, wa);
+    if (!openCell(d, p, e, w, wa))
+        return false;
     if (wa.booked[w] || wa.allocated[w] == 0)
         return false;
     wa.allocated[w] = static_cast<std::uint8_t>(wa.allocated[w] - 1);
@@ -120,10 +117,9 @@ bool decreaseAllocation(ScheduleData &d, Prompter &p, CodeId e, int w)
 
 bool toggleWeekBooking(ScheduleData &d, Prompter &p, CodeId e, int w)
 {
-    if (w < 1 || !rowOpen(d, p, e, w))
-        return false;
     WeekAllocation wa;
-    loadWeekAllocation(d, e, wa);
+    if (!openCell(d, p, e, w, wa))
+        return false;
     if (wa.allocated[w] > 0)
         return false;
     const int kind = std::clamp<int>(d.header.defaultEventBookingKind, 1, 3);
@@ -133,10 +129,9 @@ bool toggleWeekBooking(ScheduleData &d, Prompter &p, CodeId e, int w)
 
 bool eraseCell(ScheduleData &d, Prompter &p, CodeId e, int w)
 {
-    if (w < 1 || !rowOpen(d, p, e, w))
-        return false;
     WeekAllocation wa;
-    loadWeekAllocation(d, e, wa);
+    if (!openCell(d, p, e, w, wa))
+        return false;
     if (wa.allocated[w] == 0 && wa.scheduled[w] == 0)
         return false;
     ClearParts parts;
@@ -149,10 +144,9 @@ bool eraseCell(ScheduleData &d, Prompter &p, CodeId e, int w)
 
 bool bookEventUpTo(ScheduleData &d, Prompter &p, CodeId e, int w)
 {
-    if (w < 1 || !rowOpen(d, p, e, w))
-        return false;
     WeekAllocation wa;
-    loadWeekAllocation(d, e, wa);
+    if (!openCell(d, p, e, w, wa))
+        return false;
     const int kind = std::clamp<int>(d.header.defaultEventBookingKind, 1, 3);
     bool changed = false;
     for (int x = std::max(1, d.currentWeek); x <= w; ++x) {
@@ -166,10 +160,9 @@ bool bookEventUpTo(ScheduleData &d, Prompter &p, CodeId e, int w)
 
 bool clearRowUpTo(ScheduleData &d, Prompter &p, CodeId e, int w, RowClear what)
 {
-    if (w < 1 || !rowOpen(d, p, e, w))
-        return false;
     WeekAllocation wa;
-    loadWeekAllocation(d, e, wa);
+    if (!openCell(d, p, e, w, wa))
+        return false;
     bool any = false;
     for (int x = std::max(1, d.currentWeek); x <= w; ++x)
         any = any || wa.scheduled[x] > 0 || (what == RowClear::Allocations && wa.allocated[x]);
@@ -206,10 +199,9 @@ bool setPlanned(ScheduleData &d, CodeId e, int value)
 
 bool autoAllocate(ScheduleData &d, Prompter &p, WeeksState &s, CodeId e, int w)
 {
-    if (w < 1 || !rowOpen(d, p, e, w))
-        return false;
     WeekAllocation wa;
-    loadWeekAllocation(d, e, wa);
+    if (!openCell(d, p, e, w, wa))
+        return false;
     const auto before = wa.allocated;
     distributeByPattern(d, wa, e, w, s.patterns);
     const bool allocated = wa.allocated != before && storeRow(d, p, e, wa);

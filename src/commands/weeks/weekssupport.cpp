@@ -57,6 +57,14 @@ bool rowOpen(ScheduleData &d, Prompter &p, CodeId e, int w)
     return true;
 }
 
+bool openCell(ScheduleData &d, Prompter &p, CodeId e, int w, WeekAllocation &wa)
+{
+    if (w < 1 || !rowOpen(d, p, e, w))
+        return false;
+    loadWeekAllocation(d, e, wa);
+    return true;
+}
+
 bool holdsAnything(const WeekAllocation &wa)
 {
     return !wa.timetable.empty() ||
@@ -120,14 +128,6 @@ bool autoFillWeeks(ScheduleData &d, Prompter &p, CodeId e, int w1, int w2)
     if (!r.storeFull.empty())
         p.warnDlg(r.storeFull);
     return !r.changed.empty();
-}
-
-std::int64_t weightedAllocation(const ScheduleData &d, const WeekAllocation &wa)
-{
-    std::int64_t sum = 0;
-    for (int w = 1; w < WeekTableSize; ++w)
-        sum += static_cast<std::int64_t>(wa.allocated[w]) * weekLength(d, w);
-    return sum;
 }
 
 // Whether "Paste allocation" takes the stored event's timetable too: it has timetabled

@@ -30,6 +30,9 @@ void refuseProtected(Prompter &p);
 // What every change of a row goes through: the event exists, is unlocked (or the user unlocks
 // it) and has resources, and week w (0 for a whole-row command) is open for changes.
 bool rowOpen(ScheduleData &d, Prompter &p, CodeId e, int w);
+// The same for week w's cell (w >= 1), then the row's allocation in `wa`; false when the cell
+// is not open.
+bool openCell(ScheduleData &d, Prompter &p, CodeId e, int w, WeekAllocation &wa);
 
 // Whether the row holds any allocation, booking or placed period.
 bool holdsAnything(const WeekAllocation &wa);
@@ -50,9 +53,6 @@ int lastPlacedWeek(const ScheduleData &d);
 // Places e's unscheduled periods of weeks w1..w2; a full store is reported. True when any was
 // placed.
 bool autoFillWeeks(ScheduleData &d, Prompter &p, CodeId e, int w1, int w2);
-
-// The row's allocation weighted by the length of each week.
-std::int64_t weightedAllocation(const ScheduleData &d, const WeekAllocation &wa);
 
 // Whether "Paste allocation" takes the stored event's timetable too: it has timetabled
 // resources and placed periods, none of its timetabled resources is one of e's, and every

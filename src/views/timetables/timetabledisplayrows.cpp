@@ -9,16 +9,6 @@
 namespace quivra {
 namespace {
 
-TMatsForm &form(ViewForm &view)
-{
-    return static_cast<TMatsForm &>(view);
-}
-
-const TMatsForm &form(const ViewForm &view)
-{
-    return static_cast<const TMatsForm &>(view);
-}
-
 QString displayId(int item)
 {
     return QStringLiteral("timetables.display%1").arg(item);
@@ -34,29 +24,29 @@ void bindTimetableDisplayRows(std::vector<ViewCommand> &rows)
         if (!row)
             continue;
         row->run = [item](ViewForm &view) {
-            CellDisplayOptions options = form(view).cellOptions();
+            CellDisplayOptions options = timetablesView(view).cellOptions();
             chooseCellDisplayItem(options, item);
-            form(view).setCellOptions(options);
+            timetablesView(view).setCellOptions(options);
         };
         row->checked = [item](const ViewForm &view) {
-            return cellDisplayItemChecked(form(view).cellOptions(), item);
+            return cellDisplayItemChecked(timetablesView(view).cellOptions(), item);
         };
     }
     if (ViewCommand *row = findRow(rows, "timetables.hideHint")) {
         // Hides the hint shown and the hints to come; "Show cell hints" brings them back.
         row->run = [](ViewForm &view) {
             QToolTip::hideText();
-            CellDisplayOptions options = form(view).cellOptions();
+            CellDisplayOptions options = timetablesView(view).cellOptions();
             options.set(CellOption::CellHints, false);
-            form(view).setCellOptions(options);
+            timetablesView(view).setCellOptions(options);
         };
         row->enabled = [](const ViewForm &view) {
-            return form(view).cellOptions().on(CellOption::CellHints);
+            return timetablesView(view).cellOptions().on(CellOption::CellHints);
         };
     }
     if (ViewCommand *row = findRow(rows, "timetables.counters")) {
         row->run = [](ViewForm &view) {
-            TMatsForm &timetables = form(view);
+            TMatsForm &timetables = timetablesView(view);
             timetables.run([&timetables](ScheduleData &, TimetablesSession &s, Prompter &p) {
                 showActionCounters(p, s, timetables.doubleClicks());
                 return TimetableOutcome{};

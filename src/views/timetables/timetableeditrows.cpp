@@ -7,11 +7,6 @@
 namespace quivra {
 namespace {
 
-TMatsForm &form(ViewForm &view)
-{
-    return static_cast<TMatsForm &>(view);
-}
-
 bool hosted(const ViewForm &view)
 {
     return view.host() != nullptr;
@@ -19,7 +14,7 @@ bool hosted(const ViewForm &view)
 
 bool hasEvent(const ViewForm &view)
 {
-    return hosted(view) && static_cast<const TMatsForm &>(view).session().event() != 0;
+    return hosted(view) && timetablesView(view).session().event() != 0;
 }
 
 // Binds a row to a command that may show the collections editor through the host.
@@ -38,7 +33,7 @@ void bindEdit(std::vector<ViewCommand> &rows, const QString &id, EditCommand com
         const CollectionsSession session = [host](CollectionsEditor &editor) {
             host->showCollections(editor);
         };
-        form(view).run([&](ScheduleData &d, TimetablesSession &s, Prompter &p) {
+        timetablesView(view).run([&](ScheduleData &d, TimetablesSession &s, Prompter &p) {
             return command(d, s, p, session);
         });
     };
@@ -52,9 +47,9 @@ void bindFree(std::vector<ViewCommand> &rows, const QString &id, FreeScope scope
         return;
     row->run = [scope](ViewForm &view) {
         CellArea area;
-        if (!form(view).selectedArea(area))
+        if (!timetablesView(view).selectedArea(area))
             return;
-        form(view).run([&](ScheduleData &d, TimetablesSession &s, Prompter &p) {
+        timetablesView(view).run([&](ScheduleData &d, TimetablesSession &s, Prompter &p) {
             return showFreeTimetables(d, s, p, area, scope);
         });
     };

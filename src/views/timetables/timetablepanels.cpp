@@ -74,11 +74,6 @@ int indexOfTimetable(const TMatsForm &view, CodeId code)
     return at == list.end() ? -1 : static_cast<int>(at - list.begin());
 }
 
-TMatsForm &form(ViewForm &view)
-{
-    return static_cast<TMatsForm &>(view);
-}
-
 // A panel's row: toggles its window, checked while it is shown.
 template <typename Panel> void bindPanel(std::vector<ViewCommand> &rows, const QString &id)
 {
@@ -86,7 +81,7 @@ template <typename Panel> void bindPanel(std::vector<ViewCommand> &rows, const Q
     if (!row)
         return;
     row->run = [](ViewForm &view) {
-        Panel &panel = panelOf<Panel>(form(view));
+        Panel &panel = panelOf<Panel>(timetablesView(view));
         panel.setVisible(!panel.isVisible());
         if (panel.isVisible()) {
             panel.refresh();
@@ -549,7 +544,7 @@ void bindTimetablePanelRows(std::vector<ViewCommand> &rows)
                 return;
             const int week = selectWeek(host->data(), host->prompter(), host->activeWeek());
             if (week > 0)
-                chooseWeek(form(view), week);
+                chooseWeek(timetablesView(view), week);
         };
         row->enabled = [](const ViewForm &view) { return view.host() != nullptr; };
     }

@@ -19,16 +19,6 @@
 namespace quivra {
 namespace {
 
-TMatsForm &form(ViewForm &view)
-{
-    return static_cast<TMatsForm &>(view);
-}
-
-const TMatsForm &form(const ViewForm &view)
-{
-    return static_cast<const TMatsForm &>(view);
-}
-
 // A pop-up command run through the view on its session, offered once the view is hosted and
 // `enabled` agrees.
 void bindPopup(std::vector<ViewCommand> &rows, const QString &id, TMatsForm::Command command,
@@ -37,9 +27,11 @@ void bindPopup(std::vector<ViewCommand> &rows, const QString &id, TMatsForm::Com
     ViewCommand *row = findRow(rows, "timetables." + id);
     if (!row)
         return;
-    row->run = [command = std::move(command)](ViewForm &view) { form(view).run(command); };
+    row->run = [command = std::move(command)](ViewForm &view) {
+        timetablesView(view).run(command);
+    };
     row->enabled = [enabled = std::move(enabled)](const ViewForm &view) {
-        return view.host() != nullptr && enabled(form(view).session());
+        return view.host() != nullptr && enabled(timetablesView(view).session());
     };
 }
 

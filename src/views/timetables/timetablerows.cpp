@@ -25,16 +25,6 @@
 namespace quivra {
 namespace {
 
-TMatsForm &form(ViewForm &view)
-{
-    return static_cast<TMatsForm &>(view);
-}
-
-const TMatsForm &form(const ViewForm &view)
-{
-    return static_cast<const TMatsForm &>(view);
-}
-
 // A command run through the view on its session; offered once the view is hosted and `enabled`
 // (when given) agrees.
 void bindRow(std::vector<ViewCommand> &rows, const QString &id, TMatsForm::Command command,
@@ -43,9 +33,11 @@ void bindRow(std::vector<ViewCommand> &rows, const QString &id, TMatsForm::Comma
     ViewCommand *row = findRow(rows, "timetables." + id);
     if (!row)
         return;
-    row->run = [command = std::move(command)](ViewForm &view) { form(view).run(command); };
+    row->run = [command = std::move(command)](ViewForm &view) {
+        timetablesView(view).run(command);
+    };
     row->enabled = [enabled = std::move(enabled)](const ViewForm &view) {
-        return view.host() != nullptr && (!enabled || enabled(form(view)));
+        return view.host() != nullptr && (!enabled || enabled(timetablesView(view)));
     };
 }
 
@@ -60,9 +52,9 @@ void bindArea(
         return;
     row->run = [command = std::move(command)](ViewForm &view) {
         CellArea area;
-        if (!form(view).selectedArea(area))
+        if (!timetablesView(view).selectedArea(area))
             return;
-        form(view).run([&](ScheduleData &d, TimetablesSession &s, Prompter &p) {
+        timetablesView(view).run([&](ScheduleData &d, TimetablesSession &s, Prompter &p) {
             return command(d, s, p, area);
         });
     };
@@ -112,7 +104,7 @@ void bindTimetableRows(std::vector<ViewCommand> &rows)
         bindDataCommand(*row, [item](ScheduleData &d, Prompter &p, ViewForm &view) {
             ViewHost &host = *view.host();
             copyTimetablesToClipboard(d, p, host.clipboard(), host.clipTarget(), item,
-                                      viewState(form(view)));
+                                      viewState(timetablesView(view)));
             return false;
         });
     }
@@ -126,7 +118,7 @@ void bindTimetableRows(std::vector<ViewCommand> &rows)
                 findRow(rows, allWeeks ? "timetables.paste2" : "timetables.paste1")) {
             row->run = [allWeeks](ViewForm &view) {
                 if (ViewHost *host = view.host())
-                    form(view).run(
+                    timetablesView(view).run(
                         [host, allWeeks](ScheduleData &d, TimetablesSession &s, Prompter &p) {
                             return pasteSessionBookings(d, s, p, host->clipboard(), allWeeks);
                         });
@@ -209,9 +201,10 @@ void bindTimetableRows(std::vector<ViewCommand> &rows)
                 return;
             const OptimiseSettings settings =
                 optimisationSessionSettings(host->data(), host->settings(), 0).optimiser;
-            form(view).run([host, settings](ScheduleData &d, TimetablesSession &s, Prompter &p) {
-                return quickOptimise(d, s, p, host->progress(), settings);
-            });
+            timetablesView(view).run(
+                [host, settings](ScheduleData &d, TimetablesSession &s, Prompter &p) {
+                    return quickOptimise(d, s, p, host->progress(), settings);
+                });
         };
         row->enabled = [](const ViewForm &view) { return view.host() != nullptr; };
     }
@@ -238,7 +231,7 @@ void bindTimetableRows(std::vector<ViewCommand> &rows)
             ViewHost *host = view.host();
             if (!host)
                 return;
-            auto &timetables = form(view);
+            auto &timetables = timetablesView(view);
             const std::optional<std::string> text = host->prompter().input(
                 "Find timetable", "Please enter part of the code or name:", {}, NameLength);
             if (!text)
@@ -251,7 +244,7 @@ void bindTimetableRows(std::vector<ViewCommand> &rows)
                 timetables.chooseTimetable(at);
         };
         row->enabled = [](const ViewForm &view) {
-            return view.host() != nullptr && form(view).timetableCount() > 0;
+            return view.host() != nullptr && timetablesView(view).timetableCount() > 0;
         };
     }
     const auto allocation = [](AllocationChange change) {
@@ -273,13 +266,13 @@ void bindTimetableRows(std::vector<ViewCommand> &rows)
 // The timetable the Timetables view shows, stepped or set; bounded by the view.
 void stepTimetable(ViewForm &view, int delta)
 {
-    auto &timetables = static_cast<TMatsForm &>(view);
+    auto &timetables = timetablesView(view);
     timetables.chooseTimetable(timetables.timetableIndex() + delta);
 }
 
 bool hasTimetables(const ViewForm &view)
 {
-    return static_cast<const TMatsForm &>(view).timetableCount() > 1;
+    return timetablesView(view).timetableCount() > 1;
 }
 
 std::vector<ViewCommand> timetablesTable()
@@ -352,7 +345,7 @@ std::vector<ViewCommand> timetablesTable()
     t.menu = "View";
     t.add("selectWeek", "Select the week", "Select the active week");
     auto &first = t.group("firstTimetable", "First timetable");
-    first.run = [](ViewForm &view) { static_cast<TMatsForm &>(view).chooseTimetable(0); };
+    first.run = [](ViewForm &view) { timetablesView(view).chooseTimetable(0); };
     first.enabled = hasTimetables;
     auto &previous = t.add("previousTimetable", "Previous timetable");
     previous.run = [](ViewForm &view) { stepTimetable(view, -1); };
@@ -362,7 +355,7 @@ std::vector<ViewCommand> timetablesTable()
     next.enabled = hasTimetables;
     auto &last = t.add("lastTimetable", "Last timetable");
     last.run = [](ViewForm &view) {
-        auto &timetables = static_cast<TMatsForm &>(view);
+        auto &timetables = timetablesView(view);
         timetables.chooseTimetable(timetables.timetableCount() - 1);
     };
     last.enabled = hasTimetables;

@@ -145,4 +145,14 @@ void groupCellDisplayActions(TMatsForm &view);
 // (timetablerows.cpp).
 void showUndoCaptions(TMatsForm &view);
 
+// The Timetables view a command row of its table runs in.
+inline TMatsForm &timetablesView(ViewForm &view)
+{
+    return static_cast<TMatsForm &>(view);
+}
+inline const TMatsForm &timetablesView(const ViewForm &view)
+{
+    return static_cast<const TMatsForm &>(view);
+}
+
 } // namespace quivra

@@ -76,8 +76,9 @@ inline std::unique_ptr<ScheduleData> codesAndCollections(const Shape &s, Random 
 // A data set at every capacity: 8191 codes (600 groups, 800 teachers, 791 rooms, 6000 events)
 // over 40 weeks of 5 days and 8 bells. Each event has one allocation of four periods a week
 // over all weeks and four single-period blocks over ranges of weeks; resource bookings fill the
-// rest of the lecture store. Lists and totals are counted.
-inline std::unique_ptr<ScheduleData> fullDataSet(std::uint32_t seed, std::uint16_t planned)
+// rest of the lecture store but `spare` entries. Lists and totals are counted.
+inline std::unique_ptr<ScheduleData> fullDataSet(std::uint32_t seed, std::uint16_t planned,
+                                                 int spare = 0)
 {
     const Shape s{.groups = 600,
                   .teachers = 800,
@@ -107,7 +108,7 @@ inline std::unique_ptr<ScheduleData> fullDataSet(std::uint32_t seed, std::uint16
             appendLecture(*d, v, 0);
         }
     }
-    while (d->lectureCount < MaxLectures) {
+    while (d->lectureCount < MaxLectures - spare) {
         LectureView v;
         v.word = static_cast<std::uint16_t>((1 + rnd.below(s.resources())) | LectureBookingBit);
         v.startWeek = v.endWeek = static_cast<std::uint8_t>(1 + rnd.below(s.weeks));

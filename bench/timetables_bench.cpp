@@ -4,8 +4,8 @@
 // and the master's week timetable), the same with every cell display option on (the master's
 // cells with their marks: indicators, move and swap options, gap picture), one probe while a
 // block is dragged over a slot, and a double-click that places a period of the current event
-// and one that takes it out again, as the view runs them (the derived fields settled once per
-// change: the "settles" counter).
+// and one that takes it out again, as the view runs them, on the same school with 1000 lecture
+// entries to spare (the derived fields settled once per change: the "settles" counter).
 
 #include "benchdata.h"
 
@@ -117,40 +117,65 @@ void BM_TimetablesDragOver(benchmark::State &state)
 }
 BENCHMARK(BM_TimetablesDragOver)->Unit(benchmark::kMillisecond);
 
-void BM_TimetablesDoubleClickPlacement(benchmark::State &state)
+// The same school with room in its lecture store, for commands that add entries.
+ScheduleData &schoolWithRoom()
 {
-    ScheduleData &d = school();
-    Fixture f(d);
-    // The current event's first block gives way, so a cell of the week is free for it.
+    static const std::unique_ptr<ScheduleData> d = benchdata::fullDataSet(20261211, 160, 1000);
+    return *d;
+}
+
+// The current event's first block gives up one period, so a cell of the week is free for it;
+// the period goes back when the run ends, so every run starts from the same data set.
+struct FreedPeriod
+{
+    ScheduleData &d;
+    Fixture f;
     ScriptedDialogs ui;
     Prompter p{ui};
-    runTimetablesCommand(d, f.s, p, [&](ScheduleData &data, TimetablesSession &s, Prompter &q) {
-        return unscheduleCells(data, s, q, CellArea::cell(f.block.day, f.block.bell), true);
-    });
-    int day = 0, bell = 0;
-    for (int dd = 1; dd <= f.s.matrix().usedDays() && !day; ++dd)
-        for (int bb = 1; bb <= f.s.matrix().usedBells() && !day; ++bb)
-            if (classifyDoubleClick(d, f.s, dd, bb) == DoubleClick::Schedule) {
-                day = dd;
-                bell = bb;
-            }
-    if (!day) {
+    int day = 0, bell = 0; // a cell the double-click schedules the event in
+
+    explicit FreedPeriod(ScheduleData &data) : d(data), f(data)
+    {
+        unscheduleCells(d, f.s, p, CellArea::cell(f.block.day, f.block.bell), true);
+        settleDerivedFields(d);
+        for (int dd = 1; dd <= f.s.matrix().usedDays() && !day; ++dd)
+            for (int bb = 1; bb <= f.s.matrix().usedBells() && !day; ++bb)
+                if (classifyDoubleClick(d, f.s, dd, bb) == DoubleClick::Schedule) {
+                    day = dd;
+                    bell = bb;
+                }
+    }
+    ~FreedPeriod()
+    {
+        scheduleCells(d, f.s, p, CellArea::cell(f.block.day, f.block.bell));
+        settleDerivedFields(d);
+    }
+};
+
+void BM_TimetablesDoubleClickPlacement(benchmark::State &state)
+{
+    FreedPeriod run(schoolWithRoom());
+    if (!run.day) {
         state.SkipWithError("no free cell for the current event");
         return;
     }
     const auto click = [&](ScheduleData &data, TimetablesSession &s, Prompter &q) {
-        return doubleClick(data, s, q, day, bell);
+        return doubleClick(data, s, q, run.day, run.bell);
     };
-    const std::uint32_t before = d.settleRuns;
+    const std::uint32_t before = run.d.settleRuns;
     std::int64_t clicks = 0;
     for (auto _ : state) {
-        const TimetableOutcome placed = runTimetablesCommand(d, f.s, p, click);
-        const TimetableOutcome removed = runTimetablesCommand(d, f.s, p, click);
-        benchmark::DoNotOptimize(placed.changed && removed.changed);
+        // One click places the period, the next takes it out again.
+        const TimetableOutcome placed = runTimetablesCommand(run.d, run.f.s, run.p, click);
+        const TimetableOutcome removed = runTimetablesCommand(run.d, run.f.s, run.p, click);
+        if (!placed.changed || !removed.changed) {
+            state.SkipWithError("the double-click changed nothing");
+            return;
+        }
         clicks += 2;
     }
     state.counters["settles"] =
-        double(d.settleRuns - before) / double(std::max<std::int64_t>(clicks, 1));
+        double(run.d.settleRuns - before) / double(std::max<std::int64_t>(clicks, 1));
 }
 BENCHMARK(BM_TimetablesDoubleClickPlacement)->Unit(benchmark::kMillisecond);
 

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
 #include <set>
@@ -136,6 +137,41 @@ std::string folderOrderBreach(const std::string &layer, const std::string &from,
     return {};
 }
 
+// A circle of includes in `includes` (file -> the files it includes), as the files in order
+// with the first repeated at the end; empty when there is none.
+using IncludeGraph = std::map<std::string, std::vector<std::string>>;
+std::vector<std::string> includeCircle(const IncludeGraph &includes)
+{
+    enum class Mark { None, Open, Done };
+    std::map<std::string, Mark> marks;
+    std::vector<std::string> path;
+    std::vector<std::string> circle;
+    std::function<bool(const std::string &)> visit = [&](const std::string &file) {
+        marks[file] = Mark::Open;
+        path.push_back(file);
+        const auto it = includes.find(file);
+        if (it != includes.end()) {
+            for (const std::string &next : it->second) {
+                if (marks[next] == Mark::Open) {
+                    circle.assign(std::find(path.begin(), path.end(), next), path.end());
+                    circle.push_back(next);
+                    return true;
+                }
+                if (marks[next] == Mark::None && visit(next))
+                    return true;
+            }
+        }
+        path.pop_back();
+        marks[file] = Mark::Done;
+        return false;
+    };
+    for (const auto &[file, _] : includes) {
+        if (marks[file] == Mark::None && visit(file))
+            break;
+    }
+    return circle;
+}
+
 const std::map<std::string, Layer> &layers()
 {
     static const std::map<std::string, Layer> map = readLayers(QUIVRA_LAYER_MAP);
@@ -228,8 +264,40 @@ TEST(Layers, FeatureFoldersIncludeOnlyTheFoldersBeforeThem)
     for (const Case &c : cases) {
         const std::string breach =
             folderOrderBreach(c.layer, featureFolder(c.file), featureFolder(c.header));
-        EXPECT_EQ(breach.empty(), c.allowed) << c.file << " includes " << c.header << ": " << breach;
+        EXPECT_EQ(breach.empty(), c.allowed)
+            << c.file << " includes " << c.header << ": " << breach;
     }
+}
+
+TEST(Layers, NoFileIncludesItselfThroughOthers)
+{
+    // The finder first, on a small graph with and without a circle.
+    IncludeGraph graph = {{"a.h", {"b.h"}}, {"b.h", {"c.h"}}, {"c.h", {}}, {"a.cpp", {"a.h"}}};
+    EXPECT_TRUE(includeCircle(graph).empty());
+    graph["c.h"] = {"a.h"};
+    EXPECT_EQ(includeCircle(graph), (std::vector<std::string>{"a.h", "b.h", "c.h", "a.h"}));
+
+    // Then every include between the files of src/.
+    const fs::path src = fs::path(QUIVRA_SOURCE_DIR) / "src";
+    const std::regex include(R"re(^\s*#\s*include\s*"([^"]+)")re");
+    IncludeGraph includes;
+    for (const auto &entry : fs::recursive_directory_iterator(src)) {
+        const fs::path &path = entry.path();
+        if (!entry.is_regular_file() || (path.extension() != ".h" && path.extension() != ".cpp"))
+            continue;
+        auto &targets = includes[fs::relative(path, src).string()];
+        std::ifstream in(path);
+        for (std::string line; std::getline(in, line);) {
+            std::smatch m;
+            if (std::regex_search(line, m, include) && fs::exists(src / m[1].str()))
+                targets.push_back(m[1]);
+        }
+    }
+    const std::vector<std::string> circle = includeCircle(includes);
+    std::string text;
+    for (const std::string &file : circle)
+        text += (text.empty() ? "" : " -> ") + file;
+    EXPECT_TRUE(circle.empty()) << "include circle: " << text;
 }
 
 } // namespace

@@ -216,12 +216,8 @@ CodeId copyListCode(ScheduleData &d, Prompter &p, CodeId c)
     copy.scheduled = 0;
     copy.flags = static_cast<std::uint16_t>(copy.flags & ~LinkMarksMask);
 
-    WeekAllocation wa;
-    MemberList members{};
     int position = static_cast<int>(c) + 1;
     if (kind == CodeKind::Event) {
-        loadWeekAllocation(d, c, wa);
-        members = collectionOf(d, c);
         // After the event and the resources stored behind it: before the next event.
         while (position <= d.codeCount && !d.codes[static_cast<std::size_t>(position)].isEvent())
             ++position;
@@ -232,9 +228,15 @@ CodeId copyListCode(ScheduleData &d, Prompter &p, CodeId c)
         return 0;
     }
     const auto made = static_cast<CodeId>(at);
-    const CodeId original = c; // the copy goes behind it, so it keeps its place
+    // The copy goes behind the original, so the original keeps its place; every code behind the
+    // copy moved up by one, so whatever names codes is read only now, from the stores the
+    // insertion renumbered.
+    const CodeId original = c;
 
     if (kind == CodeKind::Event) {
+        WeekAllocation wa;
+        loadWeekAllocation(d, original, wa);
+        const MemberList members = collectionOf(d, original);
         if (members[0] > 0)
             setCollection(d, made, members);
         // The weekly periods, not the timetable: the copy is still to be scheduled.

@@ -4,6 +4,8 @@
 
 #include "commands/events/eventcopies.h"
 
+#include "commands/codelists/codelistcommands.h"
+#include "commands/events/eventsplit.h"
 #include "engine/codetable.h"
 #include "engine/collections.h"
 #include "engine/dump.h"
@@ -147,6 +149,87 @@ TEST_F(EventCopiesTest, DuplicateManyMakesOneCopyPerSubstitute)
         EXPECT_NE(std::find(copies.begin(), copies.end(), std::vector<std::string>{t, "G1"}),
                   copies.end())
             << t;
+}
+
+// A copy is inserted behind its original, and every code behind it moves up by one: the copy
+// must still name the original's resources. The events stand at the start of the code table
+// (every resource behind them), between resources with another event next, and at its end
+// (nothing behind them).
+TEST_F(EventCopiesTest, CopiesNameTheOriginalsResourcesWhereverTheEventStands)
+{
+    enum class Command { Duplicate, DuplicateMany, Split };
+    struct Case
+    {
+        const char *name;
+        Command command;
+        const char *event;
+        std::vector<std::string> copy;   // the copy's collection
+        const char *from = "", *to = ""; // Duplicate many: the resource replaced, and by what
+    };
+    const std::vector<Case> cases = {
+        {"Duplicate, first code", Command::Duplicate, "A", {"T1", "G1", "R1"}},
+        {"Duplicate, between resources", Command::Duplicate, "B", {"T2", "G1", "R2", "T1"}},
+        {"Duplicate, last code", Command::Duplicate, "C", {"T1", "G2", "R1"}},
+        {"Duplicate many, first code", Command::DuplicateMany, "A", {"T1", "G2", "R1"}, "G1", "G2"},
+        {"Duplicate many, between resources",
+         Command::DuplicateMany,
+         "B",
+         {"T2", "G2", "R2", "T1"},
+         "G1",
+         "G2"},
+        {"Duplicate many, last code", Command::DuplicateMany, "C", {"T1", "G1", "R1"}, "G2", "G1"},
+        {"Split, first code", Command::Split, "A", {"T1", "G1", "R1"}},
+        {"Split, between resources", Command::Split, "B", {"T2", "G1", "R2", "T1"}},
+        {"Split, last code", Command::Split, "C", {"T1", "G2", "R1"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        d = makeScheduleData();
+        FixtureBuilder fx(*d);
+        fx.calendar(1, 3, 2).resources('T', {"T1", "T2"});
+        fx.resources('G', {"G1", "G2"}).resources('R', {"R1", "R2"});
+        fx.event("A", {"T1", "G1", "R1"}, 2).allocate("A", 1, 1, 2).place("A", 1, 1, 1, 2);
+        fx.event("B", {"T2", "G1", "R2", "T1"}, 2).allocate("B", 1, 1, 2).place("B", 1, 2, 1, 2);
+        fx.event("D", {"T2"}, 1);
+        fx.event("C", {"T1", "G2", "R1"}, 2).allocate("C", 1, 1, 2).place("C", 1, 3, 1, 2);
+        fx.finish();
+        // The table: A T2 B D R1 R2 T1 G1 G2 C.
+        swapCodes(*d, id("A"), id("T1"));
+        swapCodes(*d, id("B"), id("G1"));
+        swapCodes(*d, id("D"), id("G2"));
+        ASSERT_EQ(id("A"), 1);
+        ASSERT_EQ(id("B"), 3);
+        ASSERT_EQ(id("C"), d->codeCount);
+        const std::vector<std::string> original = collection(id(c.event));
+
+        ScriptedDialogs s;
+        Prompter sp(s);
+        CodeId copy = 0;
+        switch (c.command) {
+        case Command::Duplicate:
+            s.expect("New code for").cancel();
+            copy = duplicateListCode(*d, sp, id(c.event));
+            break;
+        case Command::DuplicateMany:
+            s.expect("which is substituted").choose(id(c.from));
+            s.expect("to substitute").pick({id(c.to)});
+            s.expect("to create 1 new events").answer(Answer::Yes);
+            if (duplicateMany(*d, sp, id(c.event)))
+                copy = findCode(*d, std::string(c.event) + "a");
+            break;
+        case Command::Split: {
+            EventSplit split(*d, sp, id(c.event));
+            split.setSlot(1, false);
+            s.expect("was split from the event").answer(Answer::Ok);
+            copy = split.split();
+            break;
+        }
+        }
+        EXPECT_TRUE(s.finished()) << s.problems();
+        ASSERT_NE(copy, 0);
+        EXPECT_EQ(collection(copy), c.copy);
+        EXPECT_EQ(collection(id(c.event)), original);
+    }
 }
 
 TEST_F(EventCopiesTest, CopyScheduleTakesOverTheSourceScheduleOnly)

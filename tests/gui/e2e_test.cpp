@@ -17,18 +17,18 @@
 #include "modaldriver.h"
 
 #include "commands/file/filecommands.h"
-#include "commands/session.h"
 #include "commands/file/startup.h"
+#include "commands/session.h"
 #include "engine/calendar.h"
 #include "engine/codetable.h"
 #include "engine/collections.h"
 #include "engine/dump.h"
 #include "files/datafile.h"
 #include "files/textexchange.h"
-#include "shell/mainframe.h"
 #include "shell/dialogs/optionsdialog.h"
 #include "shell/dialogs/recurringdialog.h"
 #include "shell/dialogs/splitdialog.h"
+#include "shell/mainframe.h"
 #include "support/carried.h"
 #include "support/dumpmarks.h"
 #include "support/fixture.h"
@@ -432,6 +432,52 @@ private slots:
     // A timetabler splits Mathematics 7A, gives the new half its weekly pattern again with Bulk
     // schedule, renames "Mathematics" to "Maths" in all event names and saves: the file holds
     // exactly what the golden dump says, nothing half-done.
+    // Events view|Duplicate on events of the demo, whose resources stand behind them in the
+    // code table: each copy, saved and read back, holds its original's resources.
+    void timetablerDuplicatesEventsOfTheDemo()
+    {
+        const QString saved = folder("copies") + "/copies.qvf";
+        FrameFixture f;
+        ModalDriver driver;
+        driver.message("You have used capacity tags", "Yes");
+        QVERIFY(f.openCopy(QUIVRA_SOURCE_DIR "/examples/demo.qvf"));
+        QVERIFY2(driver.finished(), qPrintable(driver.problems()));
+        ScheduleData &d = *f.d;
+        const auto resourcesOf = [](const ScheduleData &data, const char *code) {
+            QStringList out;
+            const MemberList m = collectionOf(data, findCode(data, code));
+            for (int i = 1; i <= m[0]; ++i)
+                out << QString::fromStdString(
+                    data.codes[m[static_cast<std::size_t>(i)]].code.str());
+            return out;
+        };
+        f.frame.showView(ViewTag::Events);
+        auto *events = f.frame.view(ViewTag::Events);
+        const std::pair<const char *, const char *> copies[] = {{"MA7A", "MA7Aa"},
+                                                                {"GE7B", "GE7Ba"}};
+        for (const auto &[event, copy] : copies) {
+            const QStringList original = resourcesOf(d, event);
+            QVERIFY(!original.isEmpty());
+            f.frame.pickCode(findCode(d, event));
+            updateViewCommands(*events);
+            auto *duplicate = events->findChild<QAction *>("events.duplicate");
+            QVERIFY(duplicate && duplicate->isEnabled());
+            driver.input(QStringLiteral("New code for \"%1\" ?").arg(copy), copy);
+            duplicate->trigger();
+            QVERIFY2(driver.finished(), qPrintable(driver.problems()));
+            QCOMPARE(resourcesOf(d, copy), original);
+            QCOMPARE(resourcesOf(d, event), original);
+        }
+
+        driver.file(saved);
+        f.frame.action("file.saveAs")->trigger();
+        QVERIFY2(driver.finished(), qPrintable(driver.problems()));
+        auto back = makeScheduleData();
+        QVERIFY(readDataFile(saved.toStdString(), *back).has_value());
+        for (const auto &[event, copy] : copies)
+            QCOMPARE(resourcesOf(*back, copy), resourcesOf(*back, event));
+    }
+
     void timetablerSplitsReschedulesAndRenames()
     {
         const QString saved = folder("tools") + "/tools.qvf";

@@ -128,6 +128,7 @@ void installViewCommands(ViewForm &view, const std::vector<ViewCommand> &rows)
         if (row.run) {
             const auto run = row.run;
             QObject::connect(action, &QAction::triggered, &view, [&view, run] {
+                view.finishEditing();
                 run(view);
                 updateViewCommands(view);
             });

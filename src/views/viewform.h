@@ -37,6 +37,10 @@ public:
     virtual void refresh() = 0;
     // The frame's current code changed (another view picked it).
     virtual void followCurrentCode() {}
+    // Ends an edit the user left open in the view (a cell typed into): what was typed is stored
+    // or refused now, so the command that runs next reads what the user sees. Every command of
+    // the view's table calls it first.
+    virtual void finishEditing() {}
 
     // The window hosting the view; nullptr while the view stands alone (tests of its drawing).
     ViewHost *host() const { return m_host; }

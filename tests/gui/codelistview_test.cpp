@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QTableView>
 #include <QtTest>
 
@@ -253,6 +254,57 @@ private slots:
         QVERIFY(model.setData(model.index(0, codeColumn), " ALG "));
         QTRY_COMPARE(codesShown(*view), QStringList{"ALG"});
         QVERIFY2(host.ui.finished(), host.ui.problems().c_str());
+    }
+
+    // A cell typed into is stored before any command of the view reads the code: Return opens
+    // the collections editor on what was typed, and the editor's OK keeps it.
+    void returnInAnEditedCellOpensTheEditorOnTheNewText()
+    {
+        struct Case
+        {
+            const char *name;
+            bool events;
+            ListField field;
+            const char *typed;
+        };
+        const Case cases[] = {
+            {"resource code", false, ListField::Code, "TX"},
+            {"resource name", false, ListField::Name, "Teacher X"},
+            {"event code", true, ListField::Code, "ALG"},
+            {"event name", true, ListField::Name, "Algebra"},
+        };
+        for (const Case &c : cases) {
+            auto d = school();
+            TestHost host(*d);
+            ViewOptions options;
+            auto view = c.events
+                            ? std::unique_ptr<CodeListForm>(hosted<TCodesForm>(*d, host, options))
+                            : std::unique_ptr<CodeListForm>(hosted<TRefForm>(*d, host, options));
+            const CodeId code = view->selectedCode();
+            QVERIFY2(code != 0, c.name);
+            const QModelIndex cell = view->model()->index(0, columnOf(*view->model(), c.field));
+            view->table()->setCurrentIndex(cell);
+            view->table()->edit(cell);
+            auto *editor = qobject_cast<QLineEdit *>(view->table()->indexWidget(cell));
+            QVERIFY2(editor, c.name);
+            editor->selectAll();
+            QTest::keyClicks(editor, c.typed);
+
+            const auto field = [&c](const std::string &codeText, const std::string &nameText) {
+                return QString::fromStdString(c.field == ListField::Code ? codeText : nameText);
+            };
+            QString shown;
+            host.session = [&](CollectionsEditor &e) {
+                shown = field(e.codeText(), e.nameText());
+                e.commit();
+            };
+            QTest::keyClick(editor, Qt::Key_Return);
+            QCoreApplication::processEvents();
+            QVERIFY2(!host.session, c.name);
+            QCOMPARE(shown, QString(c.typed));
+            QCOMPARE(field(d->codes[code].code.str(), d->codes[code].name.str()), QString(c.typed));
+            QVERIFY2(host.ui.finished(), host.ui.problems().c_str());
+        }
     }
 
     // "Select font" starts on the lists' font; a cancelled choice changes nothing, a chosen

@@ -3,6 +3,7 @@
 #include "commands/codelists/codelistcommands.h"
 #include "views/codelists/codelisttools.h"
 
+#include <QAbstractItemDelegate>
 #include <QAction>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -84,6 +85,19 @@ void CodeListForm::followCurrentCode()
         selectCode(m_d.currentCode);
 }
 
+void CodeListForm::finishEditing()
+{
+    // The list opens no editor of its own, so an editor on the current cell is the user's edit.
+    const QModelIndex index = m_table->currentIndex();
+    QWidget *editor = index.isValid() ? m_table->indexWidget(index) : nullptr;
+    if (!editor)
+        return;
+    // What the delegate does on Return in the editor, before the key can reach a command.
+    QAbstractItemDelegate *delegate = m_table->itemDelegateForIndex(index);
+    emit delegate->commitData(editor);
+    emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
 CodeId CodeListForm::selectedCode() const
 {
     return m_model->codeAt(m_table->currentIndex().row());
@@ -121,6 +135,8 @@ void CodeListForm::sortByHeader(int section)
     ViewHost *h = host();
     if (!h || m_model->codeCount() == 0 || section < 0 || section >= m_model->columnCount())
         return;
+    // The sort rebuilds the list: a cell still being edited is stored first.
+    finishEditing();
     const Settings::Preferences &prefs = h->settings().preferences;
     const bool sorted = sortListByField(h->data(), h->prompter(), kind(), m_model->fieldAt(section),
                                         prefs.lockSort, prefs.categorySort[0], m_sortDirections);

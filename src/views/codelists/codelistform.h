@@ -35,6 +35,8 @@ public:
 
     void refresh() override;
     void followCurrentCode() override;
+    // A cell edited in place is stored (checked as the dialogs check it) and its editor closed.
+    void finishEditing() override;
 
     CodeListModel *model() const { return m_model; }
     QTableView *table() const { return m_table; }

@@ -7,18 +7,20 @@
 
 #include "commands/collections/collectionseditor.h"
 #include "commands/collections/modifycollections.h"
+#include "engine/codeedits.h"
 #include "engine/codetable.h"
 #include "engine/collections.h"
 #include "engine/dump.h"
 #include "shell/dialogs/collectionsdialog.h"
-#include "shell/mainframe.h"
 #include "shell/dialogs/modifycollectionsdialog.h"
+#include "shell/mainframe.h"
 #include "support/fixture.h"
 #include "ui/scripteddialogs.h"
 #include "views/qtext.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -62,6 +64,45 @@ class CollectionsDialogTest : public QObject
     Q_OBJECT
 
 private slots:
+    // A new code: the proposed code is selected, so what the user types replaces it; the name
+    // field shows its prompt without holding it, so Return right after the code stores the code
+    // as the name; the category box offers the named categories only.
+    void aNewCodeStartsSelectedAndItsNamePromptIsNeverStored()
+    {
+        auto d = makeScheduleData();
+        FixtureBuilder f(*d);
+        buildSchool(f);
+        QVERIFY(setCategoryLists(*d, d->eventCategories.view(), "G:Groups$T:Teachers$",
+                                 d->bookingKinds.view()));
+        ScriptedDialogs ui;
+        Prompter p(ui);
+        CollectionsEditor editor(*d, p, CollectionsMode::Resource, 0, 2);
+        TCourseDualBox dialog(editor);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QLineEdit *code = dialog.codeEdit();
+        QCOMPARE(QApplication::focusWidget(), code);
+        QCOMPARE(code->selectedText(), QString("Resource_#6"));
+        QTest::keyClicks(code, "T9");
+        QCOMPARE(code->text(), QString("T9"));
+        QCOMPARE(dialog.nameEdit()->text(), QString());
+        QCOMPARE(dialog.nameEdit()->placeholderText(), QString("Enter a name for \"T9\""));
+        auto *category = dialog.findChild<QComboBox *>();
+        QStringList offered;
+        for (int i = 0; i < category->count(); ++i)
+            offered << category->itemText(i);
+        QCOMPARE(offered, QStringList({"Groups (2)", "Teachers (3)"}));
+        QCOMPARE(category->currentText(), QString("Teachers (3)"));
+
+        QTest::keyClick(code, Qt::Key_Return);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        const CodeId made = findCode(*d, "T9");
+        QVERIFY(made != 0);
+        QCOMPARE(d->codes[made].name.str(), std::string("T9"));
+        QCOMPARE(categoryOf(*d, made), 2);
+        QVERIFY2(ui.finished(), ui.problems().c_str());
+    }
+
     void editorDialogShowsTheEditorAndForwardsClicks()
     {
         auto d = makeScheduleData();

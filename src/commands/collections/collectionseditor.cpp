@@ -71,6 +71,21 @@ void lowerAllocation(ScheduleData &d, CodeId e, int planned)
     storeWeekAllocation(d, e, wa);
 }
 
+// The name of category k of events or resources: its item of the category list without the
+// letter in front ("T:Teachers" names "Teachers"); empty when the list names no category k.
+std::string categoryLabel(const ScheduleData &d, bool events, int k)
+{
+    const std::string item =
+        listItem((events ? d.eventCategories : d.resourceCategories).view(), k);
+    const auto colon = item.find(':');
+    return colon == std::string::npos ? item : item.substr(colon + 1);
+}
+
+bool namedCategory(const ScheduleData &d, bool events, int k)
+{
+    return !categoryLabel(d, events, k).empty();
+}
+
 } // namespace
 
 std::string collectionsLine(const ScheduleData &d, CodeId c, int row, bool allFields)
@@ -119,8 +134,16 @@ void CollectionsEditor::load(CodeId c, int newCategory)
     } else {
         const int number = (eventMode() ? m_d.eventList[0] : m_d.resourceList[0]) + 1;
         m_codeText = fill("{}_#{}", eventMode() ? "Event" : "Resource", number);
-        m_nameText = fill("Enter a name for \"{}\"", m_codeText);
+        m_nameText.clear(); // the field shows namePrompt() until the user fills it
         m_category = std::clamp(newCategory, 1, MaxCategories);
+        if (!namedCategory(m_d, eventMode(), m_category)) {
+            for (int k = 1; k <= MaxCategories; ++k) {
+                if (namedCategory(m_d, eventMode(), k)) {
+                    m_category = k;
+                    break;
+                }
+            }
+        }
         m_planned = eventMode() ? 1 : 0;
         m_locked = false;
         m_saved.clear();
@@ -187,6 +210,31 @@ void CollectionsEditor::enterNameField()
     if (m_d.modified && (m_d.codeCount + 1) % 200 == 0)
         m_p.infoDlg("You have added some new codes.\nPlease remember to save your data regularly "
                     "on disk.");
+}
+
+std::string CollectionsEditor::namePrompt() const
+{
+    return m_code == 0 ? fill("Enter a name for \"{}\"", m_codeText) : std::string();
+}
+
+std::vector<CategoryChoice> CollectionsEditor::categoryChoices() const
+{
+    std::array<int, MaxCategories + 1> counts{};
+    for (int c = 1; c <= m_d.codeCount; ++c) {
+        const auto code = static_cast<CodeId>(c);
+        if (validCode(m_d, code) && m_d.codes[code].isEvent() == eventMode())
+            ++counts[static_cast<std::size_t>(std::clamp(categoryOf(m_d, code), 0, MaxCategories))];
+    }
+    std::vector<CategoryChoice> out;
+    for (int k = 1; k <= MaxCategories; ++k) {
+        std::string name = categoryLabel(m_d, eventMode(), k);
+        if (name.empty() && k != m_category)
+            continue;
+        if (name.empty())
+            name = std::to_string(k);
+        out.push_back({k, fill("{} ({})", name, counts[static_cast<std::size_t>(k)])});
+    }
+    return out;
 }
 
 int CollectionsEditor::plannedMinimum() const
@@ -601,8 +649,9 @@ bool CollectionsEditor::acceptCode(std::string &text)
         if (problem.empty())
             return true;
         m_p.warnDlg(problem);
-        const auto answer =
-            m_p.input("New code", fill("Enter new code for \"{}\":", m_nameText), text, CodeLength);
+        const auto answer = m_p.input(
+            "New code", fill("Enter new code for \"{}\":", m_nameText.empty() ? text : m_nameText),
+            text, CodeLength);
         if (!answer)
             return false;
         text = *answer;
@@ -629,6 +678,8 @@ CommitResult CollectionsEditor::commit()
             return CommitResult::Abandoned;
     }
     m_codeText = text;
+    if (m_code == 0 && !m_nameEntered && m_nameText.empty())
+        m_nameText = m_codeText;
 
     // Codes are held by their text across the insertion, which may renumber the table.
     std::vector<std::string> linked;

@@ -57,6 +57,13 @@ enum class SlotScope { Day, Row, Week };
 // fields of the code lists, separated by two blanks.
 std::string collectionsLine(const ScheduleData &d, CodeId c, int row, bool allFields);
 
+// An item of the category box: a category of the editor's kind and what the box shows for it.
+struct CategoryChoice
+{
+    int category = 0;  // 1..7
+    std::string label; // "Teachers (12)": the name and the number of codes in the category
+};
+
 enum class CommitResult {
     Stored,    // everything stored; the dialog closes
     KeepOpen,  // stored, but the user wants to go on editing (adding resources)
@@ -107,6 +114,14 @@ public:
     // The user enters the name field. The first time for a new code the name becomes the code;
     // every 200th new code of an unsaved data set comes with a reminder to save.
     void enterNameField();
+    // What the empty name field of a new code shows, never its text ("Enter a name for "T4"");
+    // empty for a stored code. A new code whose name field was never entered is stored with its
+    // code as its name, as entering the field would have given it.
+    std::string namePrompt() const;
+    // The categories the code can be put in: those of its kind that have a name, in order, and
+    // the code's own category when it has none. A new code starts on the category it was
+    // opened with when that one has a name, else on the first category that has one.
+    std::vector<CategoryChoice> categoryChoices() const;
     int plannedMinimum() const;
     int plannedMaximum() const;
     bool changed() const { return m_changed; }

@@ -29,22 +29,6 @@ namespace quivra {
 
 namespace {
 
-// The names of the categories of one kind, 1..7 ("" where none is named).
-QStringList categoryNames(const ScheduleData &d, bool events)
-{
-    QStringList names;
-    const QString list = toQString((events ? d.eventCategories : d.resourceCategories).view());
-    for (const QString &item : list.split(QLatin1Char('$'))) {
-        if (names.size() == MaxCategories)
-            break;
-        const auto colon = item.indexOf(QLatin1Char(':'));
-        names.append(colon >= 0 ? item.mid(colon + 1) : item);
-    }
-    while (names.size() < MaxCategories)
-        names.append(QString());
-    return names;
-}
-
 QListWidgetItem *codeItem(const ScheduleData &d, CodeId c, int row, bool allFields)
 {
     auto *item = new QListWidgetItem(toQString(allFields ? collectionsLine(d, c, row, true)
@@ -73,9 +57,6 @@ TCourseDualBox::TCourseDualBox(CollectionsEditor &editor, QWidget *parent)
     m_lock->setVisible(events);
     m_category->setToolTip("Select a suitable category (edit category names in "
                            "\"Options/Categories\")");
-    const QStringList names = categoryNames(editor.data(), events);
-    for (int k = 1; k <= MaxCategories; ++k)
-        m_category->addItem(names[k - 1].isEmpty() ? QString::number(k) : names[k - 1], k);
     for (QListWidget *list : {m_left, m_right})
         list->setSelectionMode(QAbstractItemView::ExtendedSelection);
 
@@ -287,8 +268,8 @@ TCourseDualBox::TCourseDualBox(CollectionsEditor &editor, QWidget *parent)
             m_editor.setLocked(on);
     });
     connect(m_category, &QComboBox::currentIndexChanged, this, [this](int index) {
-        if (!m_refreshing) {
-            m_editor.setCategory(index + 1);
+        if (!m_refreshing && index >= 0) {
+            m_editor.setCategory(m_category->itemData(index).toInt());
             refresh();
         }
     });
@@ -296,6 +277,7 @@ TCourseDualBox::TCourseDualBox(CollectionsEditor &editor, QWidget *parent)
     connect(m_code, &QLineEdit::textChanged, this, [this](const QString &text) {
         if (!m_refreshing)
             m_editor.setCodeText(fromQString(text));
+        m_name->setPlaceholderText(toQString(m_editor.namePrompt()));
     });
     connect(m_name, &QLineEdit::textChanged, this, [this](const QString &text) {
         if (!m_refreshing)
@@ -308,6 +290,30 @@ TCourseDualBox::TCourseDualBox(CollectionsEditor &editor, QWidget *parent)
             m_editor.setPlanned(value);
     });
     refresh();
+    // A new code's proposed code is selected, so what the user types replaces it.
+    if (editor.isNew()) {
+        m_code->setFocus();
+        m_code->selectAll();
+    }
+}
+
+// The category box offers the editor's choices and shows its category; it is filled anew only
+// when the choices changed, so the box is never rebuilt under its own signal for nothing.
+void TCourseDualBox::fillCategories()
+{
+    const std::vector<CategoryChoice> choices = m_editor.categoryChoices();
+    bool same = m_category->count() == static_cast<int>(choices.size());
+    for (int i = 0; same && i < m_category->count(); ++i) {
+        const CategoryChoice &c = choices[static_cast<std::size_t>(i)];
+        same = m_category->itemData(i).toInt() == c.category &&
+               m_category->itemText(i) == toQString(c.label);
+    }
+    if (!same) {
+        m_category->clear();
+        for (const CategoryChoice &c : choices)
+            m_category->addItem(toQString(c.label), c.category);
+    }
+    m_category->setCurrentIndex(m_category->findData(m_editor.category()));
 }
 
 bool TCourseDualBox::eventFilter(QObject *watched, QEvent *event)
@@ -377,10 +383,11 @@ void TCourseDualBox::refresh()
     setWindowTitle(toQString(m_editor.caption()));
     m_code->setText(toQString(m_editor.codeText()));
     m_name->setText(toQString(m_editor.nameText()));
-    m_category->setCurrentIndex(m_editor.category() - 1);
     m_planned->setRange(m_editor.plannedMinimum(), m_editor.plannedMaximum());
     m_planned->setValue(m_editor.planned());
     m_lock->setChecked(m_editor.locked());
+    m_name->setPlaceholderText(toQString(m_editor.namePrompt()));
+    fillCategories();
     if (m_editor.code() != 0) {
         const CodeRecord &r = d.codes[m_editor.code()];
         m_panels->setText(QString("PLANNED %1   ALLOCATED %2   SCHEDULED %3   LINKS %4x")
@@ -561,16 +568,9 @@ void TCourseDualBox::addListActions(QListWidget *list)
         const CodeId c = item ? static_cast<CodeId>(item->data(Qt::UserRole).toInt()) : 0;
         const bool events = c != 0 ? d.codes[c].isEvent() : m_editor.eventMode();
         const int category = c != 0 ? categoryOf(d, c) : m_editor.category();
-        if (m_editor.renameCategory(events, category)) {
-            // The category box names them too.
-            const QStringList names = categoryNames(d, m_editor.eventMode());
-            m_refreshing = true;
-            for (int k = 1; k <= MaxCategories; ++k)
-                m_category->setItemText(k - 1,
-                                        names[k - 1].isEmpty() ? QString::number(k) : names[k - 1]);
-            m_refreshing = false;
+        // The category box names them too.
+        if (m_editor.renameCategory(events, category))
             refresh();
-        }
     });
     add(
         "Select All", [list] { list->selectAll(); }, QKeySequence(Qt::CTRL | Qt::Key_A));

@@ -65,6 +65,7 @@ private:
     QListWidget *focusList() const;
     void addListActions(QListWidget *list);
     void addGridActions();
+    void fillCategories();
 
     CollectionsEditor &m_editor;
     QLineEdit *m_code;

@@ -328,6 +328,96 @@ TEST_F(CollectionsEditorTest, ANewCodesNameStartsAsItsCodeWithAReminderEvery200C
     EXPECT_EQ(art.nameText(), "Name of ART");
 }
 
+// The name field of a new code shows a prompt and holds nothing: a name never entered is the
+// code, one entered and cleared stays empty, one typed is kept; the prompt is never stored.
+TEST_F(CollectionsEditorTest, ANewCodesNamePromptIsNeverItsName)
+{
+    struct Case
+    {
+        const char *name;
+        bool entered;      // the user went into the name field
+        const char *typed; // then left this in it (nullptr: nothing typed)
+        const char *stored;
+    };
+    const Case cases[] = {
+        {"never entered", false, nullptr, "T9"},
+        {"entered and cleared", true, "", ""},
+        {"typed", true, "Teacher Nine", "Teacher Nine"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        CollectionsEditor e(*d, p, CollectionsMode::Resource, 0);
+        EXPECT_EQ(e.nameText(), "");
+        EXPECT_EQ(e.namePrompt(), "Enter a name for \"" + e.codeText() + "\"");
+        e.setCodeText("T9");
+        EXPECT_EQ(e.namePrompt(), "Enter a name for \"T9\"");
+        if (c.entered)
+            e.enterNameField();
+        if (c.typed)
+            e.setNameText(c.typed);
+        ASSERT_EQ(e.commit(), CommitResult::Stored);
+        EXPECT_EQ(d->codes[id("T9")].name.str(), c.stored);
+        EXPECT_EQ(e.namePrompt(), "") << "a stored code has no prompt";
+        ASSERT_TRUE(deleteCode(*d, id("T9")));
+    }
+    EXPECT_TRUE(ui.finished()) << ui.problems();
+}
+
+// The category box offers the categories that have a name, with the number of codes in each,
+// and the code's own category when it has none; a new code starts on the category it was opened
+// with, or on the first named one when that has no name.
+TEST_F(CollectionsEditorTest, TheCategoryBoxOffersNamedCategories)
+{
+    // Events: 1 and 3 named, 2 an empty item; resources: 1 and 2 named.
+    ASSERT_TRUE(setCategoryLists(*d, "l:Lessons$$x:Exams$", "G:Groups$T:Teachers$",
+                                 d->bookingKinds.view()));
+    setCodesCategory(*d, {id("IDLE")}, 2);
+    struct Case
+    {
+        const char *name;
+        CollectionsMode mode;
+        const char *code; // nullptr: a new code
+        int opened;       // a new code's category
+        int starts;
+        std::vector<std::string> offered;
+    };
+    const std::vector<Case> cases = {
+        {"new resource, named category",
+         CollectionsMode::Resource,
+         nullptr,
+         2,
+         2,
+         {"1 Groups (2)", "2 Teachers (3)"}},
+        {"new resource, unnamed category",
+         CollectionsMode::Resource,
+         nullptr,
+         5,
+         1,
+         {"1 Groups (2)", "2 Teachers (3)"}},
+        {"new event, unnamed category",
+         CollectionsMode::Event,
+         nullptr,
+         2,
+         1,
+         {"1 Lessons (2)", "3 Exams (0)"}},
+        {"event in an unnamed category",
+         CollectionsMode::Event,
+         "IDLE",
+         0,
+         2,
+         {"1 Lessons (2)", "2 2 (1)", "3 Exams (0)"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        CollectionsEditor e(*d, p, c.mode, c.code ? id(c.code) : 0, c.opened);
+        EXPECT_EQ(e.category(), c.starts);
+        std::vector<std::string> offered;
+        for (const CategoryChoice &choice : e.categoryChoices())
+            offered.push_back(std::to_string(choice.category) + " " + choice.label);
+        EXPECT_EQ(offered, c.offered);
+    }
+}
+
 TEST_F(CollectionsEditorTest, TheSeatsPanelWeighsTheRoomsAgainstTheOtherResources)
 {
     auto school = makeScheduleData();

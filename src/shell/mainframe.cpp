@@ -216,8 +216,16 @@ bool TFrameForm::eventFilter(QObject *watched, QEvent *event)
     return QMainWindow::eventFilter(watched, event);
 }
 
+void TFrameForm::finishViewEdits()
+{
+    for (ViewForm *view : m_views)
+        if (view)
+            view->finishEditing();
+}
+
 void TFrameForm::closeEvent(QCloseEvent *event)
 {
+    finishViewEdits();
     if (exitProgram(*m_session))
         event->accept();
     else
@@ -515,6 +523,7 @@ void TFrameForm::buildCommands()
         if (command.run) {
             const auto run = command.run;
             connect(action, &QAction::triggered, this, [this, run] {
+                finishViewEdits();
                 run();
                 updateCommands();
             });

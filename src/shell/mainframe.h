@@ -155,6 +155,9 @@ private:
     // A view picked `code`: it becomes the current code and the other views follow it.
     void onCurrentCodeChanged(ViewForm *from, CodeId code);
     void hookSession();
+    // Stores what the user left typed into a view's cell, before a command of the frame or the
+    // end of the program reads the data set.
+    void finishViewEdits();
 
     ScheduleData &m_d;
     QtDialogs m_dialogs;

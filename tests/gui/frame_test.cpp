@@ -5,8 +5,8 @@
 #include "modaldriver.h"
 
 #include "commands/file/filecommands.h"
-#include "commands/session.h"
 #include "commands/file/startup.h"
+#include "commands/session.h"
 #include "engine/codetable.h"
 #include "files/datafile.h"
 #include "shell/mainframe.h"
@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -260,6 +261,38 @@ private slots:
         QVERIFY(session.exitRequested);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), bytes);
+    }
+
+    // A name left typed into the Events view's list is stored before a command of the frame
+    // runs: File|Save writes it.
+    void saveStoresACellStillBeingEdited()
+    {
+        FrameFixture f;
+        const QString path = writeFixture("edited.qvf");
+        QVERIFY(f.open(path));
+        f.frame.show();
+        auto *events = static_cast<TCodesForm *>(f.frame.view(ViewTag::Events));
+        CodeListModel &model = *events->model();
+        int nameColumn = -1;
+        for (int c = 0; c < model.columnCount(); ++c)
+            if (model.fieldAt(c) == ListField::Name)
+                nameColumn = c;
+        const CodeId math = FixtureBuilder(*f.d).id("MATH");
+        const QModelIndex cell = model.index(model.rowOf(math), nameColumn);
+        QVERIFY(cell.isValid());
+        events->table()->setCurrentIndex(cell);
+        events->table()->edit(cell);
+        auto *editor = qobject_cast<QLineEdit *>(events->table()->indexWidget(cell));
+        QVERIFY(editor);
+        editor->setText("Algebra");
+
+        ModalDriver driver; // File|Save asks nothing here
+        f.frame.action("file.save")->trigger();
+        QVERIFY2(driver.finished(), qPrintable(driver.problems()));
+        auto back = makeScheduleData();
+        QVERIFY(readDataFile(path.toStdString(), *back).has_value());
+        QCOMPARE(back->codes[findCode(*back, "MATH")].name.str(), std::string("Algebra"));
+        QVERIFY(!f.d->modified);
     }
 
     // In an empty frame a click shows the start panel; its first button starts a new file.

@@ -9,6 +9,7 @@
 #include "engine/recount.h"
 #include "engine/totals.h"
 #include "engine/weekmatrix.h"
+#include "engine/weekstore.h"
 #include "optimise/optimiser.h"
 #include "optimise/weekcells.h"
 
@@ -31,6 +32,7 @@ struct Movable
     std::vector<std::uint16_t> rows; // distinct timetabled rows
     DayMasks start{};                // cells at the build
     DayMasks cells{};                // cells now
+    DayMasks pinned{};               // cells that stay: placed before the run
     int left = 0;                    // periods allocated in the week and not in `cells`
     int cap = 3;                     // longest block on one day
     std::uint32_t tabuUntil = 0;     // step before which pushing it out is penalised
@@ -52,7 +54,9 @@ public:
     {}
 
     // Takes the week from the matrix; false when nothing is left to place in it.
-    bool load(const std::vector<bool> &fixedEvent, const std::vector<bool> &completed);
+    // `placedBefore` (may be null) gives the cells that stay of each event without movePlaced.
+    bool load(const std::vector<bool> &fixedEvent, const std::vector<bool> &completed,
+              const PlacedCells *placedBefore);
     // Searches until nothing is left, the steps run out or a stop is requested; keeps the best.
     void search(Progress &progress, int placedBefore, bool &stopped);
     int leftAtStart() const { return m_leftAtStart; }
@@ -88,7 +92,8 @@ private:
     std::vector<std::size_t> m_hit; // scratch: events a candidate pushes out
 };
 
-bool WeekCompletion::load(const std::vector<bool> &fixedEvent, const std::vector<bool> &completed)
+bool WeekCompletion::load(const std::vector<bool> &fixedEvent, const std::vector<bool> &completed,
+                          const PlacedCells *placedBefore)
 {
     m_days = m.usedDays();
     m_bells = m.usedBells();
@@ -119,6 +124,11 @@ bool WeekCompletion::load(const std::vector<bool> &fixedEvent, const std::vector
             continue;
         mv.start = ev->cells;
         mv.cells = ev->cells;
+        if (!m_s.movePlaced) {
+            const DayMasks before = placedBefore ? placedBefore->in(e, m.week()) : ev->cells;
+            for (std::size_t day = 1; day <= MaxDays; ++day)
+                mv.pinned[day] = before[day] & ev->cells[day];
+        }
         mv.left = completed[e] ? std::max(ev->allowed - ev->placed, 0) : 0;
         mv.cap = std::max(m_s.maxPerDay, 1);
         mv.cap = std::max(mv.cap, (ev->allowed + m_days - 1) / std::max(m_days, 1));
@@ -130,7 +140,8 @@ bool WeekCompletion::load(const std::vector<bool> &fixedEvent, const std::vector
         const Movable &mv = m_events[i];
         for (const std::uint16_t r : mv.rows)
             for (int day = 1; day <= m_days; ++day) {
-                const std::uint32_t bells = mv.cells[static_cast<std::size_t>(day)];
+                const auto dd = static_cast<std::size_t>(day);
+                const std::uint32_t bells = mv.cells[dd] & ~mv.pinned[dd];
                 m_fixed[dayIndex(r, day)] &= ~bells;
                 m_movable[dayIndex(r, day)] |= bells;
                 setOwner(m_owner, r, day, bells, static_cast<std::int32_t>(i));
@@ -169,11 +180,13 @@ void WeekCompletion::give(std::size_t i, int day, std::uint32_t bells)
     }
 }
 
+// Takes out the event's cells of the day that may move; those placed before the run stay.
 void WeekCompletion::takeDay(std::size_t j, int day)
 {
     Movable &mv = m_events[j];
-    const std::uint32_t bells = mv.cells[static_cast<std::size_t>(day)];
-    mv.cells[static_cast<std::size_t>(day)] = 0;
+    const auto dd = static_cast<std::size_t>(day);
+    const std::uint32_t bells = mv.cells[dd] & ~mv.pinned[dd];
+    mv.cells[dd] = mv.pinned[dd];
     for (const std::uint16_t r : mv.rows) {
         m_movable[dayIndex(r, day)] &= ~bells;
         setOwner(m_owner, r, day, bells, -1);
@@ -212,7 +225,8 @@ bool WeekCompletion::chooseFor(std::size_t i, Candidate &chosen)
                 if (std::find(m_hit.begin(), m_hit.end(), j) != m_hit.end())
                     continue;
                 m_hit.push_back(j);
-                cost += bellCount(m_events[j].cells[static_cast<std::size_t>(day)]) *
+                const auto dd = static_cast<std::size_t>(day);
+                cost += bellCount(m_events[j].cells[dd] & ~m_events[j].pinned[dd]) *
                         static_cast<int>(m_events[j].rows.size());
                 if (m_events[j].tabuUntil > m_step)
                     tabu += TabuPenalty;
@@ -368,7 +382,8 @@ std::vector<CodeId> WeekCompletion::blockersOf(std::size_t i)
 }
 
 // Events that keep their cells in the week: locked ones (unless included), those with manually
-// chosen rooms in the week, and those in a conflict the week already holds.
+// chosen rooms in the week (unless placed periods may move), and those in a conflict the week
+// already holds.
 std::vector<bool> fixedEvents(const ScheduleData &d, const WeekMatrix &m,
                               const CompletionSettings &s)
 {
@@ -376,8 +391,9 @@ std::vector<bool> fixedEvents(const ScheduleData &d, const WeekMatrix &m,
     for (int c = 1; c <= d.codeCount; ++c)
         if (isLockedCode(d, static_cast<CodeId>(c)) && !s.includeLocked)
             fixed[static_cast<std::size_t>(c)] = true;
-    for (const CodeId e : manualRoomEvents(d, m))
-        fixed[e] = true;
+    if (!s.movePlaced)
+        for (const CodeId e : manualRoomEvents(d, m))
+            fixed[e] = true;
     for (const CodeId e : conflictingEvents(d, m))
         fixed[e] = true;
     markCoveringEvents(m, fixed);
@@ -417,15 +433,17 @@ CompletionResult completeTimetables(ScheduleData &d, const CompletionSettings &s
         completed[static_cast<std::size_t>(c)] =
             !s.markedOnly || (marks[static_cast<std::size_t>(c)] & 1);
 
+    const int manualBefore = manualRoomAssignments(d);
     Random random(s.seed);
     WeekMatrix m;
     ProgressRun run(progress, "Completion", 0);
     int placedBefore = 0;
     for (int w = first; w <= last && !result.stopped; ++w) {
         m.build(d, w);
+        holdManualRooms(d, m);
         const std::vector<bool> fixed = fixedEvents(d, m, s);
         WeekCompletion wc(m, s, random);
-        if (!wc.load(fixed, completed))
+        if (!wc.load(fixed, completed, s.placedBefore))
             continue;
         wc.search(progress, placedBefore, result.stopped);
         placedBefore += wc.leftAtStart() - wc.bestLeft();
@@ -436,6 +454,10 @@ CompletionResult completeTimetables(ScheduleData &d, const CompletionSettings &s
         }
         storeWeek(d, m, wc, result);
     }
+    // Room choices whose event moved away no longer hold.
+    if (result.moved > 0)
+        validityCleanup(d, first, last);
+    result.manualRoomsRemoved = std::max(manualBefore - manualRoomAssignments(d), 0);
     recount(d);
     for (int c = 1; c <= d.codeCount && c < static_cast<int>(marks.size()); ++c)
         d.codes[c].flags |= marks[static_cast<std::size_t>(c)];
@@ -457,6 +479,36 @@ CompletionResult completeTimetables(ScheduleData &d, const CompletionSettings &s
 {
     NullProgress progress;
     return completeTimetables(d, s, progress);
+}
+
+PlacedCells PlacedCells::of(const ScheduleData &d)
+{
+    PlacedCells placed;
+    const LectureIndex index(d);
+    WeekAllocation wa;
+    for (int i = 1; i <= d.eventList[0]; ++i) {
+        const CodeId e = d.eventList[i];
+        loadWeekAllocation(d, e, wa, index);
+        for (const LectureView &v : wa.timetable) {
+            if (v.word == 0 || isBookingWord(v.word) || !validTimetableLecture(d, v))
+                continue;
+            const std::uint32_t bells = bellSpan(v.startBell, v.endBell);
+            for (int w = v.startWeek; w <= v.endWeek; ++w) {
+                DayMasks &cells = placed.m_cells[(static_cast<std::uint32_t>(e) << 8) |
+                                                 static_cast<std::uint32_t>(w)];
+                for (int day = v.startDay; day <= v.endDay; ++day)
+                    cells[static_cast<std::size_t>(day)] |= bells;
+            }
+        }
+    }
+    return placed;
+}
+
+DayMasks PlacedCells::in(CodeId e, int week) const
+{
+    const auto it =
+        m_cells.find((static_cast<std::uint32_t>(e) << 8) | static_cast<std::uint32_t>(week));
+    return it == m_cells.end() ? DayMasks{} : it->second;
 }
 
 int storeCellChanges(ScheduleData &d, WeekMatrix &m, const std::vector<CellChange> &changes,

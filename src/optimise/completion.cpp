@@ -64,7 +64,9 @@ public:
     const std::vector<Movable> &events() const { return m_events; }
     const std::vector<DayMasks> &best() const { return m_best; }
     // The resources that stand most in the way of event `i` in the best week found.
-    std::vector<CodeId> blockersOf(std::size_t i);
+    // The resources that stand most in the way of event `i` in the best week found, each with
+    // its BlockReason bits.
+    std::vector<std::pair<CodeId, std::uint8_t>> blockersOf(const ScheduleData &d, std::size_t i);
 
 private:
     void give(std::size_t i, int day, std::uint32_t bells);
@@ -342,18 +344,46 @@ void WeekCompletion::search(Progress &progress, int placedBefore, bool &stopped)
     restoreBest();
 }
 
-std::vector<CodeId> WeekCompletion::blockersOf(std::size_t i)
+std::vector<std::pair<CodeId, std::uint8_t>> WeekCompletion::blockersOf(const ScheduleData &d,
+                                                                        std::size_t i)
 {
     const Movable &mv = m_events[i];
-    std::vector<std::pair<int, CodeId>> counts;
-    auto add = [&](std::uint16_t r) {
+    struct Count
+    {
+        int cells = 0;
+        CodeId resource = 0;
+        std::uint8_t reasons = 0;
+    };
+    std::vector<Count> counts;
+    // Why the row's cell is not free for the event.
+    auto reason = [&](std::uint16_t r, int day, int bell) -> std::uint8_t {
+        const std::uint32_t bit = bellSpan(bell, bell);
+        if (m_movable[dayIndex(r, day)] & bit)
+            return 0;
+        const CellWord cell = m.cell(r, day, bell);
+        const CodeId c = cellCode(d, cell);
+        if (isBookingCell(cell))
+            return roomOfSlot(d, m.week(), day, bell, m.resourceOfRow(r)) != 0 ? BlockedByManualRoom
+                                                                               : BlockedByBooking;
+        if (isLockedCode(d, c) && !m_s.includeLocked)
+            return BlockedByLocked;
+        if (findTriple(d, m.week(), day, bell, 0, 0, c) != 0)
+            return BlockedByManualRoom;
+        for (const Movable &other : m_events)
+            if (other.code == c && (other.pinned[static_cast<std::size_t>(day)] & bit))
+                return BlockedByPlacedBefore;
+        return BlockedByKept;
+    };
+    auto add = [&](std::uint16_t r, int day, int bell) {
         const CodeId c = m.resourceOfRow(r);
-        for (auto &p : counts)
-            if (p.second == c) {
-                ++p.first;
+        const std::uint8_t why = reason(r, day, bell);
+        for (Count &p : counts)
+            if (p.resource == c) {
+                ++p.cells;
+                p.reasons |= why;
                 return;
             }
-        counts.emplace_back(1, c);
+        counts.push_back({1, c, why});
     };
     for (int day = 1; day <= m_days; ++day)
         for (int bell = 1; bell <= m_bells; ++bell) {
@@ -368,16 +398,16 @@ std::vector<CodeId> WeekCompletion::blockersOf(std::size_t i)
                     only = r;
                 }
             if (busy == 1)
-                add(only);
+                add(only, day, bell);
         }
     std::stable_sort(counts.begin(), counts.end(),
-                     [](const auto &a, const auto &b) { return a.first > b.first; });
-    std::vector<CodeId> out;
+                     [](const Count &a, const Count &b) { return a.cells > b.cells; });
+    std::vector<std::pair<CodeId, std::uint8_t>> out;
     for (std::size_t k = 0; k < counts.size() && k < 3; ++k)
-        out.push_back(counts[k].second);
+        out.emplace_back(counts[k].resource, counts[k].reasons);
     if (out.empty())
         for (const std::uint16_t r : mv.rows)
-            out.push_back(m.resourceOfRow(r));
+            out.emplace_back(m.resourceOfRow(r), 0);
     return out;
 }
 
@@ -449,8 +479,14 @@ CompletionResult completeTimetables(ScheduleData &d, const CompletionSettings &s
         placedBefore += wc.leftAtStart() - wc.bestLeft();
         for (std::size_t i = 0; i < wc.events().size(); ++i) {
             const Movable &mv = wc.events()[i];
-            if (mv.left > 0)
-                result.unplaced.push_back({mv.code, w, mv.left, wc.blockersOf(i)});
+            if (mv.left > 0) {
+                CompletionLeft left{mv.code, w, mv.left, {}, {}};
+                for (const auto &[resource, why] : wc.blockersOf(d, i)) {
+                    left.blockers.push_back(resource);
+                    left.reasons.push_back(why);
+                }
+                result.unplaced.push_back(std::move(left));
+            }
         }
         storeWeek(d, m, wc, result);
     }
@@ -586,8 +622,21 @@ std::string completionReport(const ScheduleData &d, const CompletionResult &r)
     for (const CompletionLeft &l : r.unplaced) {
         text += d.codes[l.event].code.str() + " (week " + std::to_string(l.week) +
                 "): " + std::to_string(l.periods) + " periods, blocked by ";
-        for (std::size_t k = 0; k < l.blockers.size(); ++k)
+        for (std::size_t k = 0; k < l.blockers.size(); ++k) {
             text += (k ? ", " : "") + d.codes[l.blockers[k]].code.str();
+            const std::uint8_t why = k < l.reasons.size() ? l.reasons[k] : 0;
+            std::string words;
+            for (const auto &[bit, word] :
+                 {std::pair{BlockedByBooking, "booked"},
+                  std::pair{BlockedByManualRoom, "room chosen by hand"},
+                  std::pair{BlockedByLocked, "locked"},
+                  std::pair{BlockedByPlacedBefore, "placed before the run"},
+                  std::pair{BlockedByKept, "kept in place"}})
+                if (why & bit)
+                    words += (words.empty() ? "" : ", ") + std::string(word);
+            if (!words.empty())
+                text += " (" + words + ")";
+        }
         text += '\n';
     }
     return text;

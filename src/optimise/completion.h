@@ -73,12 +73,24 @@ struct CompletionSettings
 // An event the run could not complete in one week, with the resources that stand in its way
 // most: those whose timetables are full (booked or holding periods that stay) in the cells where
 // the event's other timetables are free, most cells first.
+// Why a resource's cells stand in the way (bits of CompletionLeft::reasons).
+enum BlockReason : std::uint8_t {
+    BlockedByBooking = 1,      // the resource's own bookings
+    BlockedByManualRoom = 2,   // a room chosen by hand (for another event or the one there)
+    BlockedByLocked = 4,       // periods of locked events
+    BlockedByPlacedBefore = 8, // periods placed before the run, which stay
+    BlockedByKept = 16,        // periods that stay for another reason (a conflict, a booking
+                               // under them)
+};
+
 struct CompletionLeft
 {
     CodeId event = 0;
     int week = 0;
     int periods = 0;
     std::vector<CodeId> blockers;
+    std::vector<std::uint8_t> reasons; // per blocker: BlockReason bits; 0 when only periods
+                                       // the run itself could have moved are there
 };
 
 struct CompletionResult
@@ -120,7 +132,8 @@ int storeCellChanges(ScheduleData &d, WeekMatrix &m, const std::vector<CellChang
 void markCoveringEvents(const WeekMatrix &m, std::vector<bool> &marks);
 
 // The text of what could not be placed: one line per event, "CODE (week W): N periods, blocked
-// by R1, R2", or empty.
+// by R1 (why), R2", or empty. The why names the reasons of the blocker's cells: "booked", "room
+// chosen by hand", "locked", "placed before the run", "kept in place".
 std::string completionReport(const ScheduleData &d, const CompletionResult &r);
 
 } // namespace quivra

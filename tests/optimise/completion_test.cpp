@@ -107,9 +107,9 @@ TEST(Completion, PlantedInstitutionsAreCompletedWithoutConflicts)
 
 // E1 (teacher T1) sits on day 1; E2 needs T1 and G1, and G1 is booked on day 2. With placed
 // periods allowed to move, completion places E2 by moving E1 to day 2, unless E1 must stay
-// (locked, placed over a booking): then E2 is reported, blocked by T1 and G1. Without that
-// permission E1, placed before the run, stays, and so does an E1 with a room chosen by hand; with
-// it, that E1 moves too and the room choice it leaves behind is counted as removed.
+// (locked, placed over a booking): then E2 is reported, blocked by T1 and G1, with why. Without
+// that permission E1, placed before the run, stays, and so does an E1 with a room chosen by hand;
+// with it, that E1 moves too and the room choice it leaves behind is counted as removed.
 TEST(Completion, MovesWhatBlocksOnlyWhenAllowedAndFree)
 {
     enum class Hold { None, Locked, ManualRoom, LockedButIncluded, OverBooking };
@@ -120,12 +120,15 @@ TEST(Completion, MovesWhatBlocksOnlyWhenAllowedAndFree)
         bool e2Placed;
         int e1Day;
         int manualRoomsRemoved;
+        const char *why = ""; // what the report says about T1 when E2 is left
     };
     for (const Case c :
-         {Case{Hold::None, true, true, 2, 0}, Case{Hold::None, false, false, 1, 0},
-          Case{Hold::Locked, true, false, 1, 0}, Case{Hold::ManualRoom, false, false, 1, 0},
+         {Case{Hold::None, true, true, 2, 0},
+          Case{Hold::None, false, false, 1, 0, "placed before the run"},
+          Case{Hold::Locked, true, false, 1, 0, "locked"},
+          Case{Hold::ManualRoom, false, false, 1, 0, "room chosen by hand"},
           Case{Hold::ManualRoom, true, true, 2, 1}, Case{Hold::LockedButIncluded, true, true, 2, 0},
-          Case{Hold::OverBooking, true, false, 1, 0}}) {
+          Case{Hold::OverBooking, true, false, 1, 0, "kept in place"}}) {
         SCOPED_TRACE(testing::Message()
                      << static_cast<int>(c.hold) << " move placed " << c.movePlaced);
         auto d = makeScheduleData();
@@ -163,7 +166,8 @@ TEST(Completion, MovesWhatBlocksOnlyWhenAllowedAndFree)
             ASSERT_EQ(r.unplaced.size(), 1u);
             EXPECT_EQ(r.unplaced[0].event, f.id("E2"));
             EXPECT_EQ(r.left, 1);
-            EXPECT_EQ(completionReport(*d, r), "E2 (week 1): 1 periods, blocked by T1, G1\n");
+            EXPECT_EQ(completionReport(*d, r), "E2 (week 1): 1 periods, blocked by T1 (" +
+                                                   std::string(c.why) + "), G1 (booked)\n");
         }
     }
 }

@@ -442,7 +442,8 @@ TEST(OptimisationSessionRun, TheInitialSolutionCompletesWhatItLeaves)
         if (complete) {
             EXPECT_EQ(run.lines.back(), "Completion: 1 periods placed, 1 events moved.");
         } else if (c.complete) {
-            EXPECT_EQ(run.lines.back(), "E3 (week 1): 1 periods, blocked by T1, G1");
+            EXPECT_EQ(run.lines.back(), "E3 (week 1): 1 periods, blocked by T1 (placed before the "
+                                        "run), G1 (booked)");
             EXPECT_EQ(d->codes[f.id("E1")].scheduled, 1);
         }
         EXPECT_EQ(d->codes[f.id("E3")].flags & LinkMarksMask, 1);

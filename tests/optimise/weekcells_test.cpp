@@ -84,7 +84,8 @@ TEST(ManualRooms, EveryPlacerTreatsAManualRoomAsTaken)
         EXPECT_EQ(manualTriple(*d, 1).room, f.id("R1"));
         EXPECT_EQ(conflictsInWeeks(*d, 1, 1), 0);
         if (!unplaced.empty()) {
-            EXPECT_EQ(unplaced, "E3 (week 1): 1 periods, blocked by R1, T2\n");
+            EXPECT_EQ(unplaced,
+                      "E3 (week 1): 1 periods, blocked by R1 (room chosen by hand), T2 (booked)\n");
         }
     }
 }

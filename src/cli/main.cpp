@@ -45,16 +45,21 @@ constexpr const char *UsageText =
     "  convert IN OUT                             read IN and write it as OUT (.qvf or .qvx)\n"
     "  import FILE ADD.qvx --rule N --out OUT [--json]\n"
     "                                             add a text file to FILE by rule 1..4\n"
-    "  schedule FILE --out OUT [--seed N] [--specified-only] [--remove-conflicts] [--json]\n"
+    "  schedule FILE --out OUT [--seed N] [--specified-only] [--move-placed]\n"
+    "           [--remove-conflicts] [--json]\n"
     "                                             place every allocated period not yet placed\n"
     "                                             (--specified-only: the initial solution alone,\n"
-    "                                             without the completion that moves what blocks)\n"
+    "                                             without the completion that moves what blocks;\n"
+    "                                             --move-placed: the completion may move periods\n"
+    "                                             placed before the run, too)\n"
     "  optimise FILE --out OUT [--seed N] [--seconds S | --rounds R] [--weights w1,...,w7]\n"
-    "           [--reference | --specified-only] [--remove-conflicts] [--json]\n"
+    "           [--reference | --specified-only] [--move-placed] [--remove-conflicts] [--json]\n"
     "                                             reduce the weighted gaps of the timetables\n"
     "                                             (with --seconds the search goes on for S\n"
     "                                             seconds unless no gap is left; --reference or\n"
-    "                                             --specified-only: the descent alone)\n"
+    "                                             --specified-only: the descent alone;\n"
+    "                                             --move-placed: events with rooms chosen by\n"
+    "                                             hand may move, losing those room choices)\n"
     "  health FILE [--repair --out OUT] [--json]  the health check's findings (and repairs)\n"
     "  stats FILE [--json]                        statistics and summary of a data file\n"
     "  quality FILE [--top N] [--first-week W] [--json]\n"
@@ -277,7 +282,8 @@ int runSchedule(const Arguments &args)
         return BadFile;
     std::string reason;
     sweepIfAsked(*d, args.has("remove-conflicts"));
-    const ScheduleSummary result = scheduleAll(*d, seed, !args.has("specified-only"));
+    const ScheduleSummary result =
+        scheduleAll(*d, seed, !args.has("specified-only"), args.has("move-placed"));
     if (!result.refusal.empty()) {
         std::cerr << "quivra-cli: " << result.refusal << '\n';
         return Refused;
@@ -286,6 +292,9 @@ int runSchedule(const Arguments &args)
         std::cerr << "quivra-cli: " << result.message << '\n';
     if (!result.unplaced.empty())
         std::cerr << "quivra-cli: not placed:\n" << result.unplaced;
+    if (result.manualRoomsRemoved > 0)
+        std::cerr << "quivra-cli: " << result.manualRoomsRemoved
+                  << " manual room assignments removed\n";
     if (!save(*d, args.out(), reason))
         return fileError(reason);
 
@@ -298,6 +307,7 @@ int runSchedule(const Arguments &args)
     json["completed"] = result.completed;
     json["moved"] = result.moved;
     json["conflicts"] = result.conflicts;
+    json["manual_rooms_removed"] = result.manualRoomsRemoved;
     print(json, args.json());
     return Done;
 }
@@ -329,6 +339,7 @@ int runOptimise(const Arguments &args)
     if (args.given("weights") && !parseWeights(args.value("weights"), settings.gapWeights))
         return usage();
     settings.reference = args.has("reference");
+    settings.movePlaced = args.has("move-placed");
     if (refusedOutput(args.out()))
         return Refused;
 
@@ -374,6 +385,7 @@ int runOptimise(const Arguments &args)
     json["undone"] = result.undone;
     json["rounds"] = result.rounds;
     json["seconds"] = result.seconds;
+    json["manual_rooms_removed"] = result.manualRoomsRemoved;
     if (args.json()) {
         std::cout << json.dump(2) << '\n';
         return Done;
@@ -381,6 +393,7 @@ int runOptimise(const Arguments &args)
     std::cout << "gaps: " << result.gapsBefore << " -> " << result.gapsAfter << '\n'
               << "swaps: " << result.swaps << ", moves: " << result.moves
               << ", undone: " << result.undone << ", rounds: " << result.rounds << '\n'
+              << "manual room assignments removed: " << result.manualRoomsRemoved << '\n'
               << result.message << '\n';
     return Done;
 }
@@ -413,9 +426,10 @@ int main(int argc, char **argv)
         {"check", "json remove out=", runCheck},
         {"convert", "", runConvert},
         {"import", "json rule= out=", runImport},
-        {"schedule", "json out= seed= specified-only remove-conflicts", runSchedule},
+        {"schedule", "json out= seed= specified-only move-placed remove-conflicts", runSchedule},
         {"optimise",
-         "json out= seed= seconds= rounds= weights= reference specified-only remove-conflicts",
+         "json out= seed= seconds= rounds= weights= reference specified-only move-placed "
+         "remove-conflicts",
          runOptimise},
         {"health", "json repair out=", runHealth},
         {"stats", "json", runStats},

@@ -144,6 +144,9 @@ struct Settings
     {
         bool locked, bookings;
         bool complete; // "Complete" (default 1): the initial solution ends with the completion
+        // "MovePlaced" (default 0): the completion may move periods placed before the run, and
+        // the optimiser events with rooms chosen by hand
+        bool movePlaced;
         int mode, methods, blockSlotsNum, minSeq, maxSeq, maxRepeats;
         int seconds; // "Seconds" (default 0: none): the optimiser's time budget, 0..MaxSeconds
         static constexpr int MaxSeconds = 86400;

@@ -9,6 +9,7 @@
 #include "engine/recount.h"
 #include "engine/totals.h"
 #include "engine/weekmatrix.h"
+#include "engine/weekstore.h"
 #include "optimise/optimiser.h"
 #include "optimise/weekcells.h"
 
@@ -31,6 +32,7 @@ struct Movable
     std::vector<std::uint16_t> rows; // distinct timetabled rows
     DayMasks start{};                // cells at the build
     DayMasks cells{};                // cells now
+    DayMasks pinned{};               // cells that stay: placed before the run
     int left = 0;                    // periods allocated in the week and not in `cells`
     int cap = 3;                     // longest block on one day
     std::uint32_t tabuUntil = 0;     // step before which pushing it out is penalised
@@ -52,7 +54,9 @@ public:
     {}
 
     // Takes the week from the matrix; false when nothing is left to place in it.
-    bool load(const std::vector<bool> &fixedEvent, const std::vector<bool> &completed);
+    // `placedBefore` (may be null) gives the cells that stay of each event without movePlaced.
+    bool load(const std::vector<bool> &fixedEvent, const std::vector<bool> &completed,
+              const PlacedCells *placedBefore);
     // Searches until nothing is left, the steps run out or a stop is requested; keeps the best.
     void search(Progress &progress, int placedBefore, bool &stopped);
     int leftAtStart() const { return m_leftAtStart; }
@@ -60,7 +64,9 @@ public:
     const std::vector<Movable> &events() const { return m_events; }
     const std::vector<DayMasks> &best() const { return m_best; }
     // The resources that stand most in the way of event `i` in the best week found.
-    std::vector<CodeId> blockersOf(std::size_t i);
+    // The resources that stand most in the way of event `i` in the best week found, each with
+    // its BlockReason bits.
+    std::vector<std::pair<CodeId, std::uint8_t>> blockersOf(const ScheduleData &d, std::size_t i);
 
 private:
     void give(std::size_t i, int day, std::uint32_t bells);
@@ -88,7 +94,8 @@ private:
     std::vector<std::size_t> m_hit; // scratch: events a candidate pushes out
 };
 
-bool WeekCompletion::load(const std::vector<bool> &fixedEvent, const std::vector<bool> &completed)
+bool WeekCompletion::load(const std::vector<bool> &fixedEvent, const std::vector<bool> &completed,
+                          const PlacedCells *placedBefore)
 {
     m_days = m.usedDays();
     m_bells = m.usedBells();
@@ -119,6 +126,11 @@ bool WeekCompletion::load(const std::vector<bool> &fixedEvent, const std::vector
             continue;
         mv.start = ev->cells;
         mv.cells = ev->cells;
+        if (!m_s.movePlaced) {
+            const DayMasks before = placedBefore ? placedBefore->in(e, m.week()) : ev->cells;
+            for (std::size_t day = 1; day <= MaxDays; ++day)
+                mv.pinned[day] = before[day] & ev->cells[day];
+        }
         mv.left = completed[e] ? std::max(ev->allowed - ev->placed, 0) : 0;
         mv.cap = std::max(m_s.maxPerDay, 1);
         mv.cap = std::max(mv.cap, (ev->allowed + m_days - 1) / std::max(m_days, 1));
@@ -130,7 +142,8 @@ bool WeekCompletion::load(const std::vector<bool> &fixedEvent, const std::vector
         const Movable &mv = m_events[i];
         for (const std::uint16_t r : mv.rows)
             for (int day = 1; day <= m_days; ++day) {
-                const std::uint32_t bells = mv.cells[static_cast<std::size_t>(day)];
+                const auto dd = static_cast<std::size_t>(day);
+                const std::uint32_t bells = mv.cells[dd] & ~mv.pinned[dd];
                 m_fixed[dayIndex(r, day)] &= ~bells;
                 m_movable[dayIndex(r, day)] |= bells;
                 setOwner(m_owner, r, day, bells, static_cast<std::int32_t>(i));
@@ -169,11 +182,13 @@ void WeekCompletion::give(std::size_t i, int day, std::uint32_t bells)
     }
 }
 
+// Takes out the event's cells of the day that may move; those placed before the run stay.
 void WeekCompletion::takeDay(std::size_t j, int day)
 {
     Movable &mv = m_events[j];
-    const std::uint32_t bells = mv.cells[static_cast<std::size_t>(day)];
-    mv.cells[static_cast<std::size_t>(day)] = 0;
+    const auto dd = static_cast<std::size_t>(day);
+    const std::uint32_t bells = mv.cells[dd] & ~mv.pinned[dd];
+    mv.cells[dd] = mv.pinned[dd];
     for (const std::uint16_t r : mv.rows) {
         m_movable[dayIndex(r, day)] &= ~bells;
         setOwner(m_owner, r, day, bells, -1);
@@ -212,7 +227,8 @@ bool WeekCompletion::chooseFor(std::size_t i, Candidate &chosen)
                 if (std::find(m_hit.begin(), m_hit.end(), j) != m_hit.end())
                     continue;
                 m_hit.push_back(j);
-                cost += bellCount(m_events[j].cells[static_cast<std::size_t>(day)]) *
+                const auto dd = static_cast<std::size_t>(day);
+                cost += bellCount(m_events[j].cells[dd] & ~m_events[j].pinned[dd]) *
                         static_cast<int>(m_events[j].rows.size());
                 if (m_events[j].tabuUntil > m_step)
                     tabu += TabuPenalty;
@@ -328,18 +344,46 @@ void WeekCompletion::search(Progress &progress, int placedBefore, bool &stopped)
     restoreBest();
 }
 
-std::vector<CodeId> WeekCompletion::blockersOf(std::size_t i)
+std::vector<std::pair<CodeId, std::uint8_t>> WeekCompletion::blockersOf(const ScheduleData &d,
+                                                                        std::size_t i)
 {
     const Movable &mv = m_events[i];
-    std::vector<std::pair<int, CodeId>> counts;
-    auto add = [&](std::uint16_t r) {
+    struct Count
+    {
+        int cells = 0;
+        CodeId resource = 0;
+        std::uint8_t reasons = 0;
+    };
+    std::vector<Count> counts;
+    // Why the row's cell is not free for the event.
+    auto reason = [&](std::uint16_t r, int day, int bell) -> std::uint8_t {
+        const std::uint32_t bit = bellSpan(bell, bell);
+        if (m_movable[dayIndex(r, day)] & bit)
+            return 0;
+        const CellWord cell = m.cell(r, day, bell);
+        const CodeId c = cellCode(d, cell);
+        if (isBookingCell(cell))
+            return roomOfSlot(d, m.week(), day, bell, m.resourceOfRow(r)) != 0 ? BlockedByManualRoom
+                                                                               : BlockedByBooking;
+        if (isLockedCode(d, c) && !m_s.includeLocked)
+            return BlockedByLocked;
+        if (findTriple(d, m.week(), day, bell, 0, 0, c) != 0)
+            return BlockedByManualRoom;
+        for (const Movable &other : m_events)
+            if (other.code == c && (other.pinned[static_cast<std::size_t>(day)] & bit))
+                return BlockedByPlacedBefore;
+        return BlockedByKept;
+    };
+    auto add = [&](std::uint16_t r, int day, int bell) {
         const CodeId c = m.resourceOfRow(r);
-        for (auto &p : counts)
-            if (p.second == c) {
-                ++p.first;
+        const std::uint8_t why = reason(r, day, bell);
+        for (Count &p : counts)
+            if (p.resource == c) {
+                ++p.cells;
+                p.reasons |= why;
                 return;
             }
-        counts.emplace_back(1, c);
+        counts.push_back({1, c, why});
     };
     for (int day = 1; day <= m_days; ++day)
         for (int bell = 1; bell <= m_bells; ++bell) {
@@ -354,21 +398,22 @@ std::vector<CodeId> WeekCompletion::blockersOf(std::size_t i)
                     only = r;
                 }
             if (busy == 1)
-                add(only);
+                add(only, day, bell);
         }
     std::stable_sort(counts.begin(), counts.end(),
-                     [](const auto &a, const auto &b) { return a.first > b.first; });
-    std::vector<CodeId> out;
+                     [](const Count &a, const Count &b) { return a.cells > b.cells; });
+    std::vector<std::pair<CodeId, std::uint8_t>> out;
     for (std::size_t k = 0; k < counts.size() && k < 3; ++k)
-        out.push_back(counts[k].second);
+        out.emplace_back(counts[k].resource, counts[k].reasons);
     if (out.empty())
         for (const std::uint16_t r : mv.rows)
-            out.push_back(m.resourceOfRow(r));
+            out.emplace_back(m.resourceOfRow(r), 0);
     return out;
 }
 
 // Events that keep their cells in the week: locked ones (unless included), those with manually
-// chosen rooms in the week, and those in a conflict the week already holds.
+// chosen rooms in the week (unless placed periods may move), and those in a conflict the week
+// already holds.
 std::vector<bool> fixedEvents(const ScheduleData &d, const WeekMatrix &m,
                               const CompletionSettings &s)
 {
@@ -376,8 +421,9 @@ std::vector<bool> fixedEvents(const ScheduleData &d, const WeekMatrix &m,
     for (int c = 1; c <= d.codeCount; ++c)
         if (isLockedCode(d, static_cast<CodeId>(c)) && !s.includeLocked)
             fixed[static_cast<std::size_t>(c)] = true;
-    for (const CodeId e : manualRoomEvents(d, m))
-        fixed[e] = true;
+    if (!s.movePlaced)
+        for (const CodeId e : manualRoomEvents(d, m))
+            fixed[e] = true;
     for (const CodeId e : conflictingEvents(d, m))
         fixed[e] = true;
     markCoveringEvents(m, fixed);
@@ -417,25 +463,37 @@ CompletionResult completeTimetables(ScheduleData &d, const CompletionSettings &s
         completed[static_cast<std::size_t>(c)] =
             !s.markedOnly || (marks[static_cast<std::size_t>(c)] & 1);
 
+    const int manualBefore = manualRoomAssignments(d);
     Random random(s.seed);
     WeekMatrix m;
     ProgressRun run(progress, "Completion", 0);
     int placedBefore = 0;
     for (int w = first; w <= last && !result.stopped; ++w) {
         m.build(d, w);
+        holdManualRooms(d, m);
         const std::vector<bool> fixed = fixedEvents(d, m, s);
         WeekCompletion wc(m, s, random);
-        if (!wc.load(fixed, completed))
+        if (!wc.load(fixed, completed, s.placedBefore))
             continue;
         wc.search(progress, placedBefore, result.stopped);
         placedBefore += wc.leftAtStart() - wc.bestLeft();
         for (std::size_t i = 0; i < wc.events().size(); ++i) {
             const Movable &mv = wc.events()[i];
-            if (mv.left > 0)
-                result.unplaced.push_back({mv.code, w, mv.left, wc.blockersOf(i)});
+            if (mv.left > 0) {
+                CompletionLeft left{mv.code, w, mv.left, {}, {}};
+                for (const auto &[resource, why] : wc.blockersOf(d, i)) {
+                    left.blockers.push_back(resource);
+                    left.reasons.push_back(why);
+                }
+                result.unplaced.push_back(std::move(left));
+            }
         }
         storeWeek(d, m, wc, result);
     }
+    // Room choices whose event moved away no longer hold.
+    if (result.moved > 0)
+        validityCleanup(d, first, last);
+    result.manualRoomsRemoved = std::max(manualBefore - manualRoomAssignments(d), 0);
     recount(d);
     for (int c = 1; c <= d.codeCount && c < static_cast<int>(marks.size()); ++c)
         d.codes[c].flags |= marks[static_cast<std::size_t>(c)];
@@ -457,6 +515,36 @@ CompletionResult completeTimetables(ScheduleData &d, const CompletionSettings &s
 {
     NullProgress progress;
     return completeTimetables(d, s, progress);
+}
+
+PlacedCells PlacedCells::of(const ScheduleData &d)
+{
+    PlacedCells placed;
+    const LectureIndex index(d);
+    WeekAllocation wa;
+    for (int i = 1; i <= d.eventList[0]; ++i) {
+        const CodeId e = d.eventList[i];
+        loadWeekAllocation(d, e, wa, index);
+        for (const LectureView &v : wa.timetable) {
+            if (v.word == 0 || isBookingWord(v.word) || !validTimetableLecture(d, v))
+                continue;
+            const std::uint32_t bells = bellSpan(v.startBell, v.endBell);
+            for (int w = v.startWeek; w <= v.endWeek; ++w) {
+                DayMasks &cells = placed.m_cells[(static_cast<std::uint32_t>(e) << 8) |
+                                                 static_cast<std::uint32_t>(w)];
+                for (int day = v.startDay; day <= v.endDay; ++day)
+                    cells[static_cast<std::size_t>(day)] |= bells;
+            }
+        }
+    }
+    return placed;
+}
+
+DayMasks PlacedCells::in(CodeId e, int week) const
+{
+    const auto it =
+        m_cells.find((static_cast<std::uint32_t>(e) << 8) | static_cast<std::uint32_t>(week));
+    return it == m_cells.end() ? DayMasks{} : it->second;
 }
 
 int storeCellChanges(ScheduleData &d, WeekMatrix &m, const std::vector<CellChange> &changes,
@@ -534,8 +622,21 @@ std::string completionReport(const ScheduleData &d, const CompletionResult &r)
     for (const CompletionLeft &l : r.unplaced) {
         text += d.codes[l.event].code.str() + " (week " + std::to_string(l.week) +
                 "): " + std::to_string(l.periods) + " periods, blocked by ";
-        for (std::size_t k = 0; k < l.blockers.size(); ++k)
+        for (std::size_t k = 0; k < l.blockers.size(); ++k) {
             text += (k ? ", " : "") + d.codes[l.blockers[k]].code.str();
+            const std::uint8_t why = k < l.reasons.size() ? l.reasons[k] : 0;
+            std::string words;
+            for (const auto &[bit, word] :
+                 {std::pair{BlockedByBooking, "booked"},
+                  std::pair{BlockedByManualRoom, "room chosen by hand"},
+                  std::pair{BlockedByLocked, "locked"},
+                  std::pair{BlockedByPlacedBefore, "placed before the run"},
+                  std::pair{BlockedByKept, "kept in place"}})
+                if (why & bit)
+                    words += (words.empty() ? "" : ", ") + std::string(word);
+            if (!words.empty())
+                text += " (" + words + ")";
+        }
         text += '\n';
     }
     return text;

@@ -9,9 +9,13 @@
 // pushed out last). A short memory keeps an event just placed from being pushed out again at
 // once, and the search keeps the week with the fewest periods left it has seen.
 //
-// What never moves: bookings, locked events (unless included), events with manually chosen
-// rooms, events outside the week's allocation, events in a conflict the week already holds and
-// events placed over a booking (moving them would uncover it).
+// What never moves: bookings, locked events (unless included), events outside the week's
+// allocation, events in a conflict the week already holds, events placed over a booking (moving
+// them would uncover it), and, unless the owner lets placed periods move (movePlaced), every
+// period placed before the run and every event with manually chosen rooms in the week. Without
+// movePlaced the run therefore only places around what was there and moves only what this run
+// (its initial solution and itself) placed. A room a manual choice holds at a slot counts as
+// taken there.
 // An event's periods on one day stay one unbroken block of at most `maxPerDay` periods (more
 // when the event has more periods than the days can hold that way), so the day rule of the
 // initial solution holds for every block the completion places.
@@ -27,9 +31,24 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace quivra {
+
+// The period cells every event held when a run began, week by week: what the completion keeps
+// in place unless placed periods may move. Taken before the initial solution of a run, so that
+// what the initial solution placed may still move.
+class PlacedCells
+{
+public:
+    static PlacedCells of(const ScheduleData &d);
+    // The event's cells of the week; none when it held nothing there.
+    DayMasks in(CodeId e, int week) const;
+
+private:
+    std::unordered_map<std::uint32_t, DayMasks> m_cells; // (event << 8 | week)
+};
 
 struct CompletionSettings
 {
@@ -43,17 +62,35 @@ struct CompletionSettings
     TimeRange range;
     // Only events marked with LinkMarks bit 0 get periods; the others may still move.
     bool markedOnly = false;
+    // Periods placed before the run may move out of the way (and events with manually chosen
+    // rooms with them, whose room choices at the old places are then dropped and counted).
+    bool movePlaced = false;
+    // The cells held when the run began; null: those held when the completion starts. Read only
+    // without movePlaced.
+    const PlacedCells *placedBefore = nullptr;
 };
 
 // An event the run could not complete in one week, with the resources that stand in its way
 // most: those whose timetables are full (booked or holding periods that stay) in the cells where
 // the event's other timetables are free, most cells first.
+// Why a resource's cells stand in the way (bits of CompletionLeft::reasons).
+enum BlockReason : std::uint8_t {
+    BlockedByBooking = 1,      // the resource's own bookings
+    BlockedByManualRoom = 2,   // a room chosen by hand (for another event or the one there)
+    BlockedByLocked = 4,       // periods of locked events
+    BlockedByPlacedBefore = 8, // periods placed before the run, which stay
+    BlockedByKept = 16,        // periods that stay for another reason (a conflict, a booking
+                               // under them)
+};
+
 struct CompletionLeft
 {
     CodeId event = 0;
     int week = 0;
     int periods = 0;
     std::vector<CodeId> blockers;
+    std::vector<std::uint8_t> reasons; // per blocker: BlockReason bits; 0 when only periods
+                                       // the run itself could have moved are there
 };
 
 struct CompletionResult
@@ -66,7 +103,8 @@ struct CompletionResult
     bool storeFailed = false; // the lecture store refused a change; that event kept its cells
     int conflictsBefore = 0;
     int conflictsAfter = 0;
-    std::string message; // how the run ended, with the events it could not complete
+    int manualRoomsRemoved = 0; // manual room assignments dropped after the run's moves
+    std::string message;        // how the run ended, with the events it could not complete
 };
 
 // Completes the timetables of the settings' weeks. Ends with a recount.
@@ -94,7 +132,8 @@ int storeCellChanges(ScheduleData &d, WeekMatrix &m, const std::vector<CellChang
 void markCoveringEvents(const WeekMatrix &m, std::vector<bool> &marks);
 
 // The text of what could not be placed: one line per event, "CODE (week W): N periods, blocked
-// by R1, R2", or empty.
+// by R1 (why), R2", or empty. The why names the reasons of the blocker's cells: "booked", "room
+// chosen by hand", "locked", "placed before the run", "kept in place".
 std::string completionReport(const ScheduleData &d, const CompletionResult &r);
 
 } // namespace quivra

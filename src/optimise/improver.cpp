@@ -664,8 +664,9 @@ std::vector<bool> movableEvents(const ScheduleData &d, const WeekMatrix &m,
         for (std::size_t c = 0; c < movable.size(); ++c)
             movable[c] = movable[c] && chosen[c];
     }
-    for (const CodeId e : manualRoomEvents(d, m))
-        movable[e] = false;
+    if (!s.movePlaced)
+        for (const CodeId e : manualRoomEvents(d, m))
+            movable[e] = false;
     for (const CodeId e : conflictingEvents(d, m))
         movable[e] = false;
     std::vector<bool> covering(movable.size(), false);
@@ -705,8 +706,10 @@ OptimiseResult optimiseWithBudget(ScheduleData &d, const OptimiseSettings &s, Pr
     std::array<int, MaxCategories + 1> categoriesNow = r.categoryAfter;
     int changedEvents = 0;
     auto lastReport = Clock::now();
+    const int manualBefore = manualRoomAssignments(d);
     for (int w = first; w <= last && !stopped && Clock::now() < deadline; ++w) {
         m.build(d, w);
+        holdManualRooms(d, m);
         WeekSearch search(d, m, s, weights, random);
         if (!search.load(movableEvents(d, m, s)))
             continue;
@@ -768,6 +771,7 @@ OptimiseResult optimiseWithBudget(ScheduleData &d, const OptimiseSettings &s, Pr
         validityCleanup(d, first, last);
         d.modified = true;
     }
+    r.manualRoomsRemoved += std::max(manualBefore - manualRoomAssignments(d), 0);
     rebuildLists(d);
     totals(d, 1, d.codeCount);
     allResourceTotals(d);

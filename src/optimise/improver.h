@@ -14,11 +14,12 @@
 // than the descent.
 //
 // The search keeps what the descent keeps: the periods and their allocations, the events that are
-// locked (unless included), not chosen, in a conflict, given rooms by hand or with a block the
-// length filter leaves out, the bookings, blocks no shorter than the filter's shortest, and the
-// day rules of the settings (an event's periods of one day in one block of at most maxSeq, and the
-// daily counts within their category's limits). It never adds a conflict: every place is checked
-// against all the event's timetables, and the matrix and the store take only the best week.
+// locked (unless included), not chosen, in a conflict, given rooms by hand (unless movePlaced) or
+// with a block the length filter leaves out, the bookings, the rooms a manual choice holds, blocks
+// no shorter than the filter's shortest, and the day rules of the settings (an event's periods of
+// one day in one block of at most maxSeq, and the daily counts within their category's limits). It
+// never adds a conflict: every place is checked against all the event's timetables, and the matrix
+// and the store take only the best week.
 
 #include "engine/progress.h"
 #include "engine/scheduledata.h"

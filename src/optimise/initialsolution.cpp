@@ -1,5 +1,4 @@
 #include "optimise/initialsolution.h"
-#include "optimise/completion.h"
 
 #include "engine/calendar.h"
 #include "engine/codetable.h"
@@ -7,11 +6,14 @@
 #include "engine/lectures.h"
 #include "engine/manualrooms.h"
 #include "engine/scheduling.h"
+#include "optimise/completion.h"
+#include "optimise/weekcells.h"
 
 #include <algorithm>
 #include <bit>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 
 namespace quivra {
@@ -132,7 +134,15 @@ const WeekTimetable &Placer::timetable(CodeId r, int w)
     auto &slot = m_cache[key];
     if (!slot) {
         slot = std::make_unique<WeekTimetable>();
-        weekTimetableOf(m_d, r, w, *slot);
+        weekTimetableOf(m_d, r, w, *slot, true);
+        // A room chosen by hand for an event at a slot is taken there: it shows as the room's
+        // booking, so no block of another event that needs the room goes there.
+        const CellWord held =
+            makeCell(static_cast<std::uint16_t>(ownWord(m_d, r) | LectureBookingBit), 0);
+        for (int bell = 1; bell <= MaxBells; ++bell)
+            for (int day = 1; day <= MaxDays; ++day)
+                if (slot->manualRoom[bell][day] != 0 && slot->cell(day, bell) == 0)
+                    slot->cellRef(day, bell) = held;
     }
     return *slot;
 }
@@ -565,6 +575,7 @@ InitialResult runInitialSolution(ScheduleData &d, const InitialSettings &s,
     // the timetables the blocks are checked against, so no block goes there, and the run leaves
     // the range with no conflict it did not have.
     result.conflictsBefore = conflictsInWeeks(d, range.startWeek, range.endWeek);
+    const int manualBefore = manualRoomAssignments(d);
 
     std::vector<std::uint16_t> marks(static_cast<std::size_t>(d.codeCount) + 1);
     for (int c = 1; c <= d.codeCount; ++c)
@@ -630,6 +641,7 @@ InitialResult runInitialSolution(ScheduleData &d, const InitialSettings &s,
     }
     recount(d);
     validityCleanup(d, 1, usedWeeks(d));
+    result.manualRoomsRemoved = std::max(manualBefore - manualRoomAssignments(d), 0);
     for (int c = 1; c <= d.codeCount && c < static_cast<int>(marks.size()); ++c)
         d.codes[c].flags |= marks[static_cast<std::size_t>(c)];
     result.conflictsAfter = conflictsInWeeks(d, range.startWeek, range.endWeek);
@@ -639,7 +651,7 @@ InitialResult runInitialSolution(ScheduleData &d, const InitialSettings &s,
     return result;
 }
 
-ScheduleSummary scheduleAll(ScheduleData &d, std::uint32_t seed, bool complete)
+ScheduleSummary scheduleAll(ScheduleData &d, std::uint32_t seed, bool complete, bool movePlaced)
 {
     const auto started = std::chrono::steady_clock::now();
     ScheduleSummary summary;
@@ -662,6 +674,10 @@ ScheduleSummary scheduleAll(ScheduleData &d, std::uint32_t seed, bool complete)
         }
         InitialSettings s = defaultInitialSettings(d);
         s.seed = seed;
+        // What stands before the run stays unless placed periods may move.
+        std::optional<PlacedCells> placedBefore;
+        if (complete && !movePlaced)
+            placedBefore = PlacedCells::of(d);
         PatternTable patterns;
         const InitialResult r = runInitialSolution(d, s, patterns);
         for (int c = 1; c <= d.codeCount; ++c) {
@@ -674,6 +690,7 @@ ScheduleSummary scheduleAll(ScheduleData &d, std::uint32_t seed, bool complete)
         else
             summary.message = r.message;
         summary.placed = r.placed;
+        summary.manualRoomsRemoved = r.manualRoomsRemoved;
         summary.changedEvents = static_cast<int>(r.changed.size());
         totals(d, 1, d.codeCount);
         if (summary.refusal.empty() && complete &&
@@ -681,9 +698,12 @@ ScheduleSummary scheduleAll(ScheduleData &d, std::uint32_t seed, bool complete)
             CompletionSettings cs;
             cs.maxPerDay = s.maxSeq;
             cs.seed = seed;
+            cs.movePlaced = movePlaced;
+            cs.placedBefore = placedBefore ? &*placedBefore : nullptr;
             const CompletionResult c = completeTimetables(d, cs);
             summary.completed = c.placed;
             summary.moved = c.moved;
+            summary.manualRoomsRemoved += c.manualRoomsRemoved;
             summary.unplaced = completionReport(d, c);
             if (!c.message.empty())
                 summary.message += (summary.message.empty() ? "" : " ") + c.message;

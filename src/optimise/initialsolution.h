@@ -128,6 +128,9 @@ struct InitialResult
     std::vector<CodeId> storeRefused; // events it refused, in eventList order; they kept theirs
     int conflictsBefore = 0;
     int conflictsAfter = 0; // verified after the run; conflictsBefore unless the data were damaged
+    // Manual room assignments the clean-up after the run dropped (the run itself moves nothing and
+    // keeps rooms chosen by hand free of other events, so only ones that no longer held before).
+    int manualRoomsRemoved = 0;
 };
 
 // Places the unscheduled periods of the events marked with LinkMarks bit 0. Refused, with
@@ -161,10 +164,13 @@ struct ScheduleSummary
     int completed = 0;
     int moved = 0;
     std::string unplaced;
-    int conflicts = 0; // conflicting periods in the calendar after the run
+    int conflicts = 0;          // conflicting periods in the calendar after the run
+    int manualRoomsRemoved = 0; // manual room assignments the run dropped
 };
 // Without `complete` only the initial solution runs; with it the completion follows and places
-// what the initial solution left.
-ScheduleSummary scheduleAll(ScheduleData &d, std::uint32_t seed, bool complete = false);
+// what the initial solution left, moving only what this run placed unless `movePlaced` lets it
+// move periods placed before too.
+ScheduleSummary scheduleAll(ScheduleData &d, std::uint32_t seed, bool complete = false,
+                            bool movePlaced = false);
 
 } // namespace quivra

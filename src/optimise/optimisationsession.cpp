@@ -7,12 +7,19 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 namespace quivra {
 
 namespace {
 
 constexpr const char *LimitsWarning = "Please check the time and block length limits!";
+
+// The result line of a run that dropped room choices made by hand.
+std::string manualRoomsRemovedLine(int n)
+{
+    return std::to_string(n) + " manual room assignments were removed.";
+}
 
 std::string printed(const char *format, double value)
 {
@@ -204,7 +211,8 @@ void OptimisationSession::selectAllSlots()
 }
 
 // The completion after the initial solution: the same events, range, block length and seed.
-void OptimisationSession::complete(const InitialSettings &s, Progress &progress, SessionRun &run)
+void OptimisationSession::complete(const InitialSettings &s, const PlacedCells *placedBefore,
+                                   Progress &progress, SessionRun &run)
 {
     quivra::totals(m_d, 1, m_d.codeCount);
     if (m_d.counters.scheduledTotal >= m_d.counters.allocatedTotal)
@@ -215,6 +223,8 @@ void OptimisationSession::complete(const InitialSettings &s, Progress &progress,
     c.seed = s.seed;
     c.range = s.range;
     c.markedOnly = true;
+    c.movePlaced = m_settings.movePlaced;
+    c.placedBefore = placedBefore;
     run.completion = completeTimetables(m_d, c, progress);
     run.stopped = run.completion.stopped;
     const CompletionResult &r = run.completion;
@@ -231,6 +241,8 @@ void OptimisationSession::complete(const InitialSettings &s, Progress &progress,
     }
     if (!run.completion.message.empty())
         run.lines.push_back(run.completion.message);
+    if (r.manualRoomsRemoved > 0)
+        run.lines.push_back(manualRoomsRemovedLine(r.manualRoomsRemoved));
 }
 
 SessionRun OptimisationSession::start()
@@ -261,6 +273,12 @@ SessionRun OptimisationSession::start(Progress &progress, const OptimiseObserver
     case Tool::InitialSolution: {
         InitialSettings s = m_settings.initial;
         s.includeLocked = m_settings.includeLocked;
+        const bool completing =
+            m_settings.complete && !s.exam.on && s.imitationTarget == 0 && !s.imitateMultiple;
+        // What stands before the run stays where it is unless placed periods may move.
+        std::optional<PlacedCells> placedBefore;
+        if (completing && !m_settings.movePlaced)
+            placedBefore = PlacedCells::of(m_d);
         run.initial = runInitialSolution(m_d, s, m_settings.patterns, rp);
         run.refused = run.initial.refused;
         run.stopped = run.initial.stopped;
@@ -272,10 +290,11 @@ SessionRun OptimisationSession::start(Progress &progress, const OptimiseObserver
                 resultLines(m_d, run.changed, static_cast<int>(run.initial.storeRefused.size()));
             if (run.initial.storeFailed || run.initial.conflictsAfter > run.initial.conflictsBefore)
                 run.lines.push_back(run.initial.message);
+            if (run.initial.manualRoomsRemoved > 0)
+                run.lines.push_back(manualRoomsRemovedLine(run.initial.manualRoomsRemoved));
         }
-        if (!run.refused && !run.stopped && m_settings.complete && !s.exam.on &&
-            s.imitationTarget == 0 && !s.imitateMultiple)
-            complete(s, rp, run);
+        if (!run.refused && !run.stopped && completing)
+            complete(s, placedBefore ? &*placedBefore : nullptr, rp, run);
         break;
     }
     case Tool::CopyAcrossWeeks:
@@ -297,6 +316,7 @@ SessionRun OptimisationSession::start(Progress &progress, const OptimiseObserver
         s.maxSeq = m_settings.initial.maxSeq;
         s.mode = m_settings.initial.mode & (ModeOneBlockPerDay | ModeBalancedDays);
         s.seed = m_settings.initial.seed;
+        s.movePlaced = m_settings.movePlaced;
         s.firstWeek = m_d.optimiseRange.startWeek;
         s.lastWeek = m_d.optimiseRange.endWeek;
         s.events.clear();
@@ -325,6 +345,8 @@ SessionRun OptimisationSession::start(Progress &progress, const OptimiseObserver
             run.lines.push_back(run.optimised.message);
         if (run.stopped)
             run.lines.emplace_back(" Optimisation stopped.");
+        if (run.optimised.manualRoomsRemoved > 0)
+            run.lines.push_back(manualRoomsRemovedLine(run.optimised.manualRoomsRemoved));
         // The run's own stop rules, and a store without room, end it with an information box;
         // Stop ends it quietly.
         if (run.optimised.interrupted || run.optimised.end == OptimiseEnd::StoreFailed)

@@ -41,8 +41,13 @@ struct OptimisationSessionSettings
     bool bookings = false; // "Treat bookings like events"
     // "Complete the timetables": after the initial solution, the completion places what it left
     // by moving the blocks in the way (not with imitation or exam mode, whose rules it does not
-    // follow).
+    // follow): those the initial solution placed in the same run, and those placed before only
+    // with `movePlaced`.
     bool complete = true;
+    // "Move periods placed before the run": the completion may move periods that stood before the
+    // run, and both the completion and the optimiser events with rooms chosen by hand (whose room
+    // choices at the old places are then dropped and counted in the result lines).
+    bool movePlaced = false;
 };
 
 // The gap graph: series 0 the total, 1..7 the resource categories; each a start value and at most
@@ -120,7 +125,8 @@ public:
 private:
     class RunProgress;
     void noteStatus(const OptimiseStatus &s);
-    void complete(const InitialSettings &s, Progress &progress, SessionRun &run);
+    void complete(const InitialSettings &s, const PlacedCells *placedBefore, Progress &progress,
+                  SessionRun &run);
 
     ScheduleData &m_d;
     OptimisationSessionSettings &m_settings;

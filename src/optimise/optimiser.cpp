@@ -8,6 +8,7 @@
 #include "engine/random.h"
 #include "engine/weekmatrix.h"
 #include "engine/weekstore.h"
+#include "optimise/weekcells.h"
 
 #include <algorithm>
 #include <bit>
@@ -229,7 +230,9 @@ private:
         std::vector<std::uint32_t> eventChanged;    // per event: of the last change to its rows
         std::vector<std::vector<CodeId>> rowEvents; // per row: the week's events using it
         std::vector<RowFindings> rows;
-        std::vector<bool> inConflict; // events sharing a cell of the week with another
+        // Events that keep their cells in the week: those sharing a cell with another event, and
+        // those given rooms by hand (unless placed events may move).
+        std::vector<bool> staying;
         bool conflictsTaken = false;
     };
     LectureLocator m_locator;              // fast path: the events' entries in the lecture store
@@ -250,8 +253,9 @@ private:
     std::vector<int> m_ofE, m_ofF;         // rows of a swap's two events, by stamp
     int m_eStamp = 0, m_fStamp = 0;
     int m_stamp = 0;
-    int m_total = 0;       // running weighted gaps of the matrix (fast path)
-    int m_compactSize = 0; // entries in the lecture store after its last compaction
+    int m_total = 0;        // running weighted gaps of the matrix (fast path)
+    int m_compactSize = 0;  // entries in the lecture store after its last compaction
+    int m_manualBefore = 0; // manual room assignments at the start
     int m_swaps = 0;
     int m_moves = 0;
     int m_undone = 0;
@@ -291,6 +295,7 @@ void OptimiserRun::buildWeek(int week)
     // so the fast path builds from the lists as they stand; the reference mode recounts every
     // time, as a build on its own does.
     m.build(m_d, week, m_s.reference ? WeekMatrix::Lists::Recount : WeekMatrix::Lists::AsTheyStand);
+    holdManualRooms(m_d, m);
     for (const RowFindings &f : m_found.rows)
         m_keptPairs -= f.pairAt.size();
     m_found = WeekFindings{};
@@ -373,11 +378,15 @@ void OptimiserRun::startWeek()
     m_stamp = 0;
     m_total = gapCount(m, m_weights, m_s.bookings).total;
     // A change moves an event that shares no cell onto cells free in all its timetables, so the
-    // events in a conflict stay the same while the week's matrix is kept.
+    // events in a conflict stay the same while the week's matrix is kept; manual room choices
+    // only change after the run.
     if (m_s.reference || !m_found.conflictsTaken) {
-        m_found.inConflict.assign(CodeTableSize, false);
+        m_found.staying.assign(CodeTableSize, false);
         for (const CodeId e : conflictingEvents(m_d, m))
-            m_found.inConflict[e] = true;
+            m_found.staying[e] = true;
+        if (!m_s.movePlaced)
+            for (const CodeId e : manualRoomEvents(m_d, m))
+                m_found.staying[e] = true;
         m_found.conflictsTaken = true;
     }
 }
@@ -533,12 +542,14 @@ void OptimiserRun::probeErase(int e, int day, int bell, int length)
 // event (placed in a week without an allocation, or beyond it) would raise its allocation; such
 // an event stays where it is and its cells stay occupied.
 // An event that shares a cell with another event in one of its timetables stays too: the cell
-// shows only one of them, so moving either would leave the other's period unseen there.
+// shows only one of them, so moving either would leave the other's period unseen there. So does
+// an event given rooms by hand in the week, unless placed events may move: the rooms belong to
+// its slots.
 bool OptimiserRun::movable(int e) const
 {
     const MatrixEvent *ev = m.event(static_cast<CodeId>(e));
     return ev && ev->listed && ev->placed <= ev->allowed &&
-           !m_found.inConflict[static_cast<std::size_t>(e)];
+           !m_found.staying[static_cast<std::size_t>(e)];
 }
 
 // Runs of one event's period word on one day of the row, kept when they pass the filters, then
@@ -1191,6 +1202,7 @@ void OptimiserRun::prepare()
         if (validCode(m_d, e))
             m_chosen[e] = true;
     m_improved.assign(CodeTableSize, 0);
+    m_manualBefore = manualRoomAssignments(m_d);
 }
 
 // Initial statistics. Conflicts in the range stay as they are: the events holding them keep their
@@ -1379,6 +1391,7 @@ void OptimiserRun::finish()
         validityCleanup(m_d, m_firstWeek, m_lastWeek);
         m_d.modified = true;
     }
+    r.manualRoomsRemoved = std::max(m_manualBefore - manualRoomAssignments(m_d), 0);
     rebuildLists(m_d);
     totals(m_d, 1, m_d.codeCount);
     allResourceTotals(m_d);

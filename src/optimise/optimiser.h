@@ -100,6 +100,9 @@ struct OptimiseResult
     double seconds = 0;
     int conflictsBefore = 0; // conflicting cells in the range before the run; they stay
     int conflictsAfter = 0;  // and after it: never more than before
+    // Manual room assignments the run removed: room choices of events it moved (only with
+    // movePlaced) and any that no longer held before the run.
+    int manualRoomsRemoved = 0;
     TimetableStats statsBefore;
     TimetableStats statsAfter;
 

@@ -45,6 +45,11 @@ struct OptimiseSettings
     int lastWeek = 0;
     // Events whose blocks may move; empty means every event with placed periods.
     std::vector<CodeId> events;
+    // An event given rooms by hand in a week keeps its periods of that week where they are, so
+    // the rooms stay its own, unless the owner lets it move; a room choice left behind by a move
+    // is dropped and counted (OptimiseResult::manualRoomsRemoved). Either way no other event goes
+    // into a room at a slot where a manual choice holds it.
+    bool movePlaced = false;
 
     // The run's own stop rules, which end it with the information box of an interrupted run:
     // cycles without a single change, the round counter's limit, a day of running. 0 turns one

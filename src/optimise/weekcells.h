@@ -50,4 +50,14 @@ std::vector<std::uint16_t> distinctRows(const MatrixEvent &ev);
 // The events with manually chosen rooms in the matrix's week.
 std::vector<CodeId> manualRoomEvents(const ScheduleData &d, const WeekMatrix &m);
 
+// Enters the rooms chosen by hand in the matrix's week as bookings of those rooms' rows, on the
+// cells that are free there: a search then treats a room as taken where a manual choice holds it,
+// so no event that has the room in its collection goes there. Only the matrix changes (it is
+// never written back as bookings); returns the cells entered.
+int holdManualRooms(const ScheduleData &d, WeekMatrix &m);
+
+// Manual room assignments (triples with a slot and an event, with or without a room) in the
+// store: what a run counts before and after to report the ones it removed.
+int manualRoomAssignments(const ScheduleData &d);
+
 } // namespace quivra

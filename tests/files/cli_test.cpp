@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -233,7 +234,8 @@ TEST_F(CliTest, OptimiseKeepsAConflictElsewhereAndIsRepeatable)
     for (const auto &[key, value] : result.items())
         keys.push_back(key);
     EXPECT_EQ(keys, (std::vector<std::string>{"gaps_before", "gaps_after", "by_category", "swaps",
-                                              "moves", "undone", "rounds", "seconds"}));
+                                              "moves", "undone", "rounds", "seconds",
+                                              "manual_rooms_removed"}));
     EXPECT_EQ(result["by_category"].size(), 7u);
     EXPECT_LE(result["gaps_after"], result["gaps_before"]);
     EXPECT_EQ(nlohmann::json::parse(run("check " + path("a.qvf") + " --json").out)["found"], 0);
@@ -247,6 +249,50 @@ TEST_F(CliTest, OptimiseKeepsAConflictElsewhereAndIsRepeatable)
     };
     EXPECT_FALSE(stores("a.qvf").empty());
     EXPECT_EQ(stores("a.qvf"), stores("b.qvf")) << "the same seed gives the same timetables";
+}
+
+// The demo gives two clubs a room by hand in each of its weeks. Optimising (the descent alone or
+// with the search after it) and scheduling keep the clubs where they are and every room choice;
+// with --move-placed the clubs may move, and the report counts the choices that went.
+TEST_F(CliTest, ManualRoomsStayUnlessPlacedEventsMayMove)
+{
+    const std::string demo = "../../examples/demo.qvf";
+    const auto choices = [&](const std::string &file) {
+        std::istringstream dump(run("dump " + file).out);
+        std::string line;
+        while (std::getline(dump, line) && line != "[manual-rooms]")
+            continue;
+        std::vector<std::string> rooms;
+        while (std::getline(dump, line) && !line.empty())
+            if (line.starts_with("w") && !line.starts_with("words"))
+                rooms.push_back(line);
+        return rooms;
+    };
+    const std::vector<std::string> before = choices(demo);
+    ASSERT_EQ(before.size(), 12u);
+    struct Case
+    {
+        std::string command;
+        std::string options;
+        bool kept;
+    };
+    for (const Case &c :
+         {Case{"optimise", " --rounds 20", true}, Case{"optimise", " --seconds 1", true},
+          Case{"schedule", "", true}, Case{"optimise", " --rounds 20 --move-placed", false}}) {
+        SCOPED_TRACE(c.command + c.options);
+        const Outcome r =
+            run(c.command + " " + demo + " --out " + path("m.qvf") + c.options + " --json");
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        const int removed = nlohmann::json::parse(r.out)["manual_rooms_removed"];
+        const std::vector<std::string> after = choices(path("m.qvf"));
+        EXPECT_EQ(static_cast<int>(after.size()), 12 - removed);
+        if (c.kept) {
+            EXPECT_EQ(removed, 0);
+            EXPECT_EQ(after, before);
+        } else {
+            EXPECT_GT(removed, 0);
+        }
+    }
 }
 
 TEST_F(CliTest, SchedulePlacesWhatIsAllocated)
@@ -267,7 +313,8 @@ TEST_F(CliTest, SchedulePlacesWhatIsAllocated)
     for (const auto &[key, value] : result.items())
         keys.push_back(key);
     EXPECT_EQ(keys, (std::vector<std::string>{"planned", "allocated", "scheduled", "left",
-                                              "seconds", "completed", "moved", "conflicts"}));
+                                              "seconds", "completed", "moved", "conflicts",
+                                              "manual_rooms_removed"}));
     EXPECT_EQ(result["conflicts"], 0);
     EXPECT_EQ(result["left"], 0);
     EXPECT_EQ(result["scheduled"], result["allocated"]);

@@ -2,15 +2,15 @@
 // initial solution and of the optimiser to their end, Stop in the middle of a run, and the
 // dialog's settings in the settings file.
 
-#include "commands/tools/optimisecommands.h"
 #include "commands/session.h"
+#include "commands/tools/optimisecommands.h"
 #include "engine/conflicts.h"
 #include "engine/dump.h"
 #include "engine/lectures.h"
 #include "files/settings.h"
 #include "shell/dialogs/gapgraph.h"
-#include "shell/mainframe.h"
 #include "shell/dialogs/optimisationdialog.h"
+#include "shell/mainframe.h"
 #include "support/fixture.h"
 #include "support/generator.h"
 #include "ui/ports.h"
@@ -358,18 +358,26 @@ private slots:
             dlg.weightBox(1)->setValue(4);
             dlg.secondsBox()->setValue(30);
             // The initial solution's completion is on unless the settings turned it off.
+            // Periods placed before a run stay unless the user lets them move.
             QCheckBox *complete = nullptr;
-            for (QCheckBox *box : dlg.findChildren<QCheckBox *>())
+            QCheckBox *movePlaced = nullptr;
+            for (QCheckBox *box : dlg.findChildren<QCheckBox *>()) {
                 if (box->text().startsWith("Complete the timetables"))
                     complete = box;
+                if (box->text().startsWith("Move periods placed before"))
+                    movePlaced = box;
+            }
             QVERIFY(complete && complete->isChecked());
+            QVERIFY(movePlaced && !movePlaced->isChecked());
             complete->setChecked(false);
+            movePlaced->setChecked(true);
             QVERIFY(dlg.chooseTool(Tool::Optimise));
         }
         storeOptimisationSessionSettings(o, *d, s);
         QCOMPARE(s.optimize.gapWeight[1], 4);
         QCOMPARE(s.optimize.seconds, 30);
         QVERIFY(!s.optimize.complete);
+        QVERIFY(s.optimize.movePlaced);
     }
 };
 

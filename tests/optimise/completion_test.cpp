@@ -3,6 +3,7 @@
 #include "engine/codetable.h"
 #include "engine/dump.h"
 #include "engine/lectures.h"
+#include "engine/manualrooms.h"
 #include "engine/scheduling.h"
 #include "optimise/initialsolution.h"
 #include "support/fixture.h"
@@ -104,22 +105,32 @@ TEST(Completion, PlantedInstitutionsAreCompletedWithoutConflicts)
     }
 }
 
-// E1 (teacher T1) sits on day 1; E2 needs T1 and G1, and G1 is booked on day 2. Completion
-// places E2 by moving E1 to day 2, unless E1 must stay (locked, a room chosen by hand, placed
-// over a booking): then E2 is reported, blocked by T1 and G1.
-TEST(Completion, MovesWhatBlocksUnlessItMustStay)
+// E1 (teacher T1) sits on day 1; E2 needs T1 and G1, and G1 is booked on day 2. With placed
+// periods allowed to move, completion places E2 by moving E1 to day 2, unless E1 must stay
+// (locked, placed over a booking): then E2 is reported, blocked by T1 and G1, with why. Without
+// that permission E1, placed before the run, stays, and so does an E1 with a room chosen by hand;
+// with it, that E1 moves too and the room choice it leaves behind is counted as removed.
+TEST(Completion, MovesWhatBlocksOnlyWhenAllowedAndFree)
 {
     enum class Hold { None, Locked, ManualRoom, LockedButIncluded, OverBooking };
     struct Case
     {
         Hold hold;
+        bool movePlaced;
         bool e2Placed;
         int e1Day;
+        int manualRoomsRemoved;
+        const char *why = ""; // what the report says about T1 when E2 is left
     };
     for (const Case c :
-         {Case{Hold::None, true, 2}, Case{Hold::Locked, false, 1}, Case{Hold::ManualRoom, false, 1},
-          Case{Hold::LockedButIncluded, true, 2}, Case{Hold::OverBooking, false, 1}}) {
-        SCOPED_TRACE(static_cast<int>(c.hold));
+         {Case{Hold::None, true, true, 2, 0},
+          Case{Hold::None, false, false, 1, 0, "placed before the run"},
+          Case{Hold::Locked, true, false, 1, 0, "locked"},
+          Case{Hold::ManualRoom, false, false, 1, 0, "room chosen by hand"},
+          Case{Hold::ManualRoom, true, true, 2, 1}, Case{Hold::LockedButIncluded, true, true, 2, 0},
+          Case{Hold::OverBooking, true, false, 1, 0, "kept in place"}}) {
+        SCOPED_TRACE(testing::Message()
+                     << static_cast<int>(c.hold) << " move placed " << c.movePlaced);
         auto d = makeScheduleData();
         FixtureBuilder f(*d);
         f.calendar(1, 2, 1).resources('G', {"G1"}).resources('T', {"T1"}).resources('R', {"R1"});
@@ -136,12 +147,17 @@ TEST(Completion, MovesWhatBlocksUnlessItMustStay)
 
         CompletionSettings s;
         s.includeLocked = c.hold == Hold::LockedButIncluded;
+        s.movePlaced = c.movePlaced;
         const CompletionResult r = completeTimetables(*d, s);
         EXPECT_EQ(r.conflictsAfter, 0);
         EXPECT_EQ(d->codes[f.id("E2")].scheduled, c.e2Placed ? 1 : 0);
         std::map<std::pair<int, int>, std::uint32_t> cells;
         cellsOf(*d, f.id("E1"), cells);
         EXPECT_EQ(cells[std::make_pair(1, c.e1Day)], 1u);
+        EXPECT_EQ(r.manualRoomsRemoved, c.manualRoomsRemoved);
+        if (c.hold == Hold::ManualRoom) {
+            EXPECT_EQ(manualTripleCount(*d), 1 - c.manualRoomsRemoved);
+        }
         if (c.e2Placed) {
             EXPECT_EQ(r.placed, 1);
             EXPECT_EQ(r.moved, 1);
@@ -150,8 +166,44 @@ TEST(Completion, MovesWhatBlocksUnlessItMustStay)
             ASSERT_EQ(r.unplaced.size(), 1u);
             EXPECT_EQ(r.unplaced[0].event, f.id("E2"));
             EXPECT_EQ(r.left, 1);
-            EXPECT_EQ(completionReport(*d, r), "E2 (week 1): 1 periods, blocked by T1, G1\n");
+            EXPECT_EQ(completionReport(*d, r), "E2 (week 1): 1 periods, blocked by T1 (" +
+                                                   std::string(c.why) + "), G1 (booked)\n");
         }
+    }
+}
+
+// The schedule run: E2 needs T1 and G1, G1 is booked on day 2, so E2 needs day 1, where E1 (T1)
+// holds T1. An E1 placed before the run stays there unless placed periods may move; an E1 that
+// the run's initial solution placed there makes way in any case.
+TEST(Completion, ScheduleMovesOnlyWhatItPlacedUnlessAllowed)
+{
+    struct Case
+    {
+        bool placedBefore;
+        bool movePlaced;
+        int e2Scheduled;
+    };
+    for (const Case c : {Case{true, false, 0}, Case{true, true, 1}, Case{false, false, 1}}) {
+        SCOPED_TRACE(testing::Message()
+                     << "placed before " << c.placedBefore << " move placed " << c.movePlaced);
+        auto d = makeScheduleData();
+        FixtureBuilder f(*d);
+        f.calendar(1, 2, 1).resources('G', {"G1"}).resources('T', {"T1"});
+        f.event("E1", {"T1"}, 1).allocate("E1", 1, 1, 1);
+        if (c.placedBefore)
+            f.place("E1", 1, 1, 1, 1);
+        f.event("E2", {"T1", "G1"}, 1).allocate("E2", 1, 1, 1);
+        f.book("G1", 1, 2, 1, 1);
+        f.finish();
+        const ScheduleSummary s = scheduleAll(*d, 1, true, c.movePlaced);
+        ASSERT_TRUE(s.refusal.empty()) << s.refusal;
+        std::map<std::pair<int, int>, std::uint32_t> cells;
+        cellsOf(*d, f.id("E1"), cells);
+        EXPECT_EQ(cells[std::make_pair(1, c.e2Scheduled ? 2 : 1)], 1u);
+        EXPECT_EQ(d->codes[f.id("E2")].scheduled, c.e2Scheduled);
+        EXPECT_EQ(s.moved, c.e2Scheduled);
+        EXPECT_EQ(s.unplaced.empty(), c.e2Scheduled == 1) << s.unplaced;
+        EXPECT_EQ(s.conflicts, 0);
     }
 }
 

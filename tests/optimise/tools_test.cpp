@@ -407,11 +407,19 @@ TEST(Tools, ExamModeSwitchAndImitationChoice)
 }
 
 // The initial solution's option "Complete the timetables" (on unless switched off): E3 needs T1
-// and G1, G1 is booked on day 2 and E1 holds T1 on day 1, so only moving E1 places E3.
+// and G1, G1 is booked on day 2 and E1 holds T1 on day 1, so only moving E1 places E3. E1 was
+// placed before the run, so it moves only with "Move periods placed before the run"; without,
+// the completion names what blocks E3.
 TEST(OptimisationSessionRun, TheInitialSolutionCompletesWhatItLeaves)
 {
-    for (const bool complete : {true, false}) {
-        SCOPED_TRACE(complete);
+    struct Case
+    {
+        bool complete;
+        bool movePlaced;
+    };
+    for (const Case c : {Case{true, true}, Case{true, false}, Case{false, true}}) {
+        SCOPED_TRACE(testing::Message() << c.complete << c.movePlaced);
+        const bool complete = c.complete && c.movePlaced;
         auto d = makeScheduleData();
         FixtureBuilder f(*d);
         f.calendar(1, 2, 1).resources('G', {"G1"}).resources('T', {"T1"});
@@ -420,8 +428,9 @@ TEST(OptimisationSessionRun, TheInitialSolutionCompletesWhatItLeaves)
         f.finish();
         OptimisationSessionSettings settings;
         settings.initial = defaultInitialSettings(*d);
-        if (!complete)
+        if (!c.complete)
             settings.complete = false;
+        settings.movePlaced = c.movePlaced;
         ScriptedTools ui;
         OptimisationSession dialog(*d, settings, ui);
         ui.script.push_back(ScriptedTools::Reply{std::vector<CodeId>{f.id("E3")}});
@@ -432,6 +441,10 @@ TEST(OptimisationSessionRun, TheInitialSolutionCompletesWhatItLeaves)
         EXPECT_EQ(conflictsInWeeks(*d, 1, 1), 0);
         if (complete) {
             EXPECT_EQ(run.lines.back(), "Completion: 1 periods placed, 1 events moved.");
+        } else if (c.complete) {
+            EXPECT_EQ(run.lines.back(), "E3 (week 1): 1 periods, blocked by T1 (placed before the "
+                                        "run), G1 (booked)");
+            EXPECT_EQ(d->codes[f.id("E1")].scheduled, 1);
         }
         EXPECT_EQ(d->codes[f.id("E3")].flags & LinkMarksMask, 1);
     }

@@ -27,6 +27,7 @@ OptimisationSessionSettings optimisationSessionSettings(const ScheduleData &d, c
     o.includeLocked = z.locked;
     o.bookings = z.bookings;
     o.complete = z.complete;
+    o.movePlaced = z.movePlaced;
     o.initial.mode = z.mode & 15;
     o.initial.minSeq = std::clamp(z.minSeq, 0, MaxBells);
     o.initial.maxSeq = std::clamp(z.maxSeq, 0, MaxBells);
@@ -69,6 +70,7 @@ void storeOptimisationSessionSettings(const OptimisationSessionSettings &o, Sche
     z.locked = o.includeLocked;
     z.bookings = o.bookings;
     z.complete = o.complete;
+    z.movePlaced = o.movePlaced;
     z.mode = o.initial.mode & 15;
     z.methods = o.optimiser.methods;
     z.seconds = static_cast<int>(

@@ -374,8 +374,13 @@ QWidget *TOptimisationDlg::buildSelectionsPage()
 
     m_locked = new QCheckBox(tr("Include locked events"));
     m_bookings = new QCheckBox(tr("Treat bookings like events"));
+    m_movePlaced = new QCheckBox(tr("Move periods placed before the run"));
+    m_movePlaced->setToolTip(
+        tr("The completion may move periods that were placed before, and events with rooms "
+           "chosen by hand may move (their room choices are then removed)"));
     right->addWidget(m_locked);
     right->addWidget(m_bookings);
+    right->addWidget(m_movePlaced);
 
     for (QSpinBox *box : {m_fromWeek, m_toWeek, m_fromDay, m_toDay, m_fromBell, m_toBell, m_minSeq,
                           m_maxSeq, m_repeats})
@@ -487,6 +492,7 @@ void TOptimisationDlg::loadPages()
     m_seconds->setValue(static_cast<int>(m_settings.optimiser.maxSeconds));
     m_locked->setChecked(m_settings.includeLocked);
     m_bookings->setChecked(m_settings.bookings);
+    m_movePlaced->setChecked(m_settings.movePlaced);
     m_rangeSource->setCurrentIndex(
         std::clamp((m_settings.initial.mode & BlockRangeSourceMask) / 4, 0, 2));
     m_slotTable->setCurrentIndex(std::clamp(m_settings.initial.blockSlotsNum, 0, 15));
@@ -528,6 +534,7 @@ void TOptimisationDlg::readPages()
     m_settings.optimiser.maxSeconds = m_seconds->value();
     m_settings.includeLocked = m_locked->isChecked();
     m_settings.bookings = m_bookings->isChecked();
+    m_settings.movePlaced = m_movePlaced->isChecked();
     i.mode = (i.mode & ~BlockRangeSourceMask) | m_rangeSource->currentData().toInt();
     i.blockSlotsNum = m_slotTable->currentIndex();
     i.imitateMultiple = m_imitateMultiple->isChecked() && m_imitateMultiple->isEnabled();
@@ -667,6 +674,7 @@ void TOptimisationDlg::adjustSelections()
     m_statsGroup->setVisible(optimise);
     m_graph->setVisible(optimise);
     m_bookings->setEnabled(initial || optimise);
+    m_movePlaced->setEnabled(initial || optimise);
     m_initialGroup->setVisible(initial);
     const QString start = toQString(m_logic.startButton());
     m_start->setText(start);

@@ -146,6 +146,7 @@ private:
     QComboBox *m_rangeSource = nullptr;
     QCheckBox *m_imitateMultiple = nullptr;
     QCheckBox *m_complete = nullptr;
+    QCheckBox *m_movePlaced = nullptr;
     QPushButton *m_imitationTarget = nullptr;
     QPushButton *m_showImitated = nullptr;
     QPushButton *m_exam = nullptr;

@@ -1208,7 +1208,6 @@ Result<bool> Reader::readBlock(int tag, std::size_t length, int records)
     return stop;
 }
 
-// What every load does after the blocks: counts and stores made consistent, then a recount.
 // A code that lost control characters may now repeat another code ("T1" and "T1" + BEL both
 // read as "T1"), and every lookup by code would find only the first. Codes read as written keep
 // their text; a cleaned one that repeats a code gets the first free "~n" suffix, as the text
@@ -1244,6 +1243,7 @@ void Reader::renameRepeatedCodes()
     }
 }
 
+// What every load does after the blocks: counts and stores made consistent, then a recount.
 void Reader::finish()
 {
     ScheduleData &d = m_d;

@@ -152,17 +152,14 @@ private:
 void offerConflictList(Session &s, const std::string &path)
 {
     ListingSweep sweep;
-    const ConflictReport report = conflictSweep(s.data, {1, SweepHandling::Ask}, sweep, s.progress);
-    s.progress.status("");
+    // Quietly: the status line keeps what the open shows.
+    NullProgress quiet;
+    const ConflictReport report = conflictSweep(s.data, {1, SweepHandling::Ask}, sweep, quiet);
     if (report.found < 1)
         return;
-    std::string question = std::to_string(report.found) + " conflicts in " + inQuotes(path) +
-                           ": timetable cells that two events sharing a resource both use.";
-    if (report.stopped)
-        question += " The count was stopped before every resource was checked; there may be "
-                    "more.";
-    question += "\r\n\r\nDo you want to see the list of conflicts?";
-    if (!s.prompter.yesNoDlg(question))
+    if (!s.prompter.yesNoDlg(std::to_string(report.found) + " conflicts in " + inQuotes(path) +
+                             ": timetable cells that two events sharing a resource both use."
+                             "\r\n\r\nDo you want to see the list of conflicts?"))
         return;
     std::vector<std::string> lines;
     for (std::string_view rest = sweep.lines(); !rest.empty();) {

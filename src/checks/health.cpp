@@ -8,6 +8,7 @@
 #include "engine/codetable.h"
 #include "engine/conflicts.h"
 #include "engine/lectures.h"
+#include "engine/lecturestore.h"
 #include "engine/manualrooms.h"
 #include "engine/textutil.h"
 
@@ -124,6 +125,38 @@ std::optional<HealthFinding> conflictsNow(ScheduleData &d)
                    format("Do you want to remove %d conflicts and %d manual room overlaps now?",
                           conflicts, overlaps),
                    conflicts + overlaps, HealthConflictsHelp);
+}
+
+// At most this many data errors are listed; the count covers them all.
+constexpr std::size_t ShownDataErrors = 20;
+
+std::optional<HealthFinding> numbered(HealthStage stage, const std::string &head,
+                                      const std::vector<std::string> &items);
+
+std::optional<HealthFinding> dataErrors(const ScheduleData &d)
+{
+    std::vector<std::string> items;
+    for (const RepeatedCode &r : repeatedCodes(d))
+        items.push_back(format("%d codes are all \"%s\": only the first is found by its code. "
+                               "Give the others codes of their own in Resources or Events view.",
+                               static_cast<int>(r.holders.size()), r.code.c_str()));
+    for (const BookingUnderPeriod &b : bookingsUnderPeriods(d))
+        items.push_back(format("The resource \"%s\" is booked in %d cell(s) where its event "
+                               "\"%s\" is scheduled, the first in week %d, day %d, period %d. "
+                               "Remove the booking or the period in Timetables view.",
+                               d.codes[b.resource].code.str().c_str(), b.cells,
+                               d.codes[b.event].code.str().c_str(), b.week, b.day, b.bell));
+    if (items.empty())
+        return std::nullopt;
+    const int total = static_cast<int>(items.size());
+    if (items.size() > ShownDataErrors) {
+        items.resize(ShownDataErrors);
+        items.push_back(format("... and %d more.", total - static_cast<int>(ShownDataErrors)));
+    }
+    auto f = numbered(HealthStage::DataErrors, std::string("Data errors:") + LineBreak + LineBreak,
+                      items);
+    f->count = total;
+    return f;
 }
 
 std::optional<HealthFinding> eventWeekExcess(const ScheduleData &d, const CapacityFigures &c)
@@ -382,6 +415,63 @@ std::optional<HealthFinding> unusedFinding(const ScheduleData &d)
 
 } // namespace
 
+std::vector<RepeatedCode> repeatedCodes(const ScheduleData &d)
+{
+    std::map<std::string, std::vector<CodeId>> holders;
+    std::vector<std::string> order;
+    for (int c = 1; c <= std::min(d.codeCount, MaxCodes); ++c) {
+        auto &list = holders[d.codes[c].code.str()];
+        if (list.size() == 1)
+            order.push_back(d.codes[c].code.str());
+        list.push_back(static_cast<CodeId>(c));
+    }
+    std::vector<RepeatedCode> out;
+    for (const std::string &code : order)
+        out.push_back({code, holders[code]});
+    return out;
+}
+
+std::vector<BookingUnderPeriod> bookingsUnderPeriods(const ScheduleData &d)
+{
+    std::vector<BookingUnderPeriod> out;
+    const LectureIndex index(d);
+    const int days = calendarDays(d), bells = calendarBells(d);
+    WeekAllocation wa;
+    WeekTimetable own, all;
+    for (int i = 1; i <= resourceCount(d); ++i) {
+        const CodeId r = resourceAt(d, i);
+        loadWeekAllocation(d, r, wa, index);
+        std::vector<bool> bookedWeek(WeekTableSize, false);
+        for (const LectureView &v : wa.timetable)
+            for (int w = std::max<int>(v.startWeek, 1); w <= std::min<int>(v.endWeek, MaxWeeks);
+                 ++w)
+                bookedWeek[static_cast<std::size_t>(w)] = true;
+        std::map<CodeId, std::size_t> entryOf; // event -> its entry in `out`
+        for (int w = 1; w <= MaxWeeks; ++w) {
+            if (!bookedWeek[static_cast<std::size_t>(w)])
+                continue;
+            bookingTimetableOf(d, r, w, own);
+            // The events' periods shown over everything, whatever the resource's category rule.
+            weekTimetableOf(d, r, w, all, index, false, true);
+            for (int day = 1; day <= days; ++day) {
+                for (int bell = 1; bell <= bells; ++bell) {
+                    const CellWord shown = all.cell(day, bell);
+                    if (!isBookingCell(own.cell(day, bell)) || shown == 0 || isBookingCell(shown))
+                        continue;
+                    const CodeId e = cellCode(d, shown);
+                    if (!validCode(d, e) || !d.codes[e].isEvent())
+                        continue;
+                    auto [at, fresh] = entryOf.try_emplace(e, out.size());
+                    if (fresh)
+                        out.push_back({r, e, 0, w, day, bell});
+                    ++out[at->second].cells;
+                }
+            }
+        }
+    }
+    return out;
+}
+
 std::string_view stageKey(HealthStage stage)
 {
     switch (stage) {
@@ -389,6 +479,8 @@ std::string_view stageKey(HealthStage stage)
         return "conflict-sources";
     case HealthStage::Conflicts:
         return "conflicts";
+    case HealthStage::DataErrors:
+        return "data-errors";
     case HealthStage::EventWeekExcess:
         return "event-week-excess";
     case HealthStage::MinimumRequirement:
@@ -528,6 +620,8 @@ std::optional<HealthFinding> stageFinding(ScheduleData &d, HealthStage stage)
         return conflictSources(d);
     case HealthStage::Conflicts:
         return conflictsNow(d);
+    case HealthStage::DataErrors:
+        return dataErrors(d);
     case HealthStage::EventWeekExcess:
         return eventWeekExcess(d, capacityFigures(d));
     case HealthStage::MinimumRequirement:
@@ -549,9 +643,10 @@ std::optional<HealthFinding> stageFinding(ScheduleData &d, HealthStage stage)
 namespace {
 
 constexpr HealthStage Stages[] = {
-    HealthStage::ConflictSources,    HealthStage::Conflicts,       HealthStage::EventWeekExcess,
-    HealthStage::MinimumRequirement, HealthStage::WeeklyOverloads, HealthStage::MissingElements,
-    HealthStage::HintsAndTips,       HealthStage::IdenticalEvents, HealthStage::UnusedCodes,
+    HealthStage::ConflictSources, HealthStage::Conflicts,          HealthStage::DataErrors,
+    HealthStage::EventWeekExcess, HealthStage::MinimumRequirement, HealthStage::WeeklyOverloads,
+    HealthStage::MissingElements, HealthStage::HintsAndTips,       HealthStage::IdenticalEvents,
+    HealthStage::UnusedCodes,
 };
 
 } // namespace

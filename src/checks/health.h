@@ -4,11 +4,12 @@
 // something or nothing, and the repairs some of them offer.
 //
 // Stages, in order: conflicts left behind by earlier commands (the conflict-source counters),
-// conflicts and manual-room overlaps now, periods beyond the slots of a week, too few resources
-// in a category, overloaded resource-weeks, missing basic elements, hints and tips, events with
-// identical resources, and codes nobody uses. Only three change anything, each behind its own
-// question: the two conflict stages remove conflicts (and the counters, or the manual-room
-// overlaps) and the last removes the unused codes.
+// conflicts and manual-room overlaps now, data errors (a code text several codes hold, a
+// resource booked under a period of one of its events), periods beyond the slots of a week, too
+// few resources in a category, overloaded resource-weeks, missing basic elements, hints and
+// tips, events with identical resources, and codes nobody uses. Only three change anything,
+// each behind its own question: the two conflict stages remove conflicts (and the counters, or
+// the manual-room overlaps) and the last removes the unused codes.
 //
 // Every figure is computed from the data as they stand when the stage runs; loads always count
 // allocated periods, whatever the views show. The dialogue (HealthDialogue) is answered by the
@@ -28,6 +29,7 @@ namespace quivra {
 enum class HealthStage {
     ConflictSources,
     Conflicts,
+    DataErrors,
     EventWeekExcess,
     MinimumRequirement,
     WeeklyOverloads,
@@ -82,6 +84,27 @@ UnusedCodes findUnusedCodes(const ScheduleData &d);
 // Deletes the unused codes found now, in one batch; returns them as they were found. The
 // same codes go as when each were deleted in turn and the table searched again after each.
 UnusedCodes removeUnusedCodes(ScheduleData &d);
+
+// A code text that more than one entry of the code table holds: a lookup by code finds only
+// the first of them.
+struct RepeatedCode
+{
+    std::string code;
+    std::vector<CodeId> holders; // table order
+};
+std::vector<RepeatedCode> repeatedCodes(const ScheduleData &d);
+
+// A resource's own booking under a period of one of its events: the resource is booked as
+// unavailable in cells where it is scheduled. One entry per resource and event, in resource-list
+// order, with the number of such cells and the first of them.
+struct BookingUnderPeriod
+{
+    CodeId resource = 0;
+    CodeId event = 0;
+    int cells = 0;
+    int week = 0, day = 0, bell = 0;
+};
+std::vector<BookingUnderPeriod> bookingsUnderPeriods(const ScheduleData &d);
 
 // Brings every derived field and total up to date (the check's preparation).
 void prepareHealthCheck(ScheduleData &d);

@@ -140,6 +140,12 @@ bool load(const std::string &path, ScheduleData &d, std::string &reason)
         reason = path + ": damaged file: " + report->reason;
         return false;
     }
+    const std::string renamed = renamedCodesText(*report);
+    for (std::size_t at = 0; at < renamed.size();) {
+        const std::size_t end = renamed.find('\n', at);
+        std::cerr << "quivra-cli: " << path << ": " << renamed.substr(at, end - at) << '\n';
+        at = end == std::string::npos ? renamed.size() : end + 1;
+    }
     return true;
 }
 

@@ -41,7 +41,10 @@ constexpr const char *UsageText =
     "\n"
     "  info FILE [--json]                         counts, totals and calendar of a data file\n"
     "  dump FILE                                  the whole data set as canonical text\n"
-    "  check FILE [--remove] [--out OUT] [--json] find (and remove) conflicting placements\n"
+    "  check FILE [--remove --out OUT | --remove --in-place] [--json]\n"
+    "                                             find (and remove) conflicting placements;\n"
+    "                                             --remove writes OUT, or with --in-place\n"
+    "                                             rewrites FILE itself (one of them is needed)\n"
     "  convert IN OUT                             read IN and write it as OUT (.qvf or .qvx)\n"
     "  import FILE ADD.qvx --rule N --out OUT [--json]\n"
     "                                             add a text file to FILE by rule 1..4\n"
@@ -139,18 +142,28 @@ int runDump(const Arguments &args)
 
 int runCheck(const Arguments &args)
 {
-    if (args.positional.size() != 1 || (!args.out().empty() && !args.has("remove")))
+    const bool remove = args.has("remove");
+    const bool inPlace = args.has("in-place");
+    if (args.positional.size() != 1 || (!args.out().empty() && !remove) ||
+        (inPlace && (!remove || !args.out().empty())))
         return usage();
+    // The input is rewritten only when asked for in so many words.
+    if (remove && args.out().empty() && !inPlace) {
+        std::cerr << "quivra-cli: check --remove needs --out OUT for the result, or --in-place "
+                     "to rewrite the input file itself; nothing was changed\n";
+        return Usage;
+    }
     const std::string &path = args.positional[0];
     auto d = loadOrReport(path);
     if (!d)
         return BadFile;
     std::string reason;
 
-    const ConflictReport report = sweepConflicts(*d, 1, args.has("remove"));
+    const ConflictReport report = sweepConflicts(*d, 1, remove);
     if (!args.out().empty() && refusedOutput(args.out()))
         return Refused;
-    if (args.has("remove") && report.removed > 0) {
+    // OUT is written whatever was removed; the input only when something was.
+    if (!args.out().empty() || (inPlace && report.removed > 0)) {
         const std::string target = args.out().empty() ? path : args.out();
         if (!save(*d, target, reason))
             return fileError(reason);
@@ -423,7 +436,7 @@ int main(int argc, char **argv)
     constexpr Command Commands[] = {
         {"info", "json", runInfo},
         {"dump", "", runDump},
-        {"check", "json remove out=", runCheck},
+        {"check", "json remove out= in-place", runCheck},
         {"convert", "", runConvert},
         {"import", "json rule= out=", runImport},
         {"schedule", "json out= seed= specified-only move-placed remove-conflicts", runSchedule},

@@ -945,8 +945,11 @@ std::string sweepProgressText(int fromWeek, int toWeek, int found, int removed)
 
 std::string sweepStatusText(const ConflictReport &report)
 {
-    return std::to_string(report.found) + " conflicting cell(s) found, " +
-           std::to_string(report.removed) + " removed.";
+    std::string text = std::to_string(report.found) + " conflicting cell(s) found, " +
+                       std::to_string(report.removed) + " removed.";
+    if (report.stopped)
+        text += " Stopped before every resource was checked: there may be more.";
+    return text;
 }
 
 int conflictsInWeeks(const ScheduleData &d, int w1, int w2)

@@ -252,7 +252,8 @@ std::string sweepProgressText(int fromWeek, int toWeek, int found, int removed);
 // "%d conflicting cell(s) found, %d removed." as shown in the sweep's progress and summary. A
 // conflicting cell is a timetable cell a later event loses to an earlier one that shares a
 // resource with it: counted once however many resources they share, so counting and removing
-// give the same number.
+// give the same number. A sweep that was stopped says so: its counts cover only the resources
+// checked until then.
 std::string sweepStatusText(const ConflictReport &report);
 
 // Periods where two events share a cell of a timetabled resource, in weeks w1..w2 (a cell held

@@ -19,6 +19,7 @@
 #include <fstream>
 #include <limits>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 
 #include <fcntl.h>
@@ -683,7 +684,8 @@ private:
             store[i] = static_cast<typename T::value_type>(words[i]);
         return n;
     }
-    std::string shortText(std::size_t length, int limit = MaxShortText) const;
+    std::string shortText(std::size_t length, int limit = MaxShortText,
+                          bool lineBreaks = false) const;
     // Records of codes 1.. as far as `records` of them are present.
     void readPerCode(int tag, std::size_t recordSize, int records);
     void readLegacyKinds();
@@ -697,6 +699,7 @@ private:
     void readUsageCounters(std::size_t length);
     void readAssignments(int records);
     void readRoles(int records);
+    void renameRepeatedCodes();
     void finish();
 
     std::span<const std::uint8_t> m_bytes;
@@ -710,6 +713,7 @@ private:
     int m_previousName = 0;
     bool m_commentsSeen = false;
     bool m_memosSeen = false;
+    std::vector<CodeId> m_cleanedCodes; // codes that lost control characters, in table order
 };
 
 Result<void> Reader::readHeader(std::size_t length)
@@ -798,14 +802,34 @@ int Reader::readWords(std::size_t length, std::uint16_t *store, int storeSize)
     return n;
 }
 
-std::string Reader::shortText(std::size_t length, int limit) const
+// The file's description keeps the line breaks the user typed (CR and LF as written); every
+// other control character goes as in any text field.
+std::string cleanKeepingLineBreaks(std::string_view text)
+{
+    std::string out;
+    std::size_t from = 0;
+    while (from <= text.size()) {
+        const std::size_t at = text.find_first_of("\r\n", from);
+        const std::size_t end = at == std::string_view::npos ? text.size() : at;
+        out += cleanText(text.substr(from, end - from));
+        if (at == std::string_view::npos)
+            break;
+        out += text[at];
+        from = at + 1;
+    }
+    return out;
+}
+
+std::string Reader::shortText(std::size_t length, int limit, bool lineBreaks) const
 {
     if (length == 0)
         return {};
     const std::size_t n =
         std::min<std::size_t>({here()[0], length - 1, static_cast<std::size_t>(limit)});
     const std::string_view text(reinterpret_cast<const char *>(here() + 1), n);
-    return hasControlCharacters(text) ? cleanText(text) : std::string(text);
+    if (!hasControlCharacters(text))
+        return std::string(text);
+    return lineBreaks ? cleanKeepingLineBreaks(text) : cleanText(text);
 }
 
 void Reader::readPerCode(int tag, std::size_t recordSize, int records)
@@ -820,7 +844,10 @@ void Reader::readPerCode(int tag, std::size_t recordSize, int records)
             const std::size_t chars = std::min<std::size_t>(recordSize - 1, CodeLength);
             std::copy_n(p + 1, chars, r.code.chars.begin());
             r.code.length = static_cast<std::uint8_t>(std::min<std::size_t>(p[0], chars));
-            cleanField(r.code);
+            if (hasControlCharacters(r.code.view())) {
+                cleanField(r.code);
+                m_cleanedCodes.push_back(static_cast<CodeId>(c));
+            }
         } else if (tag == TagRecords) {
             std::array<std::uint8_t, RecordPrefixSize> prefix{};
             encodeRecordPrefix(r, prefix.data());
@@ -1145,7 +1172,7 @@ Result<bool> Reader::readBlock(int tag, std::size_t length, int records)
         d.vocabulary = shortText(length);
         break;
     case TagDescription:
-        d.description = shortText(length);
+        d.description = shortText(length, MaxShortText, true);
         break;
     case TagAssignments:
         readAssignments(records);
@@ -1181,10 +1208,46 @@ Result<bool> Reader::readBlock(int tag, std::size_t length, int records)
     return stop;
 }
 
+// A code that lost control characters may now repeat another code ("T1" and "T1" + BEL both
+// read as "T1"), and every lookup by code would find only the first. Codes read as written keep
+// their text; a cleaned one that repeats a code gets the first free "~n" suffix, as the text
+// exchange gives the codes it cleans, and the report lists it.
+void Reader::renameRepeatedCodes()
+{
+    ScheduleData &d = m_d;
+    if (m_cleanedCodes.empty())
+        return;
+    std::unordered_set<std::string> taken;
+    std::vector<bool> cleaned(static_cast<std::size_t>(d.codeCount) + 1, false);
+    for (const CodeId c : m_cleanedCodes)
+        if (c <= d.codeCount)
+            cleaned[static_cast<std::size_t>(c)] = true;
+    for (int c = 1; c <= d.codeCount; ++c)
+        if (!cleaned[static_cast<std::size_t>(c)])
+            taken.insert(d.codes[c].code.str());
+    for (const CodeId c : m_cleanedCodes) {
+        if (c > d.codeCount)
+            continue;
+        const std::string base = d.codes[c].code.str();
+        if (base.empty()) // an empty code names nothing; the save drops it
+            continue;
+        std::string candidate = base;
+        for (int k = 1; !taken.insert(candidate).second; ++k) {
+            const std::string suffix = "~" + std::to_string(k);
+            candidate = base.substr(0, CodeLength - suffix.size()) + suffix;
+        }
+        if (candidate == base)
+            continue;
+        d.codes[c].code.assign(candidate);
+        m_report.codesRenamed.push_back({c, base, candidate});
+    }
+}
+
 // What every load does after the blocks: counts and stores made consistent, then a recount.
 void Reader::finish()
 {
     ScheduleData &d = m_d;
+    renameRepeatedCodes();
     // Entries above the counts may hold what an oversized block brought along.
     auto clearFrom = [](auto &store, int first) {
         std::fill(store.begin() + first, store.end(),
@@ -1235,6 +1298,15 @@ void Reader::finish()
 }
 
 } // namespace
+
+std::string renamedCodesText(const ReadReport &report)
+{
+    std::string text;
+    for (const ReadReport::CodeRename &r : report.codesRenamed)
+        text += "Code \"" + r.read + "\" renamed \"" + r.given +
+                "\": control characters dropped from it made it repeat another code.\n";
+    return text;
+}
 
 Result<ReadReport> decodeDataFile(std::span<const std::uint8_t> bytes, ScheduleData &fresh,
                                   DayTime openedAt)

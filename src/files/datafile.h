@@ -49,7 +49,20 @@ struct ReadReport
     std::uint16_t versionRead = 0;
     int blocksRead = 0;
     int blocksSkipped = 0; // unknown tags and blocks kept only for older readers
+    // Codes that lost control characters on reading and would then have repeated another code:
+    // each got the first free "~n" suffix (the text exchange's scheme), in table order.
+    struct CodeRename
+    {
+        CodeId code = 0;
+        std::string read;  // the code without its control characters
+        std::string given; // the unique code it now has
+    };
+    std::vector<CodeRename> codesRenamed;
 };
+
+// One line per renamed code ("Code \"T1\" renamed \"T1~1\": ..."), "\n" after each; empty
+// when nothing was renamed.
+std::string renamedCodesText(const ReadReport &report);
 
 // The repair a save runs before encoding (it changes the data set: see above).
 void prepareForSaving(ScheduleData &d);

@@ -80,6 +80,32 @@ TEST(HealthStages, EachStageReportsItsFindingWithItsFigures)
          1,
          {"1. None of the 1 resources belong to a category where \"Check for conflicts\" is "
           "checked."}},
+        {"two codes with one text",
+         [](ScheduleData &d) {
+             FixtureBuilder f(d);
+             f.calendar(1, 5, 8).resources('T', {"T1", "T2", "T3"});
+             f.event("E1", {"T1", "T2", "T3"});
+             f.finish();
+             d.codes[f.id("T2")].code.assign("T1");
+             d.codes[f.id("T3")].code.assign("T1");
+         },
+         HealthStage::DataErrors,
+         1,
+         {"Data errors:\r\n\r\n", "1. 3 codes are all \"T1\": only the first is found by its code.",
+          "\r\n\r\nSelect [Yes] to check for other items or [No] to exit."}},
+        {"a teacher booked under periods of its event, and free elsewhere",
+         [](ScheduleData &d) {
+             FixtureBuilder f(d);
+             f.calendar(3, 5, 8).resources('T', {"T1", "T2"});
+             f.event("E1", {"T1"}, 6).allocate("E1", 2, 2, 3).place("E1", 2, 2, 3, 5);
+             f.event("E2", {"T2"}, 1).allocate("E2", 2, 2, 1).place("E2", 2, 2, 4, 4);
+             f.book("T1", 2, 2, 4, 1, 5).book("T1", 2, 3, 1, 1).book("T1", 1, 2, 4, 1);
+             f.finish();
+         },
+         HealthStage::DataErrors,
+         1,
+         {"1. The resource \"T1\" is booked in 2 cell(s) where its event \"E1\" is scheduled, "
+          "the first in week 2, day 2, period 4."}},
         {"45 periods in a week of 40 slots",
          [](ScheduleData &d) {
              FixtureBuilder f(d);

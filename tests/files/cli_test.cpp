@@ -64,6 +64,15 @@ protected:
     std::string path(const std::string &name) const { return (m_dir / name).string(); }
 
     Outcome run(const std::string &arguments) const { return runCli(m_cli, arguments); }
+    // What the tool writes to stderr for `arguments`.
+    std::string errorsOf(const std::string &arguments) const
+    {
+        const std::string err = path("stderr.txt");
+        if (std::system((m_cli.string() + " " + arguments + " >/dev/null 2>" + err).c_str()) == -1)
+            return {};
+        std::ifstream in(err);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
 
     fs::path m_cli;
     fs::path m_dir;
@@ -148,6 +157,69 @@ TEST_F(CliTest, CheckFindsAndRemovesConflictsIntoAnotherFile)
     // The original file is left as it was.
     EXPECT_EQ(nlohmann::json::parse(run("check " + path("school.qvf") + " --json").out)["found"],
               1);
+}
+
+TEST_F(CliTest, CheckRemoveWritesOutAlwaysAndTheInputOnlyInPlace)
+{
+    // fixed.qvf holds no conflict left to remove.
+    ASSERT_EQ(run("check " + path("school.qvf") + " --remove --out " + path("fixed.qvf")).exitCode,
+              0);
+    struct Case
+    {
+        const char *name;
+        std::string input;
+        std::string options;
+        int exitCode;
+        const char *written; // the file written: OUT, IN (the input) or nothing
+        int conflictsLeft;   // in the input afterwards
+    };
+    const Case cases[] = {
+        {"remove alone is refused", "school.qvf", " --remove", 1, "", 1},
+        {"in place without remove", "school.qvf", " --in-place", 1, "", 1},
+        {"in place and out", "school.qvf", " --remove --in-place --out OUT", 1, "", 1},
+        {"nothing removed, OUT still written", "fixed.qvf", " --remove --out OUT", 0, "OUT", 0},
+        {"removed into OUT", "school.qvf", " --remove --out OUT", 0, "OUT", 1},
+        {"removed in place", "school.qvf", " --remove --in-place", 0, "IN", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string input = path("in.qvf");
+        fs::copy_file(path(c.input), input, fs::copy_options::overwrite_existing);
+        fs::remove(path("out.qvf"));
+        const auto before = fs::last_write_time(input);
+        std::string options = c.options;
+        if (const auto at = options.find("OUT"); at != std::string::npos)
+            options.replace(at, 3, path("out.qvf"));
+        EXPECT_EQ(run("check " + input + options).exitCode, c.exitCode);
+        EXPECT_EQ(fs::exists(path("out.qvf")), std::string(c.written) == "OUT");
+        if (fs::exists(path("out.qvf"))) {
+            EXPECT_EQ(
+                nlohmann::json::parse(run("check " + path("out.qvf") + " --json").out)["found"], 0);
+        }
+        if (std::string(c.written) != "IN") {
+            EXPECT_EQ(fs::last_write_time(input), before);
+        }
+        EXPECT_EQ(nlohmann::json::parse(run("check " + input + " --json").out)["found"],
+                  c.conflictsLeft);
+    }
+
+    // The refusal says what to do, and the help text tells the options.
+    const std::string said = errorsOf("check " + path("school.qvf") + " --remove");
+    EXPECT_NE(said.find("--in-place"), std::string::npos) << said;
+    EXPECT_NE(run("--help").out.find("--in-place"), std::string::npos);
+}
+
+TEST_F(CliTest, CodesRenamedOnReadingAreReported)
+{
+    auto d = makeScheduleData();
+    FixtureBuilder f(*d);
+    f.calendar(2, 5, 6).resources('T', {"T1", "T2"});
+    f.finish();
+    d->codes[f.id("T2")].code.assign("T1\x07");
+    write("repeat.qvf", encodeDataFile(*d));
+    const std::string said = errorsOf("info " + path("repeat.qvf"));
+    EXPECT_NE(said.find("\"T1\" renamed \"T1~1\""), std::string::npos) << said;
+    EXPECT_NE(run("dump " + path("repeat.qvf")).out.find("T1~1"), std::string::npos);
 }
 
 TEST_F(CliTest, TextFilesRoundTripByteForByte)

@@ -1,9 +1,11 @@
 #include "files/datafile.h"
 
 #include "engine/calendar.h"
+#include "engine/codetable.h"
 #include "engine/dump.h"
 #include "engine/lectures.h"
 #include "files/coding.h"
+#include "files/textexchange.h"
 #include "support/fixture.h"
 
 #include <gtest/gtest.h>
@@ -388,7 +390,11 @@ TEST(DataFileTest, TableBookingKeepsItsKind)
 
 Bytes fixtureFile(const std::string &name)
 {
-    const fs::path path = fs::path(__FILE__).parent_path() / "data" / "qvf" / name;
+    // The test's folder as compiled, or, where the compiler was given a relative path (a
+    // compiler cache does that), the folder ctest runs it in.
+    fs::path path = fs::path(__FILE__).parent_path() / "data" / "qvf" / name;
+    if (!path.is_absolute() && !fs::exists(path))
+        path = fs::current_path() / "data" / "qvf" / name;
     std::ifstream in(path, std::ios::binary);
     EXPECT_TRUE(in) << "missing fixture " << path;
     return Bytes(std::istreambuf_iterator<char>(in), {});
@@ -725,6 +731,121 @@ TEST(DataFileTest, ControlCharactersInTextFieldsAreDroppedOnReading)
     ASSERT_TRUE(decodeDataFile(savedBytes(*loaded), *again));
     again->usageCounters = loaded->usageCounters; // each read counts one more opening
     EXPECT_EQ(dumpScheduleData(*again), read);
+}
+
+// The bytes a second save writes after loading `first`, with the opening counters (the one
+// thing a load changes) set back to those of `first`.
+Bytes savedAgainApartFromOpening(const Bytes &first)
+{
+    auto loaded = makeScheduleData();
+    auto report = decodeDataFile(first, *loaded, Stamp);
+    EXPECT_TRUE(report && report->complete);
+    Bytes second = savedBytes(*loaded);
+    if (second.size() != first.size())
+        return second;
+    const std::size_t counters = findBlock(first, 9).at + 4 + 62 * 4;
+    std::copy_n(first.begin() + counters, 8, second.begin() + counters);
+    return second;
+}
+
+TEST(DataFileTest, DescriptionKeepsItsLineBreaksThroughLoadAndSave)
+{
+    struct Case
+    {
+        const char *name;
+        std::string written;
+        std::string read;
+    };
+    const Case cases[] = {
+        {"CR LF", "Spring term\r\nRooms in block B\r\n", "Spring term\r\nRooms in block B\r\n"},
+        {"LF and a blank line", "Line one\n\nLine three", "Line one\n\nLine three"},
+        {"lone CR", "Line one\rLine two", "Line one\rLine two"},
+        {"other controls still go", "Tab\there\x07\r\nbell", "Tab here\r\nbell"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto d = makeScheduleData();
+        buildInstitution(*d);
+        d->description = c.written;
+        const Bytes written = savedBytes(*d);
+        auto loaded = makeScheduleData();
+        ASSERT_TRUE(decodeDataFile(written, *loaded, Stamp));
+        EXPECT_EQ(loaded->description, c.read);
+        if (c.read == c.written) {
+            EXPECT_EQ(savedAgainApartFromOpening(written), written);
+        }
+    }
+}
+
+TEST(DataFileTest, CodesThatControlCharactersMadeEqualAreRenamedAndReported)
+{
+    struct Case
+    {
+        const char *name;
+        std::vector<std::string> written; // resource codes as the file holds them
+        std::vector<std::string> read;
+        std::vector<std::pair<std::string, std::string>> renamed;
+    };
+    const std::vector<Case> cases = {
+        {"later code cleaned", {"T1", "T1\x07"}, {"T1", "T1~1"}, {{"T1", "T1~1"}}},
+        {"earlier code cleaned", {"T1\x07", "T1"}, {"T1~1", "T1"}, {{"T1", "T1~1"}}},
+        {"two cleaned",
+         {"T1\x01", "T1\x02", "T1"},
+         {"T1~1", "T1~2", "T1"},
+         {{"T1", "T1~1"}, {"T1", "T1~2"}}},
+        {"suffix already taken",
+         {"T1", "T1~1", "\x1BT1"},
+         {"T1", "T1~1", "T1~2"},
+         {{"T1", "T1~2"}}},
+        {"full length",
+         {"ABCDEFGHIJKLMN", "ABCDEFGHIJKLM\x7FN"},
+         {"ABCDEFGHIJKLMN", "ABCDEFGHIJKLM~1"},
+         {{"ABCDEFGHIJKLMN", "ABCDEFGHIJKLM~1"}}},
+        {"cleaning alone", {"T1\x07", "T2"}, {"T1", "T2"}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto d = makeScheduleData();
+        FixtureBuilder f(*d);
+        std::vector<std::string> placeholders;
+        for (std::size_t i = 0; i < c.written.size(); ++i)
+            placeholders.push_back("X" + std::to_string(i));
+        f.calendar(2, 5, 6).resources('T', {"X0", "X1"});
+        if (c.written.size() > 2)
+            f.resources('T', {"X2"});
+        f.event("MATH", {"X0", "X1"}, 2).allocate("MATH", 1, 1, 2).place("MATH", 1, 1, 1, 2);
+        f.finish();
+        std::vector<CodeId> ids;
+        for (std::size_t i = 0; i < c.written.size(); ++i) {
+            ids.push_back(f.id(placeholders[i]));
+            d->codes[ids.back()].code.assign(c.written[i]);
+        }
+        const CodeId math = f.id("MATH");
+
+        auto loaded = makeScheduleData();
+        auto report = decodeDataFile(savedBytes(*d), *loaded, Stamp);
+        ASSERT_TRUE(report) << report.error().detail;
+        for (std::size_t i = 0; i < c.read.size(); ++i) {
+            EXPECT_EQ(loaded->codes[ids[i]].code.view(), c.read[i]) << i;
+            EXPECT_EQ(findCode(*loaded, c.read[i]), ids[i]) << c.read[i];
+        }
+        std::vector<std::pair<std::string, std::string>> renamed;
+        for (const ReadReport::CodeRename &r : report->codesRenamed) {
+            renamed.emplace_back(r.read, r.given);
+            EXPECT_EQ(loaded->codes[r.code].code.view(), r.given);
+        }
+        EXPECT_EQ(renamed, c.renamed);
+        EXPECT_EQ(renamedCodesText(*report).empty(), c.renamed.empty());
+        // The codes are unique now: the text exchange writes them as they are.
+        ExportReport exported;
+        exportText(*loaded, {}, &exported);
+        EXPECT_EQ(exported.codesRenamed, 0);
+        EXPECT_EQ(loaded->codes[math].scheduled, 2);
+        if (!c.renamed.empty()) {
+            EXPECT_NE(renamedCodesText(*report).find("\"" + c.renamed[0].second + "\""),
+                      std::string::npos);
+        }
+    }
 }
 
 TEST(DataFileTest, TruncatedFileLoadsWhatItHoldsAndSaysSo)

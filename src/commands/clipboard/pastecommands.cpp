@@ -119,6 +119,14 @@ void Paste::codes(const ClipLine &line, CodeId c)
                                          : 1;
     const std::string name = line.size() >= 2 ? line[1].substr(0, NameLength) : std::string();
     if (c != 0) {
+        // Periods already allocated to weeks cannot be planned away: such a line changes nothing.
+        if (events && line.size() >= 4 && planned < m_d.codes[c].allocated) {
+            ++m_r.refused;
+            m_r.refusals += fillIn("{}: PLANNED {} is below the {} periods ALLOCATED to weeks; "
+                                   "the line was not applied.\r\n",
+                                   line[0], planned, int(m_d.codes[c].allocated));
+            return;
+        }
         // Only what the line holds changes; a lock stays.
         if (line.size() >= 2 && m_d.codes[c].name.view() != name)
             setCodeName(m_d, c, name);
@@ -445,6 +453,8 @@ std::string pasteReportText(const PasteReport &r)
         fillIn("{} codes added, {} updated and {} omitted.", r.added, r.updated, r.omitted);
     if (r.omitted > 0)
         s += "\r\n\r\nSample of codes omitted or not found:\r\n\r\n" + r.sample + "...";
+    if (r.refused > 0)
+        s += fillIn("\r\n\r\n{} line(s) refused:\r\n\r\n", r.refused) + r.refusals;
     return s;
 }
 

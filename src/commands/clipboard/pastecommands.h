@@ -49,7 +49,9 @@ struct PasteReport
     int added = 0;
     int updated = 0;
     int omitted = 0;
-    std::string sample; // codes omitted or not found, each followed by ","
+    std::string sample;   // codes omitted or not found, each followed by ","
+    int refused = 0;      // lines refused as a whole, nothing of them applied
+    std::string refusals; // one line per refused line: its code and why, each ended by CR LF
     bool changed = false;
     bool sweepDue = false; // the conflict sweep should run afterwards
 };
@@ -57,7 +59,8 @@ struct PasteReport
 // Applies a pasted text with no questions (kind 32768 deletes without asking).
 PasteReport applyPaste(ScheduleData &d, std::string_view text, const PasteOptions &options);
 
-// "%d codes added, %d updated and %d omitted." with the sample of omitted codes.
+// "%d codes added, %d updated and %d omitted." with the sample of omitted codes, then the
+// refused lines with their reasons.
 std::string pasteReportText(const PasteReport &report);
 
 // The preview before the Tools pastes: the resource and event codes the text names. Empty when

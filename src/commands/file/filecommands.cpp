@@ -133,6 +133,48 @@ void afterOpen(Session &s, bool named)
         askCapacityCheck(s);
 }
 
+// The conflict check's lines ("week\tday\tbell\tresource\tevent\tevent\tcells") of a count
+// that asks nothing and changes nothing.
+class ListingSweep final : public SweepDialogue
+{
+public:
+    Handling askHandling() override { return Handling::CountOnly; }
+    bool offerLines(bool) override { return true; }
+    void deliverLines(const std::string &lines) override { m_lines = lines; }
+    const std::string &lines() const { return m_lines; }
+
+private:
+    std::string m_lines;
+};
+
+// A file just opened that holds conflicts says how many and offers their list; the count
+// changes nothing.
+void offerConflictList(Session &s, const std::string &path)
+{
+    ListingSweep sweep;
+    // Quietly: the status line keeps what the open shows.
+    NullProgress quiet;
+    const ConflictReport report = conflictSweep(s.data, {1, SweepHandling::Ask}, sweep, quiet);
+    if (report.found < 1)
+        return;
+    if (!s.prompter.yesNoDlg(std::to_string(report.found) + " conflicts in " + inQuotes(path) +
+                             ": timetable cells that two events sharing a resource both use."
+                             "\r\n\r\nDo you want to see the list of conflicts?"))
+        return;
+    std::vector<std::string> lines;
+    for (std::string_view rest = sweep.lines(); !rest.empty();) {
+        const std::size_t end = rest.find("\r\n");
+        std::string line(rest.substr(0, end));
+        std::ranges::replace(line, '\t', ' ');
+        lines.push_back(std::move(line));
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 2);
+    }
+    s.prompter.selectLine("Conflicts in " + fileName(path),
+                          "Week, day, bell, resource, the event that keeps the cell, the event "
+                          "that conflicts with it and the cells they share:",
+                          lines);
+}
+
 // Reads `path` into a fresh data set and puts it in place. A file that was only partly read
 // comes in untitled, so its path, still holding the damaged file, is never written over.
 bool openInto(Session &s, const std::string &path, bool salvaged)
@@ -157,7 +199,16 @@ bool openInto(Session &s, const std::string &path, bool salvaged)
                                ".\r\nWhat could be read is open as a new untitled file; check it "
                                "before you save it under a name.");
     }
+    if (!read->codesRenamed.empty()) {
+        std::string renamed = renamedCodesText(*read);
+        renamed = replaceAll(renamed, "\n", "\r\n");
+        s.prompter.warnDlg("Some codes of " + inQuotes(path) +
+                           " became equal to other codes when their control characters were "
+                           "dropped, and were renamed:\r\n\r\n" +
+                           renamed);
+    }
     afterOpen(s, true);
+    offerConflictList(s, path);
     return true;
 }
 

@@ -133,6 +133,48 @@ TEST_F(PasteTest, CodesAreAddedInClipboardOrderUpdatedOrOmitted)
     EXPECT_TRUE(d->modified);
 }
 
+TEST_F(PasteTest, APlannedBelowAllocatedRefusesItsLineAndSaysWhy)
+{
+    // A1 has 4 periods allocated to weeks, PLANNED 40, category 2 and the name "Algebra".
+    struct Case
+    {
+        const char *line;
+        int updated, refused;
+        int planned;
+        const char *name;
+        int category;
+    };
+    const Case cases[] = {
+        {"A1\tArithmetic\t1\t3", 0, 1, 40, "Algebra", 2},
+        {"A1\tArithmetic\t1\t4", 1, 0, 4, "Arithmetic", 1},
+        {"A1\tArithmetic\t1\t6", 1, 0, 6, "Arithmetic", 1},
+        {"A1\tArithmetic\t1", 1, 0, 40, "Arithmetic", 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line);
+        d = clipFixture();
+        ASSERT_EQ(d->codes[id("A1")].allocated, 4);
+        ASSERT_EQ(d->codes[id("A1")].name.view(), std::string_view("Algebra"));
+        const std::string before = dumpScheduleData(*d);
+        const PasteReport r = paste(PasteCodes, std::string(c.line) + "\r\n");
+        EXPECT_EQ(r.updated, c.updated);
+        EXPECT_EQ(r.refused, c.refused);
+        EXPECT_EQ(d->codes[id("A1")].planned, c.planned);
+        EXPECT_EQ(d->codes[id("A1")].name.view(), c.name);
+        EXPECT_EQ(categoryOf(*d, id("A1")), c.category);
+        const std::string text = pasteReportText(r);
+        if (c.refused > 0) {
+            EXPECT_EQ(dumpScheduleData(*d), before) << "nothing of a refused line changes";
+            EXPECT_NE(text.find("1 line(s) refused"), std::string::npos) << text;
+            EXPECT_NE(text.find("A1: PLANNED 3 is below the 4 periods ALLOCATED"),
+                      std::string::npos)
+                << text;
+        } else {
+            EXPECT_EQ(text.find("refused"), std::string::npos) << text;
+        }
+    }
+}
+
 TEST_F(PasteTest, WeeklyPeriodsKeepLocksPastWeeksBookingsAndWhatIsScheduled)
 {
     d->codes[id("A1")].flags &= static_cast<std::uint16_t>(~LockedBit);

@@ -313,6 +313,70 @@ TEST(Open, RefusedFilesLeaveTheDataSetAlone)
     }
 }
 
+TEST(Open, AFileWithConflictsSaysHowManyAndOffersTheirList)
+{
+    // E2 is placed over E1's two periods, and they share R1: two conflicting cells.
+    const auto clashing = [](ScheduleData &d) {
+        FixtureBuilder f(d);
+        f.calendar(4, 5, 6).resources('T', {"T1", "T2"}).resources('R', {"R1"});
+        f.event("E1", {"T1", "R1"}, 2).allocate("E1", 1, 1, 2).place("E1", 1, 1, 1, 2);
+        f.event("E2", {"T2", "R1"}, 2).allocate("E2", 1, 1, 2).place("E2", 1, 1, 1, 2);
+        f.finish();
+    };
+    struct Case
+    {
+        const char *name;
+        void (*build)(ScheduleData &);
+        int answer; // to the question; 0: no question
+        bool listShown;
+    };
+    const Case cases[] = {
+        {"list wanted", clashing, Answer::Yes, true},
+        {"list declined", clashing, Answer::No, false},
+        {"no conflicts, no question", buildSample, 0, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder root;
+        SessionFixture f(root);
+        const std::string path = root / "data/plan.qvf";
+        writeSample(path, c.build);
+        const std::string before = dumpOfFile(path);
+        f.ui.file(path);
+        if (c.answer != 0)
+            f.ui.expect("2 conflicts in \"" + path + "\"").answer(c.answer);
+        if (c.listShown)
+            f.ui.choose(1);
+        EXPECT_TRUE(openFile(f.session));
+        EXPECT_TRUE(f.ui.finished()) << f.ui.problems();
+        // Counting changes nothing: the data set is the file's, unmodified.
+        EXPECT_EQ(dumpWithoutTimes(*f.data), before);
+        EXPECT_FALSE(f.data->modified);
+        if (c.listShown) {
+            const ShownDialog &list = f.ui.shown().back();
+            ASSERT_EQ(list.shape, DialogShape::Options);
+            ASSERT_EQ(list.options.size(), 1u);
+            EXPECT_TRUE(list.options[0].text.starts_with("1 1 1 R1")) << list.options[0].text;
+            EXPECT_NE(list.options[0].text.find("E2"), std::string::npos);
+        }
+    }
+}
+
+TEST(Open, CodesRenamedOnReadingAreToldToTheUser)
+{
+    TempFolder root;
+    SessionFixture f(root);
+    const std::string path = root / "data/plan.qvf";
+    writeSample(path, [](ScheduleData &d) {
+        buildSample(d);
+        d.codes[findCode(d, "T2")].code.assign("T1\x07");
+    });
+    f.ui.file(path).expect("\"T1\" renamed \"T1~1\"").answer(Answer::Ok);
+    EXPECT_TRUE(openFile(f.session));
+    EXPECT_TRUE(f.ui.finished()) << f.ui.problems();
+    EXPECT_NE(findCode(*f.data, "T1~1"), 0);
+}
+
 TEST(Open, ASecondSessionIsToldTheFileIsInUseEvenAfterASave)
 {
     TempFolder root;

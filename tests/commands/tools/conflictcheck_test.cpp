@@ -2,6 +2,7 @@
 
 #include "engine/codetable.h"
 #include "support/fixture.h"
+#include "support/progress.h"
 #include "ui/ports.h"
 #include "ui/prompter.h"
 #include "ui/scripteddialogs.h"
@@ -60,6 +61,34 @@ TEST(ConflictCheck, CountingAndRemovingShowTheSameCountAndOnlyRemovingModifies)
         EXPECT_EQ(report->found, 1) << c.name;
         EXPECT_EQ(report->manualRoomOverlaps, 1) << c.name;
         EXPECT_EQ(d->modified, c.modified) << c.name;
+    }
+}
+
+TEST(ConflictCheck, AStoppedCheckSaysItsCountsArePartial)
+{
+    struct Case
+    {
+        const char *name;
+        int stopAtPoll; // 0: never
+        bool stopped;
+    };
+    const Case cases[] = {{"complete", 0, false}, {"stopped at the first resource", 1, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto d = oneClashInThreeResources();
+        ScriptedDialogs ui;
+        Prompter prompter(ui);
+        CountingProgress progress(c.stopAtPoll);
+        ui.choose(2); // only count; no clipboard, so no offer of the lines
+        ui.expect("Conflicts from week 1: ").answer(Answer::Ok);
+        const auto report = checkForConflicts(*d, prompter, progress, nullptr, 1, false);
+        EXPECT_TRUE(ui.finished()) << ui.problems();
+        ASSERT_TRUE(report.has_value());
+        EXPECT_EQ(report->stopped, c.stopped);
+        const std::string shown = ui.shown().back().text;
+        EXPECT_EQ(shown.find("Stopped before every resource was checked") != std::string::npos,
+                  c.stopped)
+            << shown;
     }
 }
 

@@ -201,8 +201,20 @@ std::vector<SwapOption> findSwapOptions(const ScheduleData &d, CodeId x, int fir
         }
         return after - before;
     };
+    // The collections change for every week, also those before `from` that the search does not
+    // weigh: a swap must not load X or Y there beyond what a week holds (more than it was).
+    const int capacity = slotsPerWeek(d);
+    auto overloadsEarlierWeek = [&](CodeId y, CodeId e, CodeId f) {
+        for (int w = 1; w < from && w <= to; ++w) {
+            const int moved = loads.periods(e, w) - (f == e ? 0 : loads.periods(f, w));
+            const int xl = loads.load(x, w), yl = loads.load(y, w);
+            if ((moved < 0 && xl - moved > capacity) || (moved > 0 && yl + moved > capacity))
+                return true;
+        }
+        return false;
+    };
     auto record = [&](int diff, CodeId y, CodeId e, CodeId f) {
-        if (diff < 0 && options.size() < MaxSwapOptions)
+        if (diff < 0 && options.size() < MaxSwapOptions && !overloadsEarlierWeek(y, e, f))
             options.push_back({diff, x, e, y, f});
     };
 

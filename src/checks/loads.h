@@ -12,7 +12,9 @@
 // fields, so code ids above 4095 and loads above 2047 order and read back as they are.
 //
 // A swap option lowers the larger weekly maximum of two resources: X leaves event E for Y
-// (F == E), or X and Y exchange their events E and F. Applying one changes only the two
+// (F == E), or X and Y exchange their events E and F. The maxima are taken from the first week
+// asked for on; a swap that would load X or Y in an earlier week beyond the cells of a week is
+// not offered, since the collections change for every week. Applying one changes only the two
 // collections; timetables, allocations and manual rooms stay as they are.
 
 #include "engine/scheduledata.h"

@@ -73,8 +73,12 @@ LinkTable linkTable(const char *label, const std::vector<LinkRow> &byN)
         smallest = smallest == 0 ? row.n : std::min(smallest, row.n);
         largest = std::max(largest, row.n);
     }
-    for (int n = 1; n <= largest; ++n)
-        table.rows.push_back(byN[at(n)]);
+    // A row without codes still stands for its n: it reads n, 0 and 0.
+    for (int n = 1; n <= largest; ++n) {
+        LinkRow row = byN[at(n)];
+        row.n = n;
+        table.rows.push_back(row);
+    }
     table.label = format("%s [%d ... %d]", label, smallest, largest);
     return table;
 }

@@ -216,6 +216,12 @@ Result<IntakeResult> mergeIntakes(const ScheduleData &pattern, const IntakePlan 
         options.holidays = true;
         const ImportReport report = importText(*result.merged, text, options);
         result.linesSkipped += report.linesSkipped;
+        // Adding a file takes its schedules, not its comments: the intake's timetable comments
+        // (on its own codes and weeks) are carried over here, each once.
+        auto &comments = result.merged->comments;
+        for (const std::string &comment : (*intake)->comments)
+            if (std::find(comments.begin(), comments.end(), comment) == comments.end())
+                comments.push_back(comment);
     }
     result.conflicts = sweepConflicts(*result.merged, 1, true);
     finish(*result.merged);

@@ -403,10 +403,19 @@ SelectionRun swapStudents(ScheduleData &d, SwapCriteria criteria, SwapGoal goal,
         }
         return 0;
     };
-    // The subjects of the two events always agree (see the header), so the criterion of the same
-    // subject holds for every move and only that of the scheduled periods is left to test.
+    // The criteria chosen: the two events share a subject, have as many scheduled periods, both
+    // or neither.
+    const bool sameSubject =
+        criteria == SwapCriteria::SameSubject || criteria == SwapCriteria::Both;
     const bool sameScheduled =
         criteria == SwapCriteria::SameScheduled || criteria == SwapCriteria::Both;
+    const auto shareSubject = [&](CodeId e, CodeId f) {
+        const std::vector<CodeId> subjectsOfF = state.subjects(f);
+        for (CodeId subject : state.subjects(e))
+            if (std::binary_search(subjectsOfF.begin(), subjectsOfF.end(), subject))
+                return true;
+        return false;
+    };
 
     ProgressRun shown(progress, "Processing...", SwapCycles);
     bool retryFromFirst = false;
@@ -443,7 +452,7 @@ SelectionRun swapStudents(ScheduleData &d, SwapCriteria criteria, SwapGoal goal,
                             continue;
                         ++run.options;
                         if (!state.changeable(e) || !state.changeable(f) ||
-                            state.subjects(e) != state.subjects(f) ||
+                            (sameSubject && !shareSubject(e, f)) ||
                             (sameScheduled && d.codes[e].scheduled != d.codes[f].scheduled) ||
                             !state.fits(a, e, f) || !canJoin(d, f, a))
                             continue;

@@ -9,13 +9,15 @@
 //   name students and subjects), the events with the fewest resources first; a student who
 //   sits in an event of the subject already is left where it is;
 // - swapStudents: one student moved per cycle from one event to another, to reduce that
-//   student's gaps or the spread of a measure over the students;
+//   student's gaps or the spread of a measure over the students; the criteria say what the two
+//   events must have in common: a resource of the subjects category, as many scheduled periods,
+//   both, or nothing;
 // - balanceStudents: students moved from the fullest events to the emptiest ones.
 //
-// A moved student stays within its subjects: the event it leaves and the event it joins have the
-// same resources of the subjects category. A student never gets more periods in a week than the
-// week has cells. Every run keeps the data set as it was before, so rejecting the run restores
-// the collections exactly, in their order.
+// A student balanced by balanceStudents stays within its subjects: the event it leaves and the
+// event it joins have the same resources of the subjects category. A student never gets more
+// periods in a week than the week has cells. Every run keeps the data set as it was before, so
+// rejecting the run restores the collections exactly, in their order.
 
 #include "engine/progress.h"
 #include "engine/scheduledata.h"

@@ -124,6 +124,22 @@ std::string PageWriter::weekRangeLabel() const
     return m_first == m_last ? weekLabel(m_first) : weekLabel(m_first) + " - " + weekLabel(m_last);
 }
 
+DateRange PageWriter::writtenDateRange(CodeId c) const
+{
+    if (m_first <= 1 && m_last >= usedWeeks(m_d))
+        return codeDateRange(m_d, c);
+    DateRange all;
+    for (int w = m_first; w <= m_last; ++w) {
+        const DateRange r = codeDateRange(m_d, c, w);
+        if (!r.valid)
+            continue;
+        all.first = all.valid ? std::min(all.first, r.first) : r.first;
+        all.last = all.valid ? std::max(all.last, r.last) : r.last;
+        all.valid = true;
+    }
+    return all;
+}
+
 std::string PageWriter::codeLabel(CodeId c, int format) const
 {
     const CodeRecord &r = m_d.codes[c];
@@ -1045,7 +1061,7 @@ std::string PageWriter::resourcePage(CodeId r)
         if (!memo.empty())
             h += "<br>" + text(memo);
     }
-    const DateRange range = codeDateRange(m_d, r);
+    const DateRange range = writtenDateRange(r);
     if (range.valid)
         h += "<br>(" + text(formatDateRange(m_d, range)) + ")";
     h += "</td></tr>\n<tr><td colspan=2" + colour(0) + ">&nbsp;</td>";
@@ -1126,7 +1142,7 @@ PublishResult PageWriter::run()
         m_result.message = "You must first create at least one resource and one event.";
         return m_result;
     }
-    std::tie(m_first, m_last) = reportWeeks(m_d, m_p);
+    std::tie(m_first, m_last) = publishWeeks(m_d, m_p);
     m_oneFile = m_p.suffix == 0;
     if (m_p.codes.empty())
         selectAllCodes(m_d, m_p);

@@ -3,6 +3,7 @@
 // The writer of one publish run, shared by the timetable pages (htmlpublish.cpp) and the list
 // and timeline pages (listpages.cpp). Not part of the library's interface.
 
+#include "engine/calendar.h"
 #include "engine/conflicts.h"
 #include "engine/lecturestore.h"
 #include "engine/random.h"
@@ -32,6 +33,9 @@ public:
     std::string organisation(std::string_view separator) const;
     std::string weekLabel(int w) const;
     std::string weekRangeLabel() const;
+    // The days of a resource's periods within the weeks written (all of them when every week in
+    // use is written): the heading of its reference page, which shows those weeks only.
+    DateRange writtenDateRange(CodeId c) const;
     std::string codeLabel(CodeId c, int format) const;
     std::string categoryLetter(CodeId c) const;
     std::string categoryText(CodeId c, int mode) const;

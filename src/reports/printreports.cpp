@@ -1461,34 +1461,49 @@ void Printer::printAllCourses()
         font(FontPlain);
         m_y += 2 * m_L;
         dayRow();
+        // A part of a bell row is never higher than an empty page below its headings holds, so
+        // every line of a slot reaches paper.
+        const int pageRows = std::max(1, (m_H - m_y) / m_L - 2);
         for (int b = 1; b <= bells; ++b) {
             if (stopped())
                 return;
-            int rows = 2;
-            for (int day = 1; day <= days; ++day)
-                rows = std::max(rows, static_cast<int>(slotLines(day, b).size()));
-            rows = std::clamp(rows, m_minRows, m_maxRows);
-            if (m_y + (rows + 2) * m_L > m_H) {
-                newPage();
-                header();
-                dayRow();
-            }
-            const int bottom = m_y + rows * m_L;
-            placeText({1, m_y, half, bottom}, bellName(b), 5);
+            std::vector<std::vector<std::pair<std::string, bool>>> lines(at(days + 1));
+            int needed = 2;
             for (int day = 1; day <= days; ++day) {
-                const PrintRect cell{(day - 1) * m_C + half, m_y, day * m_C + half, bottom};
-                drawRect(cell);
-                int top = m_y + m_pad;
-                for (const auto &[s, bold] : slotLines(day, b)) {
-                    if (top >= bottom)
-                        break;
-                    font(bold ? FontBold : FontPlain);
-                    drawText(cell, cell.left + indent, top, s);
-                    top += m_L;
-                }
-                font(FontPlain);
+                lines[at(day)] = slotLines(day, b);
+                needed = std::max(needed, static_cast<int>(lines[at(day)].size()));
             }
-            m_y = bottom;
+            // A slot with more lines than "Maximum cell rows" goes on in further rows of the
+            // same bell, below the first.
+            const int part = std::min(m_maxRows, pageRows);
+            for (int first = 0; first < needed; first += part) {
+                if (stopped())
+                    return;
+                const int rows =
+                    std::min(part, std::clamp(std::max(2, needed - first), m_minRows, m_maxRows));
+                if (m_y + (rows + 2) * m_L > m_H) {
+                    newPage();
+                    header();
+                    dayRow();
+                }
+                const int bottom = m_y + rows * m_L;
+                placeText({1, m_y, half, bottom}, bellName(b), 5);
+                for (int day = 1; day <= days; ++day) {
+                    const PrintRect cell{(day - 1) * m_C + half, m_y, day * m_C + half, bottom};
+                    drawRect(cell);
+                    const auto &slot = lines[at(day)];
+                    const int last = std::min(static_cast<int>(slot.size()), first + rows);
+                    int top = m_y + m_pad;
+                    for (int k = first; k < last; ++k) {
+                        const auto &[s, bold] = slot[at(k)];
+                        font(bold ? FontBold : FontPlain);
+                        drawText(cell, cell.left + indent, top, s);
+                        top += m_L;
+                    }
+                    font(FontPlain);
+                }
+                m_y = bottom;
+            }
         }
     }
 }

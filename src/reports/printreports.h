@@ -6,6 +6,8 @@
 // headings. A code list whose week columns do not fit across the page is printed in bands of
 // weeks, each band numbering its rows from 1 again; a timetable that does not fit the page
 // lowers "Maximum cell rows" until it does, and the lowered value stays for the rest of the run.
+// In the timeline with all events in one timetable a slot with more lines than "Maximum cell
+// rows" (or than a page holds) goes on in further rows of the same bell, so no entry is lost.
 // Pages outside the chosen range are laid out but not drawn, and the run ends after the last
 // page of the range. The progress port shows "Printing "<title>" ..." and the page number and
 // stops the run at its next check; the document is always ended.

@@ -313,4 +313,12 @@ std::pair<int, int> reportWeeks(const ScheduleData &d, const ReportParams &p)
     return {first, last};
 }
 
+std::pair<int, int> publishWeeks(const ScheduleData &d, const ReportParams &p)
+{
+    const int used = std::max(1, usedWeeks(d));
+    const int first = clampInt(p.firstWeek == 0 ? 1 : p.firstWeek, 1, used);
+    const int last = clampInt(p.lastWeek == 0 ? used : p.lastWeek, first, used);
+    return {first, last};
+}
+
 } // namespace quivra

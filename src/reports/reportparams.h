@@ -156,5 +156,8 @@ void selectAllCodes(const ScheduleData &d, ReportParams &p);
 // The week range a run covers: 0 stands for the current week; clamped to 1..used weeks with
 // last >= first.
 std::pair<int, int> reportWeeks(const ScheduleData &d, const ReportParams &p);
+// The week range a publication covers: a range not chosen (0) is every week in use, so the pages
+// of a school with several weeks are complete unless fewer weeks are asked for; clamped as above.
+std::pair<int, int> publishWeeks(const ScheduleData &d, const ReportParams &p);
 
 } // namespace quivra

@@ -60,6 +60,24 @@ TEST_F(SwapTest, OptionsLowerTheLargerMaximumOnlyAndReplacementsComeFirst)
     EXPECT_EQ(findSwapOptions(*d, t1, 2).front(), (SwapOption{-2, t1, e, t2, e}));
 }
 
+// Weighed from week 2, swaps must still fit week 1 (30 cells): T1 carries 10 and 24 (E: 10, 4;
+// A: 0, 20), T2 25 and 2 (B). Giving E to T2 would load T2 with 35 in week 1, exchanging A for
+// B would load T1 with 35: neither is offered. From week 1 on neither lowers the maximum.
+TEST(Swaps, ASwapWeighedFromALaterWeekFitsEveryEarlierWeek)
+{
+    auto d = makeScheduleData();
+    FixtureBuilder f(*d);
+    f.calendar(2, 5, 6).resources('T', {"T1", "T2"});
+    f.event("E", {"T1"}, 14).event("A", {"T1"}, 20).event("B", {"T2"}, 27);
+    f.allocate("E", 1, 1, 10).allocate("E", 2, 2, 4).allocate("A", 2, 2, 20);
+    f.allocate("B", 1, 1, 25).allocate("B", 2, 2, 2);
+    f.finish();
+    const CodeId t1 = f.id("T1"), t2 = f.id("T2"), e = f.id("E"), a = f.id("A"), b = f.id("B");
+    const std::vector<SwapOption> fromWeek2 = {{-2, t1, a, t2, a}, {-2, t1, e, t2, b}};
+    EXPECT_EQ(findSwapOptions(*d, t1, 2), fromWeek2);
+    EXPECT_TRUE(findSwapOptions(*d, t1, 1).empty());
+}
+
 TEST_F(SwapTest, ApplyingChangesExactlyTheCollectionsOfTheSwap)
 {
     const std::string before = dumpScheduleData(*d);

@@ -82,6 +82,9 @@ TEST(Statistics, LinkTablesVolumesAndTimetablesPage)
     EXPECT_EQ(s.resourcesInEvents.label, "Resources by events [1 ... 2]");
     EXPECT_EQ(linkTableText(s.resourcesInEvents), "1\t2\t1\r\n2\t2\t4\r\n");
     EXPECT_EQ(s.eventLinksOfResources.label, "Events by resources [1 ... 4]");
+    // No resource is in two or three events: those rows keep their number.
+    EXPECT_EQ(linkTableText(s.eventLinksOfResources),
+              "1\t2\t4\r\n2\t0\t0\r\n3\t0\t0\r\n4\t1\t5\r\n");
     EXPECT_EQ(s.eventBlocks, "Event blocks (3: 1h - 3h)");
     EXPECT_EQ(s.eventBlockList, "1h:2,3h:1");
     EXPECT_EQ(s.bookingBlockList, "3h:1");

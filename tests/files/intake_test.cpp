@@ -84,7 +84,8 @@ TEST(Intake, MarkersKeepFifteenCharactersAndTheMarkerWhole)
 }
 
 // Two intakes starting in weeks 1 and 13: marked events and groups per intake, shared teachers,
-// 22 weeks, and the same data set as intake 1's data file with intake 2's text file added.
+// 22 weeks, and the same data set as intake 1's data file with intake 2's text file added (and
+// intake 2's timetable comments, which adding a file does not take).
 TEST(Intake, PlanFixtureMergesLikeTheFileRoundTrip)
 {
     auto pattern = plan();
@@ -112,6 +113,9 @@ TEST(Intake, PlanFixtureMergesLikeTheFileRoundTrip)
     ASSERT_TRUE(second);
     EXPECT_EQ((*second)->comments, std::vector<std::string>{"[022203];MATH1~b;Exam"})
         << "comments follow their code and move with the weeks once";
+    EXPECT_EQ(m.comments,
+              (std::vector<std::string>{"[010203];MATH1~a;Exam", "[022203];MATH1~b;Exam"}))
+        << "every intake keeps its timetable comments";
 
     // The same through files.
     const fs::path dir = fs::temp_directory_path() / ("quivra-intake-" + std::to_string(getpid()));
@@ -123,6 +127,9 @@ TEST(Intake, PlanFixtureMergesLikeTheFileRoundTrip)
     auto viaFiles = makeScheduleData();
     ASSERT_TRUE(readDataFile((dir / "Plan~a.qvf").string(), *viaFiles));
     ASSERT_TRUE(addTextFile(*viaFiles, (dir / "Plan~b.qvx").string(), 1, AddSweep::LeaveToCaller));
+    // Adding a file leaves its comments behind; the merge carries them over.
+    viaFiles->comments.insert(viaFiles->comments.end(), (*second)->comments.begin(),
+                              (*second)->comments.end());
     sweepConflicts(*viaFiles, 1, true);
     recount(*viaFiles);
     totals(*viaFiles, 1, viaFiles->codeCount);

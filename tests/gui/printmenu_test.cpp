@@ -7,8 +7,8 @@
 #include "modaldriver.h"
 
 #include "reports/reportparams.h"
-#include "shell/mainframe.h"
 #include "shell/dialogs/printmenu.h"
+#include "shell/mainframe.h"
 #include "support/fixture.h"
 
 #include <QAction>
@@ -90,6 +90,17 @@ private slots:
                 box->setChecked(false);
         QVERIFY(!menu.params().intranet);
         QCOMPARE(menu.params().codes.size(), std::size_t{1});
+    }
+
+    // A slot whose weeks were never chosen covers every week in use, whatever week is current.
+    void aSlotWithoutChosenWeeksCoversEveryWeek()
+    {
+        auto d = school();
+        d->currentWeek = 2;
+        TPrintMenu menu(
+            *d, [](int) { return ReportParams{}; }, 3);
+        QCOMPARE(menu.params().firstWeek, 1);
+        QCOMPARE(menu.params().lastWeek, 3);
     }
 
     void printClosesTheCatalogueForThePrinter()

@@ -167,6 +167,53 @@ TEST(Selection, SwapsReduceGapsAndLeaveEvenMeasuresAlone)
     EXPECT_EQ(membersOf(*d, "Y2"), (std::vector<std::string>{"Y", "P2", "P1"}));
 }
 
+// Each swap criterion asks for what it says and nothing more: P1 (in E, 4 planned periods) may
+// go to F, where P2 sits (2 planned), when F shares E's subject, has as many scheduled periods,
+// both or neither, as the criterion asks. The subject of F is S1 (shared) or S2, and F is placed
+// for one period like E or for two.
+TEST(Selection, EachSwapCriterionAsksForWhatItSays)
+{
+    struct Fixture
+    {
+        bool sharesSubject, sameScheduled;
+    };
+    const Fixture fixtures[] = {{true, true}, {true, false}, {false, true}, {false, false}};
+    struct Case
+    {
+        SwapCriteria criteria;
+        bool moves[4]; // per fixture, in the order above
+    };
+    const Case cases[] = {
+        {SwapCriteria::SameSubject, {true, true, false, false}},
+        {SwapCriteria::SameScheduled, {true, false, true, false}},
+        {SwapCriteria::Both, {true, false, false, false}},
+        {SwapCriteria::Neither, {true, true, true, true}},
+    };
+    for (const Case &c : cases) {
+        for (int k = 0; k < 4; ++k) {
+            const Fixture &x = fixtures[k];
+            SCOPED_TRACE("criteria " + std::to_string(static_cast<int>(c.criteria)) +
+                         (x.sharesSubject ? ", shared subject" : ", other subject") +
+                         (x.sameScheduled ? ", same scheduled" : ", other scheduled"));
+            for (const SwapGoal goal : {SwapGoal::Planned, SwapGoal::Allocated}) {
+                auto d = school();
+                FixtureBuilder f(*d);
+                f.calendar(1, 5, 4).resources('S', {"S1", "S2"}).resources('P', {"P1", "P2"});
+                f.event("E", {"S1", "P1"}, 4).event("F", {x.sharesSubject ? "S1" : "S2", "P2"}, 2);
+                f.allocate("E", 1, 1, 4).allocate("F", 1, 1, 2);
+                f.place("E", 1, 1, 1, 1).place("F", 1, 2, 1, x.sameScheduled ? 1 : 2);
+                f.finish();
+                NullProgress progress;
+                const SelectionRun run = swapStudents(*d, c.criteria, goal, {}, progress);
+                ASSERT_EQ(run.changes.size(), c.moves[k] ? 1u : 0u);
+                if (c.moves[k]) {
+                    EXPECT_EQ(selectionChangeLine(*d, run.changes[0]), "P1: E -> F");
+                }
+            }
+        }
+    }
+}
+
 // A move that would not lower the student's gaps is tried and taken back: the collections keep
 // their members in their order and the data set reads as before.
 TEST(Selection, ARejectedGapsTryLeavesTheCollectionsAsTheyWere)
@@ -180,7 +227,10 @@ TEST(Selection, ARejectedGapsTryLeavesTheCollectionsAsTheyWere)
     f.finish();
     const std::string before = dumpScheduleData(*d);
     NullProgress progress;
-    const SelectionRun run = swapStudents(*d, SwapCriteria::Neither, SwapGoal::Gaps, {}, progress);
+    // Within the subject the only move, Y1 -> Y2, would widen P1's gap (X1 -> Y2 would close it,
+    // but shares no subject).
+    const SelectionRun run =
+        swapStudents(*d, SwapCriteria::SameSubject, SwapGoal::Gaps, {}, progress);
     EXPECT_TRUE(run.changes.empty());
     EXPECT_GT(run.options, 0);
     EXPECT_EQ(dumpScheduleData(*d), before);

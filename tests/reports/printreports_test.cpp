@@ -2,12 +2,16 @@
 // code lists split into bands of weeks, timetables fit the page, spans and bell names are drawn
 // as laid out, a page range prints only its pages and a stop ends the run cleanly.
 
+#include "files/datafile.h"
 #include "reportfixture.h"
+#include "reports/htmlpublish.h"
 #include "reports/printreports.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <regex>
 
 namespace quivra {
 namespace {
@@ -189,6 +193,48 @@ TEST(PrintReports, TimetablesDrawSpansBellNamesAndFitShortPages)
     // Cells narrower than a character still end their wrapping: each piece takes one.
     RecordingSurface narrow(60, 2800);
     EXPECT_GT(print(*d, all, narrow).pages, 10);
+}
+
+// All events in one timetable: a slot with more entries than "Maximum cell rows" holds goes on
+// in further rows under the same bell, so the printed week lists every entry the published page
+// lists (the demo's week 1 has bells with more than ten lines on a day).
+TEST(PrintReports, AllEventsInOneTimetablePrintEveryEntryThePageLists)
+{
+    auto d = makeScheduleData();
+    ASSERT_TRUE(readDataFile("../../examples/demo.qvf", *d));
+    ReportParams p;
+    p.setReportNumber(63);
+    p.firstWeek = p.lastWeek = 1;
+    p.suffix = 0;
+
+    MemorySink sink;
+    PublishOptions o;
+    o.mainFile = "demo.htm";
+    const PublishResult published = publishReport(*d, p, o, sink, RunEnvironment{});
+    ASSERT_FALSE(published.refused) << published.message;
+    const std::string &page = sink.files.at(published.mainFile);
+    static const std::regex entry(R"re(<b><a [^>]*>([^<]*)</a></b><br>)re");
+    std::map<std::string, int> listed;
+    for (auto it = std::sregex_iterator(page.begin(), page.end(), entry);
+         it != std::sregex_iterator(); ++it)
+        ++listed[(*it)[1]];
+    ASSERT_GT(listed["Science 8C"], 0);
+
+    for (const auto &[height, maxRows] : {std::pair{2800, 10}, {2800, 3}, {900, 40}}) {
+        SCOPED_TRACE("page height " + std::to_string(height) + ", max rows " +
+                     std::to_string(maxRows));
+        p.maxCellRows = maxRows;
+        RecordingSurface s(2000, height);
+        const PrintResult r = print(*d, p, s);
+        std::map<std::string, int> printed;
+        for (const auto &t : s.texts)
+            if (t.style == FontBold && listed.contains(t.text))
+                ++printed[t.text];
+        EXPECT_EQ(r.unfitCells, 0);
+        EXPECT_EQ(printed, listed);
+        for (const auto &rect : s.rects)
+            EXPECT_LE(rect.rect.bottom, height) << "page " << rect.page;
+    }
 }
 
 TEST(PrintReports, APageRangePrintsOnlyItsPages)

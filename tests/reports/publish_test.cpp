@@ -193,6 +193,40 @@ TEST_F(Publish, EventLinksFollowTheTemplateAndDailyPagesAreLinkedFromTheCalendar
     EXPECT_NE(sink.files.at("plan.htm").find("href=\"20260105.htm\""), std::string::npos);
 }
 
+// Weeks not chosen publish every week in use, whatever week is current; pages of fewer weeks name
+// in their headings only the days of those weeks.
+TEST_F(Publish, AnUnchosenRangeCoversEveryWeekAndHeadingsNameTheWeeksWritten)
+{
+    auto d = reportFixture();
+    d->currentWeek = 3;
+    for (const int slot : {3, 7, 9}) {
+        SCOPED_TRACE("slot " + std::to_string(slot));
+        ReportParams unchosen = paramsFor({slot, true, 1, true});
+        unchosen.firstWeek = unchosen.lastWeek = 0;
+        std::vector<std::string> names, allNames;
+        for (const auto &[name, page] : publish(*d, unchosen).files)
+            names.push_back(name);
+        for (const auto &[name, page] : publish(*d, paramsFor({slot, true, 1, true})).files)
+            allNames.push_back(name);
+        EXPECT_EQ(names, allNames);
+    }
+
+    // Week 1 alone: G1 meets in weeks 1 and 3; its reference page shows week 1 and its heading
+    // names the days of week 1.
+    const CodeId g1 = findCode(*d, "G1");
+    const std::string whole = "(" + formatDateRange(*d, codeDateRange(*d, g1)) + ")";
+    const std::string first = "(" + formatDateRange(*d, codeDateRange(*d, g1, 1)) + ")";
+    ASSERT_NE(whole, first);
+    const std::string page = pageStem("G1", 0, 0, 'x', true) + ".htm";
+    for (const int slot : {3, 9}) {
+        SCOPED_TRACE("slot " + std::to_string(slot));
+        const MemorySink sink = publish(*d, paramsFor({slot, false, 1, true}));
+        ASSERT_TRUE(sink.files.contains(page));
+        EXPECT_NE(sink.files.at(page).find("<br>" + first + "</td>"), std::string::npos);
+        EXPECT_EQ(sink.files.at(page).find("<br>" + whole + "</td>"), std::string::npos);
+    }
+}
+
 TEST_F(Publish, RefusesWithoutEventsOrCodes)
 {
     auto d = makeScheduleData();

@@ -135,8 +135,8 @@ bool selectionOptimisation(Session &s, Clipboard &clipboard, const ReviewChanges
         if (goal < 1 || goal > 4)
             return false;
     }
-    // Every method needs both categories: the matrix names subjects, and a moved student stays
-    // within the subjects of the event it leaves.
+    // Every method needs both categories: the matrix names subjects, swaps may have to share
+    // one, and a balanced student stays within the subjects of the event it leaves.
     if (!askCategories(s, options, false))
         return false;
     prefs.studentsCategory = options.studentsCategory;

@@ -263,7 +263,8 @@ void TPrintMenu::setParams(const ReportParams &params)
 {
     m_params = params;
     const int weeks = std::max(1, usedWeeks(m_d));
-    const auto range = reportWeeks(m_d, params);
+    // A report whose weeks were never chosen covers every week in use.
+    const auto range = publishWeeks(m_d, params);
     m_firstWeek->setValue(clampInt(range.first, 1, weeks));
     m_lastWeek->setValue(clampInt(range.second, 1, weeks));
     m_suffix->setCurrentIndex(params.suffix);

@@ -390,11 +390,7 @@ TEST(DataFileTest, TableBookingKeepsItsKind)
 
 Bytes fixtureFile(const std::string &name)
 {
-    // The test's folder as compiled, or, where the compiler was given a relative path (a
-    // compiler cache does that), the folder ctest runs it in.
-    fs::path path = fs::path(__FILE__).parent_path() / "data" / "qvf" / name;
-    if (!path.is_absolute() && !fs::exists(path))
-        path = fs::current_path() / "data" / "qvf" / name;
+    const fs::path path = fs::path(__FILE__).parent_path() / "data" / "qvf" / name;
     std::ifstream in(path, std::ios::binary);
     EXPECT_TRUE(in) << "missing fixture " << path;
     return Bytes(std::istreambuf_iterator<char>(in), {});

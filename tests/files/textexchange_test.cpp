@@ -142,14 +142,9 @@ struct TempFolder
 };
 
 // Files written by hand from the format description, the way another system writes them.
-// The test's folder as compiled, or, where the compiler was given a relative path (a compiler
-// cache does that), the folder ctest runs it in.
 std::string fixturePath(const char *name)
 {
-    const auto path = std::filesystem::path(__FILE__).parent_path() / "data" / "qvx" / name;
-    if (path.is_absolute() || std::filesystem::exists(path))
-        return path.string();
-    return (std::filesystem::current_path() / "data" / "qvx" / name).string();
+    return (std::filesystem::path(__FILE__).parent_path() / "data" / "qvx" / name).string();
 }
 
 std::string fileBytes(const std::string &path)

@@ -468,6 +468,24 @@ bool clearEventSchedule(ScheduleData &d, Prompter &p, CodeId e, bool allocations
         allocated = allocated || wa.allocated[static_cast<std::size_t>(w)] > 0;
     if (!periods && !(allocations && allocated))
         return wasLocked;
+    // One key destroys the event's whole schedule: say how much, and No is the default.
+    std::int64_t allocatedPeriods = 0, scheduledPeriods = 0;
+    for (int w = 1; w < WeekTableSize; ++w) {
+        const auto i = static_cast<std::size_t>(w);
+        allocatedPeriods += std::int64_t{wa.allocated[i]} * weekLength(d, w);
+        scheduledPeriods += std::int64_t{wa.scheduled[i]} * weekLength(d, w);
+    }
+    const std::string code = "\"" + codeText(d, e) + "\"";
+    const std::string question =
+        allocations ? "Clear " + std::to_string(allocatedPeriods) + " allocations" +
+                          (scheduledPeriods > 0
+                               ? " and " + std::to_string(scheduledPeriods) + " scheduled periods"
+                               : std::string()) +
+                          " of " + code + "?"
+                    : "Unschedule " + std::to_string(scheduledPeriods) + " scheduled periods of " +
+                          code + "?";
+    if (!p.destroyDlg(question))
+        return wasLocked;
     const int first = wa.firstWeek, last = wa.lastWeek;
     clearWeeks(d, wa, 0, {.allocations = allocations, .placements = true});
     storeWeekAllocation(d, e, wa);

@@ -59,19 +59,38 @@ int removeBlock(ScheduleData &d, std::uint16_t word, const LectureView &block)
 }
 
 int copyWeekTimetable(ScheduleData &d, WeekAllocation &wa, int s, int first, int last,
-                      WeekCopyOptions options)
+                      WeekCopyOptions options, bool *storeFull)
 {
+    if (storeFull)
+        *storeFull = false;
     const bool ignoreAllocation = options.ignoreAllocation;
     const CodeId e = wa.code;
     if (!isEvent(d, e) || !inWeeks(d, s) || wa.scheduled[s] == 0)
         return 0;
     first = std::max(first, 1);
     last = std::min(last, weekCap(d));
+    // What the event had, put back when the store cannot take the copy.
+    const WeekAllocation original = wa;
+    const auto refuse = [&](bool cleared) {
+        // The cleared weeks go back: the store had room for them a moment ago.
+        if (cleared) {
+            WeekAllocation back = original;
+            storeWeekAllocation(d, e, back);
+        }
+        reloadWeekAllocation(d, e, wa);
+        if (storeFull)
+            *storeFull = true;
+        return 0;
+    };
+    bool cleared = false;
     if (options.replace) {
         for (int w = first; w <= last; ++w)
             if (w != s)
                 clearPlacements(d, wa, w, w);
-        storeWeekAllocation(d, e, wa);
+        // The source week keeps its periods, so the store writes at least one entry.
+        if (storeWeekAllocation(d, e, wa) == 0)
+            return refuse(false);
+        cleared = true;
         reloadWeekAllocation(d, e, wa);
     }
 
@@ -120,8 +139,8 @@ int copyWeekTimetable(ScheduleData &d, WeekAllocation &wa, int s, int first, int
     for (int w = first; w <= last; ++w)
         if (w != s)
             wa.allocated[w] = std::max(wa.allocated[w], wa.scheduled[w]);
-    if (copied > 0)
-        storeWeekAllocation(d, e, wa);
+    if (copied > 0 && storeWeekAllocation(d, e, wa) == 0)
+        return refuse(cleared);
     return copied;
 }
 

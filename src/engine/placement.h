@@ -27,8 +27,10 @@ struct WeekCopyOptions
 };
 // Copies the event's cells of week s into weeks first..last (not s) where no resource is busy,
 // the week is not booked and (unless ignoreAllocation) periods are left. Returns cells copied.
+// All or nothing: when the lecture store cannot take the result, the event keeps what it had
+// (the cleared target weeks too), `wa` is reloaded, the result is 0 and *storeFull is set.
 int copyWeekTimetable(ScheduleData &d, WeekAllocation &wa, int s, int first, int last,
-                      WeekCopyOptions options);
+                      WeekCopyOptions options, bool *storeFull = nullptr);
 
 // The question asked before a locked event is changed; `askUnlock` gets the event and returns
 // true to unlock. True when the change may go on.

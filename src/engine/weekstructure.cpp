@@ -449,21 +449,54 @@ int copyDay(ScheduleData &d, int sourceWeek, int sourceDay, int targetWeek, int 
     return changedEvents;
 }
 
+WeekSplit splitWeek(ScheduleData &d, int w, int first)
+{
+    const int length = lengthOf(d, w);
+    if (w < 1 || w >= weekCap(d) || length < 2 || first < 1 || first >= length)
+        return WeekSplit::NotLong;
+    // Room first: the inserted week cuts every entry that runs across it, and the copy takes as
+    // many entries as cover week w.
+    const SlotCoding &k = d.coding;
+    int live = 0, needed = 0;
+    for (int i = 1; i <= d.lectureCount; ++i) {
+        if (d.lectureWord[i] == 0)
+            continue;
+        ++live;
+        const int sw = k.weekOf(d.lectureStart[i]), ew = k.weekOf(d.lectureEnd[i]);
+        needed += (sw < w && ew >= w ? 1 : 0) + (sw <= w && ew >= w ? 1 : 0);
+    }
+    if (live + needed > MaxLectures)
+        return WeekSplit::StoreFull;
+    const auto weeks = d.weeks;
+    const TimeRange range = d.calendarRange;
+    if (!insertWeek(d, w, WeekNames::Move, 0))
+        return WeekSplit::LastWeekOccupied;
+    // The lengths are set before the copy arrives: the totals the paste takes then already
+    // weigh both halves by their own lengths.
+    d.weeks[w].name = d.weeks[w + 1].name;
+    d.weeks[w].length = static_cast<std::uint8_t>(first);
+    d.weeks[w + 1].length = static_cast<std::uint8_t>(length - first);
+    WeekClipboard clip;
+    copyWeek(d, w + 1, CodeScope::All, clip);
+    if (!clip.entries.empty() && pasteWeek(d, w, CodeScope::All, clip) == 0) {
+        // No room for the copy: the empty week goes again and the table is as it was.
+        deleteWeek(d, w, WeekNames::Move, 0);
+        d.weeks = weeks;
+        d.calendarRange = range;
+        totals(d, 1, d.codeCount);
+        return WeekSplit::StoreFull;
+    }
+    return WeekSplit::Done;
+}
+
 bool splitLongWeeks(ScheduleData &d, int w)
 {
     bool any = false;
     const int limit = weekCap(d);
     for (int a = std::max(w, 1); a < limit; ++a) {
         while (lengthOf(d, a) > 1) {
-            const int length = lengthOf(d, a);
-            if (!insertWeek(d, a, WeekNames::Move, 0))
+            if (splitWeek(d, a, lengthOf(d, a) / 2) != WeekSplit::Done)
                 return any;
-            WeekClipboard clip;
-            copyWeek(d, a + 1, CodeScope::All, clip);
-            pasteWeek(d, a, CodeScope::All, clip);
-            d.weeks[a].length = static_cast<std::uint8_t>(length / 2);
-            d.weeks[a + 1].length = static_cast<std::uint8_t>(length - length / 2);
-            d.weeks[a].name = d.weeks[a + 1].name;
             any = true;
         }
     }

@@ -47,7 +47,14 @@ int pasteWeek(ScheduleData &d, int w, CodeScope scope, const WeekClipboard &clip
 // allocation is raised to what it then has placed. Returns the events changed.
 int copyDay(ScheduleData &d, int sourceWeek, int sourceDay, int targetWeek, int targetDay,
             CodeScope scope);
+// Splits week w of length L into a week of length `first` and one of length L - first, both
+// with the contents of week w and its name. The weighted allocation of every event stays as it
+// was, so PLANNED is never raised by the split. All or nothing: when the last week of the
+// coding is occupied or the store has no room for the copy, nothing changes.
+enum class WeekSplit { Done, NotLong, LastWeekOccupied, StoreFull };
+WeekSplit splitWeek(ScheduleData &d, int w, int first);
 // Splits weeks of length > 1 from week w on into weeks of length 1; true when any was split.
+// Stops at the first week that cannot be split (see splitWeek).
 bool splitLongWeeks(ScheduleData &d, int w);
 
 } // namespace quivra

@@ -293,7 +293,7 @@ ToolRunResult copyAcrossWeeks(ScheduleData &d, bool includeLocked, ToolDialogue 
     }
 
     const auto marks = rememberMarks(d);
-    WeekAllocation wa, stored;
+    WeekAllocation wa;
     const int count = std::min<int>(d.eventList[0], MaxCodes);
     progress.begin("Copying timetables", count);
     for (int p = 1; p <= count; ++p) {
@@ -306,11 +306,12 @@ ToolRunResult copyAcrossWeeks(ScheduleData &d, bool includeLocked, ToolDialogue 
             continue;
         const int before = d.codes[e].scheduled;
         reloadWeekAllocation(d, e, wa);
+        bool storeFull = false;
         const int n = copyWeekTimetable(d, wa, s, t, t,
                                         {.ignoreAllocation = adjust == ToolDialogue::Answer::Yes,
-                                         .replace = clear == ToolDialogue::Answer::Yes});
-        reloadWeekAllocation(d, e, stored);
-        if (stored.scheduled[t] != wa.scheduled[t]) {
+                                         .replace = clear == ToolDialogue::Answer::Yes},
+                                        &storeFull);
+        if (storeFull) {
             ++result.storeRefusals; // the store kept the event as it was
             continue;
         }

@@ -403,6 +403,7 @@ void TFrameForm::setActiveWeek(int week)
         return;
     view(ViewTag::Events)->refresh();
     view(ViewTag::Timetables)->refresh();
+    view(ViewTag::Weeks)->followCurrentCode(); // its current column is the active week
 }
 
 // ----- display commands -----------------------------------------------------------------------

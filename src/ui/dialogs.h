@@ -69,6 +69,9 @@ struct MessageRequest
     DialogKind kind = DialogKind::Information;
     int helpTopic = 0; // > 0: a Help button opens this topic
     std::string silenceLabel;
+    // The answer of the button Return presses; Closed leaves the choice to the backend. A
+    // question whose Yes destroys data names No here.
+    int defaultAnswer = Answer::Closed;
 };
 
 struct MessageReply

@@ -118,7 +118,7 @@ bool Prompter::silenced(int slot) const
 }
 
 int Prompter::dlg(std::string_view message, int slot, int helpTopic, std::uint16_t buttons,
-                  DialogKind kind)
+                  DialogKind kind, int defaultAnswer)
 {
     if (silenced(slot))
         return silencedAnswer(buttons);
@@ -129,6 +129,7 @@ int Prompter::dlg(std::string_view message, int slot, int helpTopic, std::uint16
     request.buttons = buttons & ((1u << Buttons::Count) - 1);
     request.kind = kind;
     request.helpTopic = std::max(helpTopic, 0);
+    request.defaultAnswer = defaultAnswer;
     const bool canSilence =
         slot >= 1 && slot <= SilenceSlots && silencedAnswer(buttons) != Answer::Closed;
     if (canSilence)
@@ -176,6 +177,12 @@ bool Prompter::yesNoDlg(std::string_view message, int slot, int helpTopic)
 {
     return dlg(message, slot, helpTopic, Buttons::Yes | Buttons::No, DialogKind::Confirm) ==
            Answer::Yes;
+}
+
+bool Prompter::destroyDlg(std::string_view message, int helpTopic)
+{
+    return dlg(message, 0, helpTopic, Buttons::Yes | Buttons::No, DialogKind::Warning,
+               Answer::No) == Answer::Yes;
 }
 
 int Prompter::yesNoCancelDlg(std::string_view message, int slot, int helpTopic)

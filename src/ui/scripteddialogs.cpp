@@ -50,6 +50,11 @@ ScriptedDialogs &ScriptedDialogs::answer(int answer, bool silence)
     return queue(MessageStep{answer, silence});
 }
 
+ScriptedDialogs &ScriptedDialogs::pressReturn()
+{
+    return queue(MessageStep{ReturnKey, false});
+}
+
 ScriptedDialogs &ScriptedDialogs::choose(std::initializer_list<int> numbers, bool dontAsk)
 {
     return queue(OptionsStep{numbers, dontAsk, 0});
@@ -134,11 +139,19 @@ MessageReply ScriptedDialogs::message(const MessageRequest &request)
     shown.buttons = request.buttons;
     shown.helpTopic = request.helpTopic;
     shown.silenceLabel = request.silenceLabel;
+    shown.defaultAnswer = request.defaultAnswer;
 
     const Step step = next();
     MessageReply reply;
     if (std::holds_alternative<CancelStep>(step.reply)) {
         reply.answer = (request.buttons & Buttons::Cancel) ? Answer::Cancel : Answer::Closed;
+    } else if (const auto *r = std::get_if<MessageStep>(&step.reply); r && r->answer == ReturnKey) {
+        reply.answer = request.defaultAnswer;
+        for (int i = 0; i < Buttons::Count && reply.answer == Answer::Closed; ++i) {
+            const int a = buttonAnswer(i);
+            if ((request.buttons & (1u << i)) && (a == Answer::Yes || a == Answer::Ok))
+                reply.answer = a;
+        }
     } else if (const auto *m = std::get_if<MessageStep>(&step.reply)) {
         bool offered = m->answer == Answer::Help && request.helpTopic > 0;
         for (int i = 0; i < Buttons::Count; ++i)

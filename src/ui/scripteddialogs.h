@@ -56,6 +56,7 @@ struct ShownDialog
     std::uint16_t buttons = 0;
     int helpTopic = 0;
     std::string silenceLabel;        // messages: the stop-asking check box, empty when none
+    int defaultAnswer = 0;           // messages: the button Return presses, 0 the backend's
     std::vector<OptionItem> options; // code pickers: the codes offered, numbered by code
     std::vector<int> checked;        // options preselected
     bool multiple = false;
@@ -73,6 +74,9 @@ public:
 
     // Message dialogs: press the button with this answer, optionally ticking "Do not ask".
     ScriptedDialogs &answer(int answer, bool silence = false);
+    // Message dialogs: press Return, which answers the default button the request names or,
+    // when it names none, the first Yes or OK shown (as a desktop message box would).
+    ScriptedDialogs &pressReturn();
     // Option lists: choose these option numbers and press OK.
     ScriptedDialogs &choose(std::initializer_list<int> numbers, bool dontAsk = false);
     ScriptedDialogs &choose(int number, bool dontAsk = false) { return choose({number}, dontAsk); }
@@ -114,6 +118,7 @@ public:
     const std::vector<int> &helpShown() const { return m_helpShown; }
 
 private:
+    static constexpr int ReturnKey = -1; // a MessageStep pressing Return
     struct MessageStep
     {
         int answer;

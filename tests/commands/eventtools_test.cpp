@@ -4,10 +4,12 @@
 
 #include "commands/eventtools.h"
 
+#include "engine/calendaredits.h"
 #include "engine/codetable.h"
 #include "engine/collections.h"
 #include "engine/dump.h"
 #include "engine/lecturestore.h"
+#include "engine/totals.h"
 #include "support/fixture.h"
 #include "support/progress.h"
 #include "ui/scripteddialogs.h"
@@ -306,17 +308,61 @@ TEST_F(EventToolsTest, LockedEventsAreAskedBeforeTheirScheduleGoes)
 
     // Unschedule all keeps the weekly periods; Clear allocations takes them too.
     ui.answer(Answer::Yes);
+    ui.expect("Unschedule 2 scheduled periods of \"E1\"?").answer(Answer::Yes);
     EXPECT_TRUE(clearEventSchedule(*d, p, e, false));
     EXPECT_FALSE(queryLock(*d, e));
     EXPECT_EQ(d->codes[e].scheduled, 0);
     EXPECT_EQ(d->codes[e].allocated, 4);
     EXPECT_EQ(d->codes[id("T1")].scheduled, 0);
+    ui.expect("Clear 4 allocations of \"E1\"?").answer(Answer::Yes);
     EXPECT_TRUE(clearEventSchedule(*d, p, e, true));
     EXPECT_EQ(d->codes[e].allocated, 0);
     // Nothing left to clear: nothing changes.
     d->modified = false;
     EXPECT_FALSE(clearEventSchedule(*d, p, e, true));
     EXPECT_FALSE(d->modified);
+    EXPECT_TRUE(ui.finished()) << ui.problems();
+}
+
+// Clear allocations (Ctrl+Del) and Unschedule all (Shift+Del) destroy a whole schedule at one
+// key: they first say how much, and Return answers No.
+TEST_F(EventToolsTest, ClearingAnEventsScheduleAsksFirstAndReturnKeepsIt)
+{
+    f.calendar(2, 5, 4).resources('T', {"T1"});
+    f.event("E1", {"T1"}, 4).allocate("E1", 1, 2, 2).place("E1", 1, 1, 1, 2);
+    f.finish();
+    setWeekEntry(*d, 2, "2", 2); // week 2 counts twice: 2 + 2 × 2 allocations
+    settleDerivedFields(*d);
+    const CodeId e = id("E1");
+    struct Case
+    {
+        bool allocations;
+        const char *question;
+    };
+    const Case cases[] = {
+        {true, "Clear 6 allocations and 2 scheduled periods of \"E1\"?"},
+        {false, "Unschedule 2 scheduled periods of \"E1\"?"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.question);
+        const std::string before = dumpScheduleData(*d);
+        ui.expect(c.question).pressReturn();
+        EXPECT_FALSE(clearEventSchedule(*d, p, e, c.allocations));
+        ASSERT_FALSE(ui.shown().empty());
+        EXPECT_EQ(ui.shown().back().defaultAnswer, Answer::No);
+        EXPECT_EQ(dumpScheduleData(*d), before);
+        ui.expect(c.question).answer(Answer::No);
+        EXPECT_FALSE(clearEventSchedule(*d, p, e, c.allocations));
+        EXPECT_EQ(dumpScheduleData(*d), before);
+    }
+    // Yes goes ahead: the schedule first, then the allocations.
+    ui.expect("Unschedule 2 scheduled periods of \"E1\"?").answer(Answer::Yes);
+    EXPECT_TRUE(clearEventSchedule(*d, p, e, false));
+    EXPECT_EQ(d->codes[e].scheduled, 0);
+    EXPECT_EQ(d->codes[e].allocated, 6);
+    ui.expect("Clear 6 allocations of \"E1\"?").answer(Answer::Yes);
+    EXPECT_TRUE(clearEventSchedule(*d, p, e, true));
+    EXPECT_EQ(d->codes[e].allocated, 0);
     EXPECT_TRUE(ui.finished()) << ui.problems();
 }
 

@@ -21,6 +21,7 @@
 #include <QAction>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTableWidget>
@@ -239,6 +240,44 @@ private slots:
             ids << a->objectName();
         QVERIFY2(ids.contains("weeks.eraseCell") && ids.contains("weeks.pasteAllocation"),
                  qPrintable(ids.join(',')));
+    }
+
+    // The grid's current column and the frame's Active week are one week: the spin box moves
+    // the column, a cell chosen in another column moves the spin box, and "Auto-allocate
+    // remaining periods up to active week" allocates up to that week and no further.
+    void currentColumnFollowsTheActiveWeek()
+    {
+        const QString file = freshInstitution("active.qvf");
+        FrameFixture f;
+        ScheduleData &d = *f.d;
+        f.frame.show();
+        QVERIFY(f.open(file));
+        TEditForm *view = weeksView(f.frame);
+        auto *week = f.frame.findChild<QSpinBox *>("activeWeek");
+        QVERIFY(week);
+        goTo(view, d, "MATH", 1);
+        QCOMPARE(f.frame.activeWeek(), 1);
+
+        week->setValue(4);
+        QCOMPARE(view->currentWeek(), 4);
+        QCOMPARE(view->currentEvent(), findCode(d, "MATH"));
+
+        goTo(view, d, "ENG", 2);
+        QCOMPARE(f.frame.activeWeek(), 2);
+        QCOMPARE(week->value(), 2);
+
+        goTo(view, d, "MATH", 2);
+        week->setValue(4);
+        ModalDriver driver;
+        trigger(view, "autoAllocate");
+        QVERIFY2(driver.finished(), qPrintable(driver.problems()));
+        int upToFour = 0;
+        for (int w = 1; w <= 4; ++w)
+            upToFour += allocatedIn(d, "MATH", w);
+        QVERIFY(allocatedIn(d, "MATH", 4) > 0);
+        QCOMPARE(upToFour, 8);
+        QCOMPARE(allocatedIn(d, "MATH", 5), 0);
+        QCOMPARE(view->currentWeek(), 4);
     }
 
     // The shaded weeks after those in use: a click on one asks to use the weeks up to it (No

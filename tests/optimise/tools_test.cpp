@@ -266,6 +266,32 @@ TEST(Tools, CopyAcrossWeeks)
     EXPECT_EQ(x.d->optimiseRange.endWeek, 3);
 }
 
+TEST(Tools, CopyAcrossWeeksWithAFullStoreKeepsTheClearedTargetWeek)
+{
+    Fixture x;
+    x.f.resources('R', {"Z"});
+    x.f.allocate("E1", 1, 1, 4).allocate("E1", 3, 3, 4);
+    x.f.place("E1", 1, 1, 1, 2).place("E1", 1, 2, 1, 2).place("E1", 3, 3, 1, 3);
+    x.f.finish();
+    x.d->codes[x.id("E1")].flags |= 1;
+    // Fill the store: week 1's two lectures copied to week 3 need one entry more than E1 has.
+    const SlotCoding &k = x.d->coding;
+    for (int i = x.d->lectureCount + 1; i <= MaxLectures; ++i) {
+        x.d->lectureWord[i] = x.id("Z") | LectureBookingBit;
+        x.d->lectureStart[i] = x.d->lectureEnd[i] = k.pack(1 + i % 3, 1 + i % 5, 1 + i % 8);
+        x.d->bookingKind[i] = 1;
+    }
+    x.d->lectureCount = MaxLectures;
+    ScriptedTools ui;
+    using R = ScriptedTools::Reply;
+    ui.script = {R{1}, R{3}, R{Answer::Yes}, R{Answer::No}};
+    const ToolRunResult r = copyAcrossWeeks(*x.d, false, ui, x.none);
+    EXPECT_EQ(r.storeRefusals, 1);
+    EXPECT_TRUE(r.changed.empty());
+    EXPECT_EQ(x.scheduledIn("E1", 3), 3);
+    EXPECT_EQ(x.scheduledIn("E1", 1), 4);
+}
+
 TEST(Tools, RemovePeriodsInsideTheRangeOnly)
 {
     Fixture x;

@@ -143,6 +143,22 @@ TEST(Prompter, ClosedWindowIsNeverYes)
 
 // --- option lists -----------------------------------------------------------------------------
 
+// Return presses the default button: Yes for an ordinary question, No for one whose Yes
+// destroys data.
+TEST(Prompter, ReturnAnswersNoWhereYesWouldDestroyData)
+{
+    ScriptedDialogs ui;
+    Prompter p(ui);
+    ui.pressReturn().pressReturn();
+    EXPECT_FALSE(p.destroyDlg("Clear 24 allocations of \"MA7A\"?"));
+    EXPECT_TRUE(p.yesNoDlg("Save the file?"));
+    ASSERT_EQ(ui.shown().size(), 2u);
+    EXPECT_EQ(ui.shown()[0].defaultAnswer, Answer::No);
+    EXPECT_EQ(ui.shown()[0].buttons, Buttons::Yes | Buttons::No);
+    EXPECT_EQ(ui.shown()[1].defaultAnswer, Answer::Closed);
+    EXPECT_TRUE(ui.finished()) << ui.problems();
+}
+
 TEST(Prompter, ChoiceNumbersOptionsByTheirPlaceInTheList)
 {
     ScriptedDialogs ui;

@@ -177,15 +177,32 @@ bool pasteWeekSpecial(ScheduleData &d, Prompter &p, const WeeksState &s, int w, 
         WeekCopyOptions options;
         options.replace = clear == Answer::Yes;
         options.ignoreAllocation = adjust == Answer::Yes;
-        int copied = 0;
+        int copied = 0, refused = 0;
         for (const CodeId e : *chosen) {
             if (isLockedCode(d, e))
                 continue;
             loadWeekAllocation(d, e, wa);
-            copied += copyWeekTimetable(d, wa, source, w, last, options);
+            bool placed = false; // in the target weeks, which a replacing copy clears
+            for (int x = w; x <= last; ++x)
+                placed = placed || (x != source && wa.scheduled[static_cast<std::size_t>(x)] > 0);
+            bool storeFull = false;
+            const int n = copyWeekTimetable(d, wa, source, w, last, options, &storeFull);
+            copied += n;
+            refused += storeFull ? 1 : 0;
+            changed = changed || n > 0 || (options.replace && placed && !storeFull);
         }
-        p.infoDlg(std::to_string(copied) + " periods scheduled to target weeks." + Blank);
-        changed = copied > 0 || options.replace;
+        if (refused > 0) {
+            // Each event is copied whole or not at all: a refused one kept its target weeks,
+            // though the store may hold them in another order.
+            settleDerivedFields(d);
+            p.warnDlg("The lecture store is full: the timetables of " + std::to_string(refused) +
+                      " event(s) could not be copied and were left as they were." +
+                      (changed ? std::string(LineBreak) + std::to_string(copied) +
+                                     " periods scheduled to target weeks."
+                               : std::string(LineBreak) + "Nothing was changed."));
+        } else {
+            p.infoDlg(std::to_string(copied) + " periods scheduled to target weeks." + Blank);
+        }
     } else if (item == PasteSpecial::BookingsToWeek || item == PasteSpecial::BookingsToLaterWeeks) {
         const auto chosen = pickOfKind(d, p,
                                        "Select the timetables of bookings you want to copy from "
@@ -252,7 +269,14 @@ bool copyTimetableToLaterWeeks(ScheduleData &d, Prompter &p, CodeId e, int w)
             return false;
         options.replace = answer == Answer::Yes;
     }
-    const int copied = copyWeekTimetable(d, wa, w, w + 1, last, options);
+    bool storeFull = false;
+    const int copied = copyWeekTimetable(d, wa, w, w + 1, last, options, &storeFull);
+    if (storeFull) {
+        settleDerivedFields(d);
+        p.warnDlg("The lecture store is full: the timetable of the event " + inQuotes(code) +
+                  " could not be copied. Nothing was changed.");
+        return false;
+    }
     if (copied == 0) {
         p.infoDlg("None of the scheduled periods of the event " + inQuotes(code) +
                   " could be copied.");

@@ -135,18 +135,22 @@ bool splitWeekAt(ScheduleData &d, Prompter &p, int w)
                            0, 1, items);
     if (k <= 0)
         return false;
-    const std::string name(d.weeks[static_cast<std::size_t>(w)].name.view());
-    if (!insertWeek(d, w, WeekNames::Move)) {
+    switch (splitWeek(d, w, k)) {
+    case WeekSplit::Done:
+        break;
+    case WeekSplit::NotLong:
+        return false;
+    case WeekSplit::LastWeekOccupied:
         p.warnDlg("Week " + inQuotes(weekName(d, w)) +
                   " cannot be split: the last week of the "
                   "calendar holds periods or bookings, which would be lost.");
         return false;
+    case WeekSplit::StoreFull:
+        settleDerivedFields(d);
+        p.warnDlg("Week " + inQuotes(weekName(d, w)) +
+                  " cannot be split: the lecture store is full. Nothing was changed.");
+        return false;
     }
-    WeekClipboard clip;
-    copyWeek(d, w + 1, CodeScope::All, clip);
-    pasteWeek(d, w, CodeScope::All, clip);
-    setWeekEntry(d, w, name, k);
-    setWeekEntry(d, w + 1, name, length - k);
     if (w < d.currentWeek)
         setFirstOpenWeek(d, d.currentWeek + 1);
     settleDerivedFields(d);
@@ -157,10 +161,18 @@ bool splitAllWeeks(ScheduleData &d, Prompter &p)
 {
     if (!p.sureDlg("you want to split all weeks into calendar weeks"))
         return false;
-    if (!splitLongWeeks(d, 1))
-        return false;
+    const bool any = splitLongWeeks(d, 1);
     settleDerivedFields(d);
-    return true;
+    for (int w = 1; w <= usedWeeks(d); ++w) {
+        if (weekLength(d, w) > 1) {
+            p.warnDlg("Week " + inQuotes(weekName(d, w)) +
+                      " and the weeks after it could not be split: the lecture store is full or "
+                      "the last week of the calendar holds periods or bookings. These weeks "
+                      "were not changed.");
+            break;
+        }
+    }
+    return any;
 }
 
 bool changeWeekLength(ScheduleData &d, Prompter &p, int w, int delta)

@@ -128,6 +128,9 @@ MessageReply QtDialogs::message(const MessageRequest &request)
         QPushButton *button =
             box.addButton(QString::fromLatin1(buttonCaption(bit)), roleOf(answer));
         answers.insert(button, answer);
+        // A question that destroys data names its cautious answer as the one Return presses.
+        if (answer == request.defaultAnswer)
+            box.setDefaultButton(button);
         // Escape means the most cautious answer on offer.
         if (answer == Answer::Cancel || (answer == Answer::No && !escape) ||
             (answer == Answer::Ok && !escape))

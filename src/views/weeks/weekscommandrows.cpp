@@ -179,7 +179,12 @@ void bindWeeksCommands(std::vector<ViewCommand> &rows)
                    [](ScheduleData &d, Prompter &p, WeeksState &, CodeId e, int w) {
                        return clearRowUpTo(d, p, e, w, RowClear::Placements);
                    });
-    bindRowCommand(rows, "weeks.autoAllocate", autoAllocate);
+    // Up to the frame's active week, which the caption names (the grid's column follows it).
+    bindStateCommand(rows, "weeks.autoAllocate",
+                     [](ScheduleData &d, Prompter &p, WeeksState &s, TEditForm &f) {
+                         const int week = f.host() ? f.host()->activeWeek() : f.currentWeek();
+                         return autoAllocate(d, p, s, f.currentEvent(), week);
+                     });
     bindRowCommand(rows, "weeks.shiftLeft",
                    [](ScheduleData &d, Prompter &p, WeeksState &, CodeId e, int w) {
                        return shiftEventAllocation(d, p, e, w, -1);

@@ -252,10 +252,19 @@ void TEditForm::refresh()
     followCurrentCode();
     if (!m_table->currentIndex().isValid() && m_model->eventAt(0) != 0) {
         m_selecting = true;
-        m_table->setCurrentIndex(m_model->index(0, std::min(column, m_model->columnCount() - 1)));
+        m_table->setCurrentIndex(m_model->index(0, activeColumn(column)));
         m_selecting = false;
     }
     updatePanel();
+}
+
+int TEditForm::activeColumn(int fallback) const
+{
+    const int last = std::max(0, m_model->columnCount() - 1);
+    // The frame's active week, while the grid has a column for it.
+    if (host() && options().activeWeek >= 1 && options().activeWeek <= m_model->weekCount())
+        return std::min(options().activeWeek - 1, last);
+    return std::clamp(fallback, 0, last);
 }
 
 bool TEditForm::sumsShown() const
@@ -469,17 +478,25 @@ void TEditForm::fitColumns()
 
 void TEditForm::followCurrentCode()
 {
-    for (int row = 0; row < m_model->rowCount(); ++row) {
-        if (m_model->eventAt(row) == m_d.currentCode && m_d.currentCode != 0) {
-            const int column = std::max(0, m_table->currentIndex().column());
-            m_selecting = true;
-            m_table->setCurrentIndex(
-                m_model->index(row, std::min(column, m_model->columnCount() - 1)));
-            m_selecting = false;
-            updatePanel();
-            return;
+    // The row of the frame's current code (or the row the grid is on), the column of its
+    // active week.
+    const QModelIndex at = m_table->currentIndex();
+    int row = at.isValid() ? at.row() : -1;
+    for (int r = 0; r < m_model->rowCount() && m_d.currentCode != 0; ++r) {
+        if (m_model->eventAt(r) == m_d.currentCode) {
+            row = r;
+            break;
         }
     }
+    if (row < 0 || m_model->eventAt(row) == 0)
+        return;
+    const QModelIndex to = m_model->index(row, activeColumn(std::max(0, at.column())));
+    if (to != at) {
+        m_selecting = true;
+        m_table->setCurrentIndex(to);
+        m_selecting = false;
+    }
+    updatePanel();
 }
 
 CodeId TEditForm::currentEvent() const
@@ -530,10 +547,15 @@ void TEditForm::onCellChanged()
         m_extending = true;
         QMetaObject::invokeMethod(this, &TEditForm::offerMoreWeeks, Qt::QueuedConnection);
     }
+    // The row the user moved to becomes the frame's current code, then its column the active
+    // week (which brings the grid to the current code's row), so the commands that name the
+    // active week and those of the current cell mean the same week.
     const CodeId e = m_model->eventAt(m_table->currentIndex().row());
-    if (e == 0 || e == m_d.currentCode)
-        return;
-    emit currentCodeChanged(e);
+    if (e != 0 && e != m_d.currentCode)
+        emit currentCodeChanged(e);
+    const int column = m_table->currentIndex().column();
+    if (host() && column >= 0 && column < m_model->weekCount())
+        host()->setActiveWeek(column + 1);
 }
 
 void TEditForm::offerMoreWeeks()

@@ -88,6 +88,9 @@ private:
     void onValueTyped(int row, int column, int value);
     void onPlannedTyped(int value);
     void updatePanel();
+    // The grid column of the frame's active week; `fallback` when the host has none or the
+    // grid has no column for it.
+    int activeColumn(int fallback) const;
     void fitColumns();
     void updateSums();
     void updateBirdsEye();

@@ -238,6 +238,9 @@ TEST_F(EventCopiesTest, CopyScheduleTakesOverTheSourceScheduleOnly)
     // X shares T1 with E and is no source; S is.
     EXPECT_EQ(scheduleSources(*d, id("E")), (std::vector<CodeId>{id("S")}));
     ui.expect("one the following 1 event(s)").choose(1);
+    ui.expect("Replace the 1 allocations (1 scheduled) of \"E\" with the 2 allocations (2 "
+              "scheduled) of \"S\"?")
+        .answer(Answer::Yes);
     ui.expect("The schedule (2 periods) of event").answer(Answer::Ok);
     ASSERT_TRUE(copySchedule(*d, p, id("E")));
     EXPECT_TRUE(ui.finished()) << ui.problems();
@@ -250,6 +253,27 @@ TEST_F(EventCopiesTest, CopyScheduleTakesOverTheSourceScheduleOnly)
     EXPECT_EQ(lectureCode(*d, e.timetable[0].word), id("E"));
     EXPECT_EQ(d->codes[id("E")].scheduled, 2);
     EXPECT_EQ(d->codes[id("S")].scheduled, 2);
+}
+
+// Return accepts the list of sources; it must not also replace the event's own schedule, so
+// the question that follows names both and answers No to Return.
+TEST_F(EventCopiesTest, ReturnDoesNotReplaceTheEventsSchedule)
+{
+    build();
+    const std::string before = dumpScheduleData(*d);
+    for (const bool pressReturn : {true, false}) {
+        ui.expect("one the following 1 event(s)").choose(1);
+        ui.expect("Replace the 1 allocations (1 scheduled) of \"E\"");
+        if (pressReturn)
+            ui.pressReturn();
+        else
+            ui.answer(Answer::No);
+        EXPECT_FALSE(copySchedule(*d, p, id("E")));
+        ASSERT_FALSE(ui.shown().empty());
+        EXPECT_EQ(ui.shown().back().defaultAnswer, Answer::No);
+        EXPECT_EQ(dumpScheduleData(*d), before);
+    }
+    EXPECT_TRUE(ui.finished()) << ui.problems();
 }
 
 TEST_F(EventCopiesTest, CopyScheduleAsksBeforeChangingALockedEvent)

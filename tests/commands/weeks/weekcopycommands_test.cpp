@@ -183,6 +183,65 @@ TEST_F(WeekCopyTest, TimetableCopiesIntoTheEventsLaterWeeks)
     EXPECT_TRUE(ui.finished()) << ui.problems();
 }
 
+// A copy that clears its target weeks first is all or nothing: when the lecture store cannot
+// take the copied periods, the cleared weeks are not lost and the user is told nothing changed.
+TEST_F(WeekCopyTest, ACopyTheStoreCannotTakeLeavesTheTargetWeeksAsTheyWere)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<bool(ScheduleData &, Prompter &, ScriptedDialogs &, WeeksState &)> run;
+    };
+    const Case cases[] = {
+        {"paste timetables to this week",
+         [](ScheduleData &dd, Prompter &pp, ScriptedDialogs &u, WeeksState &ss) {
+             u.expect("You have stored").answer(Answer::Ok);
+             copyWeekToMemory(dd, pp, ss, 1);
+             u.expect("Select the events").pick({findCode(dd, "E")});
+             u.expect("Clear previously scheduled periods").answer(Answer::Yes);
+             u.expect("adjust the allocated periods").answer(Answer::No);
+             u.expect("could not be copied and were left as they were.\r\nNothing was changed")
+                 .answer(Answer::Ok);
+             return pasteWeekSpecial(dd, pp, ss, 3, PasteSpecial::TimetablesToWeek);
+         }},
+        {"copy timetable to subsequent weeks",
+         [](ScheduleData &dd, Prompter &pp, ScriptedDialogs &u, WeeksState &) {
+             u.expect("Do you first want to unschedule").answer(Answer::Yes);
+             u.expect("could not be copied. Nothing was changed").answer(Answer::Ok);
+             return copyTimetableToLaterWeeks(dd, pp, findCode(dd, "E"), 1);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        d = makeScheduleData();
+        build();
+        // E: week 1 on two cells apart, week 3 on another one; T1 is booked on week 2's copies
+        // of week 1's cells. Every copy needs one more entry than E has, and the store has none.
+        FixtureBuilder(*d)
+            .place("E", 1, 3, 3, 3)
+            .place("E", 3, 2, 2, 2)
+            .book("T1", 2, 1, 1, 1)
+            .book("T1", 2, 3, 3, 1)
+            .finish();
+        fillStore(5, 6);
+        const WeekAllocation before = load("E");
+        ScriptedDialogs u;
+        Prompter pp(u);
+        WeeksState ss;
+        EXPECT_FALSE(c.run(*d, pp, u, ss));
+        const WeekAllocation after = load("E");
+        EXPECT_EQ(after.scheduled, before.scheduled);
+        EXPECT_EQ(after.allocated, before.allocated);
+        ASSERT_EQ(after.timetable.size(), before.timetable.size());
+        for (std::size_t i = 0; i < before.timetable.size(); ++i) {
+            EXPECT_EQ(after.timetable[i].startWeek, before.timetable[i].startWeek) << i;
+            EXPECT_EQ(after.timetable[i].startDay, before.timetable[i].startDay) << i;
+            EXPECT_EQ(after.timetable[i].startBell, before.timetable[i].startBell) << i;
+        }
+        EXPECT_TRUE(u.finished()) << u.problems();
+    }
+}
+
 TEST_F(WeekCopyTest, CompareWeekListsTheEventsThatDiffer)
 {
     build();

@@ -12,6 +12,7 @@
 #include "engine/codetable.h"
 #include "engine/dump.h"
 #include "engine/lecturestore.h"
+#include "engine/totals.h"
 #include "engine/weekstore.h"
 #include "support/fixture.h"
 #include "ui/scripteddialogs.h"
@@ -246,6 +247,73 @@ TEST_F(WeeksCommandsTest, SplitWeekLeavesTwoWeeksWithTheSameContents)
     EXPECT_EQ(wa.allocated[2], 2);
     EXPECT_EQ(wa.allocated[3], 2);
     EXPECT_EQ(wa.scheduled[2], wa.scheduled[3]);
+    EXPECT_TRUE(ui.finished()) << ui.problems();
+}
+
+// Splitting a long week hands its allocation to two shorter weeks: every event's weighted
+// ALLOCATED, and so its PLANNED, stays as it was, also for an event planned to the period.
+TEST_F(WeeksCommandsTest, SplittingAWeekKeepsPlannedAndAllocated)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<bool(ScheduleData &, Prompter &, ScriptedDialogs &)> run;
+    };
+    const Case cases[] = {
+        {"1w + 2w",
+         [](ScheduleData &dd, Prompter &pp, ScriptedDialogs &u) {
+             u.expect("How do you want to split the 3w").choose(1);
+             return splitWeekAt(dd, pp, 2);
+         }},
+        {"2w + 1w",
+         [](ScheduleData &dd, Prompter &pp, ScriptedDialogs &u) {
+             u.expect("How do you want to split the 3w").choose(2);
+             return splitWeekAt(dd, pp, 2);
+         }},
+        {"all weeks",
+         [](ScheduleData &dd, Prompter &pp, ScriptedDialogs &u) {
+             u.expect("split all weeks").answer(Answer::Yes);
+             return splitAllWeeks(dd, pp);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        d = makeScheduleData();
+        build();
+        // E: 2 + 2 × 3 + 2 = 10 periods, and PLANNED no more than that.
+        setWeekEntry(*d, 2, "B", 3);
+        settleDerivedFields(*d);
+        setPlanned(*d, id("E"), 10);
+        settleDerivedFields(*d);
+        const int planned = d->counters.plannedTotal, allocated = d->counters.allocatedTotal;
+        ScriptedDialogs u;
+        Prompter pp(u);
+        EXPECT_TRUE(c.run(*d, pp, u));
+        EXPECT_EQ(d->codes[id("E")].allocated, 10);
+        EXPECT_EQ(d->codes[id("E")].planned, 10);
+        EXPECT_EQ(d->counters.plannedTotal, planned);
+        EXPECT_EQ(d->counters.allocatedTotal, allocated);
+        EXPECT_TRUE(u.finished()) << u.problems();
+    }
+}
+
+// A week whose copy does not fit in the lecture store is not split at all: no empty week is
+// left behind to take its share of the allocation.
+TEST_F(WeeksCommandsTest, AWeekIsNotSplitWhenTheStoreCannotTakeTheCopy)
+{
+    build();
+    setWeekEntry(*d, 2, "B", 3);
+    settleDerivedFields(*d);
+    // Room for the inserted week to cut E's allocation of weeks 1..3, none for the copy.
+    fillStore(4, 6, 1);
+    const std::string before = dumpScheduleData(*d);
+    ui.expect("How do you want to split the 3w").choose(1);
+    ui.expect("cannot be split: the lecture store is full").answer(Answer::Ok);
+    EXPECT_FALSE(splitWeekAt(*d, p, 2));
+    EXPECT_EQ(weekLength(*d, 2), 3);
+    EXPECT_EQ(usedWeeks(*d), 6);
+    EXPECT_EQ(d->codes[id("E")].allocated, 10);
+    EXPECT_EQ(dumpScheduleData(*d), before);
     EXPECT_TRUE(ui.finished()) << ui.problems();
 }
 

@@ -69,6 +69,9 @@ struct MessageRequest
     DialogKind kind = DialogKind::Information;
     int helpTopic = 0; // > 0: a Help button opens this topic
     std::string silenceLabel;
+    // Yes destroys or damages data (removes periods, stores a clash): No is the default button,
+    // so Enter alone never says Yes.
+    bool destructive = false;
 };
 
 struct MessageReply

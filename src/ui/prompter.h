@@ -72,6 +72,11 @@ public:
     bool yesNoDlg(std::string_view message, int slot = 0, int helpTopic = 0);
     // Yes, No and Cancel, Confirm: Answer::Yes, No or Cancel (also when closed).
     int yesNoCancelDlg(std::string_view message, int slot = 0, int helpTopic = 0);
+    // Yes and No, Warning, for a question whose Yes destroys or damages data: No is the default
+    // button, a closed window is No, and the question cannot be silenced. True on Yes.
+    bool destructiveDlg(std::string_view message, int helpTopic = 0);
+    // "Are you sure " + middle + "?" as a destructive question.
+    bool sureDestructiveDlg(std::string_view middle, int helpTopic = 0);
     // OK, Warning; the answer.
     int warnDlg(std::string_view message, int slot = 0, int helpTopic = 0);
 
@@ -172,6 +177,8 @@ public:
 
 private:
     bool silenced(int slot) const;
+    int ask(std::string_view message, int slot, int helpTopic, std::uint16_t buttons,
+            DialogKind kind, bool destructive);
 
     Dialogs &m_dialogs;
     std::uint32_t m_silenced = 0; // bit slot-1 per silenced question

@@ -134,6 +134,7 @@ MessageReply ScriptedDialogs::message(const MessageRequest &request)
     shown.buttons = request.buttons;
     shown.helpTopic = request.helpTopic;
     shown.silenceLabel = request.silenceLabel;
+    shown.destructive = request.destructive;
 
     const Step step = next();
     MessageReply reply;

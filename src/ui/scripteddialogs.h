@@ -56,6 +56,7 @@ struct ShownDialog
     std::uint16_t buttons = 0;
     int helpTopic = 0;
     std::string silenceLabel;        // messages: the stop-asking check box, empty when none
+    bool destructive = false;        // messages: Yes destroys data, No is the default button
     std::vector<OptionItem> options; // code pickers: the codes offered, numbered by code
     std::vector<int> checked;        // options preselected
     bool multiple = false;

@@ -669,8 +669,8 @@ bool CollectionsEditor::acceptClashes()
         text += fill("- \"{}\": \"{}\" meets {} in week {}, {} bell {}", resource,
                      m_d.codes[c.event].code.str(), other, c.first.week,
                      formatDayBell(m_d, c.first.day, 0, 1), c.first.bell);
-        if (c.slots > 1)
-            text += fill(" (and {} more slot(s))", c.slots - 1);
+        if (c.shared > 1)
+            text += fill(" (and {} more slot(s))", c.shared - 1);
         text += "\n";
     }
     if (clashes.size() > Shown)

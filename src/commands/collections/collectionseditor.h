@@ -66,7 +66,7 @@ struct LinkClash
     CodeId event = 0;    // an event newly linked with the resource
     CodeId other = 0;    // the event it meets; 0 for a booking of the resource
     CellPos first;       // the first slot they share
-    int slots = 0;       // how many slots they share
+    int shared = 0;      // how many slots they share
 };
 
 enum class CommitResult {

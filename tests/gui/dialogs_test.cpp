@@ -129,8 +129,8 @@ private slots:
         QVERIFY(!prompter.yesNoDlg("Go on?"));
     }
 
-    // Yes and No answer to their keys; where Yes destroys data, No is the default button, so
-    // Enter keeps the data.
+    // Yes and No answer to their keys (Y and N, and Alt with the underlined letter); where Yes
+    // destroys data, No is the default button, so Enter keeps the data.
     void destructiveQuestionsDefaultToNoAndButtonsAnswerToTheirKeys()
     {
         struct Case
@@ -138,33 +138,41 @@ private slots:
             const char *name;
             bool destructive;
             Qt::Key key;
-            Qt::KeyboardModifiers modifiers;
             bool yes;
         };
         const Case cases[] = {
-            {"destructive, Enter", true, Qt::Key_Return, Qt::NoModifier, false},
-            {"destructive, N", true, Qt::Key_N, Qt::NoModifier, false},
-            {"destructive, Y", true, Qt::Key_Y, Qt::NoModifier, true},
-            {"destructive, Alt+Y", true, Qt::Key_Y, Qt::AltModifier, true},
-            {"plain, Enter", false, Qt::Key_Return, Qt::NoModifier, true},
-            {"plain, N", false, Qt::Key_N, Qt::NoModifier, false},
-            {"plain, Alt+N", false, Qt::Key_N, Qt::AltModifier, false},
+            {"destructive, Enter", true, Qt::Key_Return, false},
+            {"destructive, N", true, Qt::Key_N, false},
+            {"destructive, Y", true, Qt::Key_Y, true},
+            {"plain, Enter", false, Qt::Key_Return, true},
+            {"plain, N", false, Qt::Key_N, false},
         };
         auto d = makeScheduleData();
         QtDialogs dialogs(*d, nullptr);
         Prompter prompter(dialogs);
         for (const Case &c : cases) {
             QString defaultButton;
-            whenModal([&c, &defaultButton](QWidget *modal) {
+            QStringList shortcuts;
+            bool unanswered = false;
+            whenModal([&](QWidget *modal) {
                 auto *box = qobject_cast<QMessageBox *>(modal);
                 QVERIFY(box);
                 if (box->defaultButton())
                     defaultButton = box->defaultButton()->text().remove('&');
-                QTest::keyClick(modal, c.key, c.modifiers);
+                for (QAbstractButton *b : box->buttons())
+                    shortcuts << b->shortcut().toString();
+                QTest::keyClick(modal, c.key);
+                // A key that answers nothing leaves the box open: close it and fail.
+                QTimer::singleShot(3000, box, [box, &unanswered] {
+                    unanswered = true;
+                    box->reject();
+                });
             });
             const bool answer = c.destructive ? prompter.destructiveDlg("Remove 3 periods?")
                                               : prompter.yesNoDlg("Go on?");
+            QVERIFY2(!unanswered, c.name);
             QVERIFY2(answer == c.yes, c.name);
+            QVERIFY2(shortcuts.contains("Alt+Y") && shortcuts.contains("Alt+N"), c.name);
             if (c.destructive)
                 QVERIFY2(defaultButton == "No", c.name);
         }

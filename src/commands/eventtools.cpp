@@ -484,7 +484,7 @@ bool clearEventSchedule(ScheduleData &d, Prompter &p, CodeId e, bool allocations
                           " of " + code + "?"
                     : "Unschedule " + std::to_string(scheduledPeriods) + " scheduled periods of " +
                           code + "?";
-    if (!p.destroyDlg(question))
+    if (!p.destructiveDlg(question))
         return wasLocked;
     const int first = wa.firstWeek, last = wa.lastWeek;
     clearWeeks(d, wa, 0, {.allocations = allocations, .placements = true});

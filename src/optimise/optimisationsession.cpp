@@ -299,6 +299,16 @@ SessionRun OptimisationSession::start(Progress &progress, const OptimiseObserver
     }
     case Tool::CopyAcrossWeeks:
     case Tool::RemovePeriods: {
+        // Removed periods cannot be had back: the count is shown and No is the default.
+        if (m_tool == Tool::RemovePeriods) {
+            const RemovalCount n =
+                countRemoval(m_d, m_settings.initial.range, m_settings.includeLocked);
+            if (n.periods > 0 && !m_ui.confirmDestructive(removalQuestion(n))) {
+                run.stopped = true;
+                run.lines = resultLines(m_d, {}, 0);
+                break;
+            }
+        }
         run.other =
             m_tool == Tool::CopyAcrossWeeks
                 ? copyAcrossWeeks(m_d, m_settings.includeLocked, m_ui, rp)

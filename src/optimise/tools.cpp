@@ -84,6 +84,21 @@ int cellsInRange(const ScheduleData &d, const WeekAllocation &wa, const TimeRang
     return cells;
 }
 
+// The range the removal works on: its weeks held to the weeks in use. Empty (a start after its
+// end) when nothing can be removed.
+TimeRange removalRange(const ScheduleData &d, const TimeRange &range)
+{
+    TimeRange r = range;
+    r.startWeek = static_cast<std::uint8_t>(std::max<int>(r.startWeek, 1));
+    r.endWeek = static_cast<std::uint8_t>(std::min<int>(r.endWeek, usedWeeks(d)));
+    return r;
+}
+
+bool emptyRange(const TimeRange &r)
+{
+    return r.startWeek > r.endWeek || r.startDay > r.endDay || r.startBell > r.endBell;
+}
+
 std::string youCannotRun(Tool t, const std::string &reason)
 {
     return "You cannot run \"" + toolName(t) + "\" now, because " + reason;
@@ -217,8 +232,9 @@ std::vector<CodeId> pickerEvents(const ScheduleData &d, Tool t)
 PickOutcome pickEventsForTool(ScheduleData &d, Tool t, ToolDialogue &ui)
 {
     PickOutcome out;
-    const auto chosen =
-        ui.pickEvents("Select events for \"" + toolName(t) + "\"", pickerEvents(d, t));
+    const std::string title = "Select events for \"" + toolName(t) + "\"";
+    const auto chosen = t == Tool::RemovePeriods ? ui.pickEventsToRemove(title, pickerEvents(d, t))
+                                                 : ui.pickEvents(title, pickerEvents(d, t));
     if (!chosen) {
         out.cancelled = true;
     } else {
@@ -330,10 +346,8 @@ ToolRunResult removePeriods(ScheduleData &d, const TimeRange &range, bool includ
                             Progress &progress)
 {
     ToolRunResult result;
-    TimeRange r = range;
-    r.startWeek = static_cast<std::uint8_t>(std::max<int>(r.startWeek, 1));
-    r.endWeek = static_cast<std::uint8_t>(std::min<int>(r.endWeek, usedWeeks(d)));
-    if (r.startWeek > r.endWeek || r.startDay > r.endDay || r.startBell > r.endBell) {
+    const TimeRange r = removalRange(d, range);
+    if (emptyRange(r)) {
         result.message = "Please check the time and block length limits!";
         return result;
     }
@@ -382,6 +396,34 @@ ToolRunResult removePeriods(ScheduleData &d, const TimeRange &range, bool includ
     progress.end();
     finishRun(d, marks);
     return result;
+}
+
+RemovalCount countRemoval(const ScheduleData &d, const TimeRange &range, bool includeLocked)
+{
+    RemovalCount n;
+    const TimeRange r = removalRange(d, range);
+    if (emptyRange(r))
+        return n;
+    WeekAllocation wa;
+    const int count = std::min<int>(d.eventList[0], MaxCodes);
+    for (int p = 1; p <= count; ++p) {
+        const CodeId e = d.eventList[p];
+        if (!takesPart(d, e, includeLocked))
+            continue;
+        reloadWeekAllocation(d, e, wa);
+        if (const int cells = cellsInRange(d, wa, r); cells > 0) {
+            n.periods += cells;
+            ++n.events;
+        }
+    }
+    return n;
+}
+
+std::string removalQuestion(const RemovalCount &n)
+{
+    return fmt("Remove {} scheduled period(s) of {} event(s) from the timetables?\n\n"
+               "Their periods stay allocated to their weeks; the removal cannot be undone.",
+               n.periods, n.events);
 }
 
 std::string plainCategoryName(const ScheduleData &d, bool events, int k)

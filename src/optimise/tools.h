@@ -45,6 +45,15 @@ public:
     // The events chosen among `offered`; nullopt when the picker was cancelled.
     virtual std::optional<std::vector<CodeId>> pickEvents(const std::string &title,
                                                           const std::vector<CodeId> &offered) = 0;
+    // The same for a tool that takes periods out of the timetables: only the user's own last
+    // choice is checked beforehand, never every event for want of one.
+    virtual std::optional<std::vector<CodeId>>
+    pickEventsToRemove(const std::string &title, const std::vector<CodeId> &offered)
+    {
+        return pickEvents(title, offered);
+    }
+    // A question whose Yes destroys data: No is the default answer. True on Yes.
+    virtual bool confirmDestructive(const std::string &question) { return askYesNo(question); }
     // One of `lines` (offered[i] shown as lines[i]); nullopt when cancelled.
     virtual std::optional<CodeId> pickEvent(const std::string &title,
                                             const std::vector<CodeId> &offered,
@@ -109,8 +118,19 @@ std::vector<std::string> resultLines(const ScheduleData &d, const std::vector<Co
 // event.
 ToolRunResult copyAcrossWeeks(ScheduleData &d, bool includeLocked, ToolDialogue &ui,
                               Progress &progress);
+// What removePeriods would take out: the periods inside the range of the events it visits, and
+// how many of those events hold any.
+struct RemovalCount
+{
+    int periods = 0;
+    int events = 0;
+};
+RemovalCount countRemoval(const ScheduleData &d, const TimeRange &range, bool includeLocked);
+// "Remove %d scheduled period(s) of %d event(s) from the timetables?" and what stays.
+std::string removalQuestion(const RemovalCount &n);
 // Removes the marked events' periods inside the range (weeks x days x bells); allocations stay.
-// `progress` as in copyAcrossWeeks.
+// It asks nothing: the optimisation session asks first (removalQuestion). `progress` as in
+// copyAcrossWeeks.
 ToolRunResult removePeriods(ScheduleData &d, const TimeRange &range, bool includeLocked,
                             Progress &progress);
 

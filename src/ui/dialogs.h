@@ -69,9 +69,9 @@ struct MessageRequest
     DialogKind kind = DialogKind::Information;
     int helpTopic = 0; // > 0: a Help button opens this topic
     std::string silenceLabel;
-    // The answer of the button Return presses; Closed leaves the choice to the backend. A
-    // question whose Yes destroys data names No here.
-    int defaultAnswer = Answer::Closed;
+    // Yes destroys or damages data (removes periods, stores a clash): No is the default button,
+    // so Enter alone never says Yes.
+    bool destructive = false;
 };
 
 struct MessageReply

@@ -118,7 +118,13 @@ bool Prompter::silenced(int slot) const
 }
 
 int Prompter::dlg(std::string_view message, int slot, int helpTopic, std::uint16_t buttons,
-                  DialogKind kind, int defaultAnswer)
+                  DialogKind kind)
+{
+    return ask(message, slot, helpTopic, buttons, kind, false);
+}
+
+int Prompter::ask(std::string_view message, int slot, int helpTopic, std::uint16_t buttons,
+                  DialogKind kind, bool destructive)
 {
     if (silenced(slot))
         return silencedAnswer(buttons);
@@ -129,7 +135,7 @@ int Prompter::dlg(std::string_view message, int slot, int helpTopic, std::uint16
     request.buttons = buttons & ((1u << Buttons::Count) - 1);
     request.kind = kind;
     request.helpTopic = std::max(helpTopic, 0);
-    request.defaultAnswer = defaultAnswer;
+    request.destructive = destructive;
     const bool canSilence =
         slot >= 1 && slot <= SilenceSlots && silencedAnswer(buttons) != Answer::Closed;
     if (canSilence)
@@ -179,17 +185,22 @@ bool Prompter::yesNoDlg(std::string_view message, int slot, int helpTopic)
            Answer::Yes;
 }
 
-bool Prompter::destroyDlg(std::string_view message, int helpTopic)
-{
-    return dlg(message, 0, helpTopic, Buttons::Yes | Buttons::No, DialogKind::Warning,
-               Answer::No) == Answer::Yes;
-}
-
 int Prompter::yesNoCancelDlg(std::string_view message, int slot, int helpTopic)
 {
     const int answer = dlg(message, slot, helpTopic, Buttons::Yes | Buttons::No | Buttons::Cancel,
                            DialogKind::Confirm);
     return answer == Answer::Yes || answer == Answer::No ? answer : Answer::Cancel;
+}
+
+bool Prompter::destructiveDlg(std::string_view message, int helpTopic)
+{
+    return ask(message, 0, helpTopic, Buttons::Yes | Buttons::No, DialogKind::Warning, true) ==
+           Answer::Yes;
+}
+
+bool Prompter::sureDestructiveDlg(std::string_view middle, int helpTopic)
+{
+    return destructiveDlg("Are you sure " + std::string(middle) + "?", helpTopic);
 }
 
 int Prompter::warnDlg(std::string_view message, int slot, int helpTopic)

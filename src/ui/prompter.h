@@ -61,9 +61,8 @@ public:
     // `slot` 1..32 offers to stop asking; a silenced slot answers Yes when Yes is offered,
     // otherwise OK when OK is offered, without showing anything. With a help topic, its Help
     // button opens the topic and the question is asked again, so Help is never the answer.
-    // `defaultAnswer` is the button Return presses (Answer::Closed: the backend's choice).
     int dlg(std::string_view message, int slot, int helpTopic, std::uint16_t buttons,
-            DialogKind kind, int defaultAnswer = Answer::Closed);
+            DialogKind kind);
 
     // "Are you sure " + middle + "?" with Yes and No, kind Warning; true on Yes.
     bool sureDlg(std::string_view middle, int slot = 0, int helpTopic = 0);
@@ -71,11 +70,13 @@ public:
     int infoDlg(std::string_view message, int slot = 0, int helpTopic = 0);
     // Yes and No, Confirm; true on Yes.
     bool yesNoDlg(std::string_view message, int slot = 0, int helpTopic = 0);
-    // Yes and No, Warning, with No the default button: the question before data are destroyed,
-    // so a Return pressed out of habit keeps them. Never silenced; true on Yes.
-    bool destroyDlg(std::string_view message, int helpTopic = 0);
     // Yes, No and Cancel, Confirm: Answer::Yes, No or Cancel (also when closed).
     int yesNoCancelDlg(std::string_view message, int slot = 0, int helpTopic = 0);
+    // Yes and No, Warning, for a question whose Yes destroys or damages data: No is the default
+    // button, a closed window is No, and the question cannot be silenced. True on Yes.
+    bool destructiveDlg(std::string_view message, int helpTopic = 0);
+    // "Are you sure " + middle + "?" as a destructive question.
+    bool sureDestructiveDlg(std::string_view middle, int helpTopic = 0);
     // OK, Warning; the answer.
     int warnDlg(std::string_view message, int slot = 0, int helpTopic = 0);
 
@@ -176,6 +177,8 @@ public:
 
 private:
     bool silenced(int slot) const;
+    int ask(std::string_view message, int slot, int helpTopic, std::uint16_t buttons,
+            DialogKind kind, bool destructive);
 
     Dialogs &m_dialogs;
     std::uint32_t m_silenced = 0; // bit slot-1 per silenced question

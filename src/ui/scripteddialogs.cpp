@@ -139,14 +139,15 @@ MessageReply ScriptedDialogs::message(const MessageRequest &request)
     shown.buttons = request.buttons;
     shown.helpTopic = request.helpTopic;
     shown.silenceLabel = request.silenceLabel;
-    shown.defaultAnswer = request.defaultAnswer;
+    shown.destructive = request.destructive;
 
     const Step step = next();
     MessageReply reply;
     if (std::holds_alternative<CancelStep>(step.reply)) {
         reply.answer = (request.buttons & Buttons::Cancel) ? Answer::Cancel : Answer::Closed;
     } else if (const auto *r = std::get_if<MessageStep>(&step.reply); r && r->answer == ReturnKey) {
-        reply.answer = request.defaultAnswer;
+        // Return presses No on a destructive question, else the first Yes or OK shown.
+        reply.answer = request.destructive ? Answer::No : Answer::Closed;
         for (int i = 0; i < Buttons::Count && reply.answer == Answer::Closed; ++i) {
             const int a = buttonAnswer(i);
             if ((request.buttons & (1u << i)) && (a == Answer::Yes || a == Answer::Ok))

@@ -56,7 +56,7 @@ struct ShownDialog
     std::uint16_t buttons = 0;
     int helpTopic = 0;
     std::string silenceLabel;        // messages: the stop-asking check box, empty when none
-    int defaultAnswer = 0;           // messages: the button Return presses, 0 the backend's
+    bool destructive = false;        // messages: Yes destroys data, No is the default button
     std::vector<OptionItem> options; // code pickers: the codes offered, numbered by code
     std::vector<int> checked;        // options preselected
     bool multiple = false;
@@ -74,8 +74,8 @@ public:
 
     // Message dialogs: press the button with this answer, optionally ticking "Do not ask".
     ScriptedDialogs &answer(int answer, bool silence = false);
-    // Message dialogs: press Return, which answers the default button the request names or,
-    // when it names none, the first Yes or OK shown (as a desktop message box would).
+    // Message dialogs: press Return, which answers No on a destructive question and otherwise
+    // the first Yes or OK shown (as a desktop message box would).
     ScriptedDialogs &pressReturn();
     // Option lists: choose these option numbers and press OK.
     ScriptedDialogs &choose(std::initializer_list<int> numbers, bool dontAsk = false);

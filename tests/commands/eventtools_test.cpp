@@ -349,7 +349,7 @@ TEST_F(EventToolsTest, ClearingAnEventsScheduleAsksFirstAndReturnKeepsIt)
         ui.expect(c.question).pressReturn();
         EXPECT_FALSE(clearEventSchedule(*d, p, e, c.allocations));
         ASSERT_FALSE(ui.shown().empty());
-        EXPECT_EQ(ui.shown().back().defaultAnswer, Answer::No);
+        EXPECT_TRUE(ui.shown().back().destructive);
         EXPECT_EQ(dumpScheduleData(*d), before);
         ui.expect(c.question).answer(Answer::No);
         EXPECT_FALSE(clearEventSchedule(*d, p, e, c.allocations));

@@ -42,7 +42,7 @@ QStringList buttonTexts(QMessageBox *box)
 {
     QStringList texts;
     for (QAbstractButton *button : box->findChildren<QDialogButtonBox *>().constFirst()->buttons())
-        texts << button->text();
+        texts << button->text().remove('&');
     return texts;
 }
 
@@ -58,7 +58,7 @@ void type(QWidget *widget, const QString &text)
 void press(QWidget *dialog, const QString &text)
 {
     for (auto *button : dialog->findChildren<QPushButton *>()) {
-        if (button->text() == text) {
+        if (button->text().remove('&') == text) {
             button->click();
             return;
         }
@@ -127,6 +127,55 @@ private slots:
         QCOMPARE(prompter.yesNoCancelDlg("Save?"), Answer::Cancel);
         whenModal([](QWidget *modal) { QTest::keyClick(modal, Qt::Key_Escape); });
         QVERIFY(!prompter.yesNoDlg("Go on?"));
+    }
+
+    // Yes and No answer to their keys (Y and N, and Alt with the underlined letter); where Yes
+    // destroys data, No is the default button, so Enter keeps the data.
+    void destructiveQuestionsDefaultToNoAndButtonsAnswerToTheirKeys()
+    {
+        struct Case
+        {
+            const char *name;
+            bool destructive;
+            Qt::Key key;
+            bool yes;
+        };
+        const Case cases[] = {
+            {"destructive, Enter", true, Qt::Key_Return, false},
+            {"destructive, N", true, Qt::Key_N, false},
+            {"destructive, Y", true, Qt::Key_Y, true},
+            {"plain, Enter", false, Qt::Key_Return, true},
+            {"plain, N", false, Qt::Key_N, false},
+        };
+        auto d = makeScheduleData();
+        QtDialogs dialogs(*d, nullptr);
+        Prompter prompter(dialogs);
+        for (const Case &c : cases) {
+            QString defaultButton;
+            QStringList shortcuts;
+            bool unanswered = false;
+            whenModal([&](QWidget *modal) {
+                auto *box = qobject_cast<QMessageBox *>(modal);
+                QVERIFY(box);
+                if (box->defaultButton())
+                    defaultButton = box->defaultButton()->text().remove('&');
+                for (QAbstractButton *b : box->buttons())
+                    shortcuts << b->shortcut().toString();
+                QTest::keyClick(modal, c.key);
+                // A key that answers nothing leaves the box open: close it and fail.
+                QTimer::singleShot(3000, box, [box, &unanswered] {
+                    unanswered = true;
+                    box->reject();
+                });
+            });
+            const bool answer = c.destructive ? prompter.destructiveDlg("Remove 3 periods?")
+                                              : prompter.yesNoDlg("Go on?");
+            QVERIFY2(!unanswered, c.name);
+            QVERIFY2(answer == c.yes, c.name);
+            QVERIFY2(shortcuts.contains("Alt+Y") && shortcuts.contains("Alt+N"), c.name);
+            if (c.destructive)
+                QVERIFY2(defaultButton == "No", c.name);
+        }
     }
 
     // The box takes no more than the field holds once stored, and no forbidden character; the

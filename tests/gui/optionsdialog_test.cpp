@@ -13,8 +13,8 @@
 #include "engine/lectures.h"
 #include "engine/textutil.h"
 #include "files/settings.h"
-#include "shell/mainframe.h"
 #include "shell/dialogs/optionsdialog.h"
+#include "shell/mainframe.h"
 #include "support/fixture.h"
 #include "ui/ports.h"
 #include "ui/prompter.h"
@@ -369,7 +369,7 @@ private slots:
                 asked << box->text();
                 const bool yes = box->text().contains("may cause conflicts");
                 for (QAbstractButton *b : box->buttons())
-                    if (b->text() == (yes ? "Yes" : "No"))
+                    if (b->text().remove('&') == (yes ? "Yes" : "No"))
                         QTimer::singleShot(0, b, &QAbstractButton::click);
             }
         });

@@ -141,6 +141,58 @@ TEST(Prompter, ClosedWindowIsNeverYes)
     EXPECT_TRUE(ui.finished()) << ui.problems();
 }
 
+// A question whose Yes destroys data says so to the backend, which makes No its default button;
+// it offers no box to stop asking, and a closed window is No. Other questions are not marked.
+TEST(Prompter, DestructiveQuestionsAreMarkedForADefaultNo)
+{
+    struct Case
+    {
+        const char *name;
+        bool (*ask)(Prompter &);
+        int given;
+        bool result;
+        bool destructive;
+    };
+    const Case cases[] = {
+        {"destructive, Yes", [](Prompter &p) { return p.destructiveDlg("Remove 3 periods?"); },
+         Answer::Yes, true, true},
+        {"destructive, No", [](Prompter &p) { return p.destructiveDlg("Remove 3 periods?"); },
+         Answer::No, false, true},
+        {"destructive, closed", [](Prompter &p) { return p.destructiveDlg("Remove 3 periods?"); },
+         Answer::Closed, false, true},
+        {"sure, destructive",
+         [](Prompter &p) { return p.sureDestructiveDlg("to remove 3 periods"); }, Answer::Yes, true,
+         true},
+        {"sure", [](Prompter &p) { return p.sureDlg("to remove 3 periods", 5); }, Answer::Yes, true,
+         false},
+        {"yes/no", [](Prompter &p) { return p.yesNoDlg("Go on?", 5); }, Answer::No, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedDialogs ui;
+        if (c.given == Answer::Closed)
+            ui.cancel();
+        else
+            ui.answer(c.given);
+        Prompter p(ui);
+        EXPECT_EQ(c.ask(p), c.result);
+        ASSERT_EQ(ui.shown().size(), 1u);
+        const ShownDialog &shown = ui.shown()[0];
+        EXPECT_EQ(shown.destructive, c.destructive);
+        EXPECT_EQ(shown.buttons, Buttons::Yes | Buttons::No);
+        if (c.destructive) {
+            EXPECT_EQ(shown.caption, "Warning");
+            EXPECT_TRUE(shown.silenceLabel.empty());
+        }
+        EXPECT_TRUE(ui.finished()) << ui.problems();
+    }
+    ScriptedDialogs ui;
+    ui.answer(Answer::Yes);
+    Prompter p(ui);
+    EXPECT_TRUE(p.sureDestructiveDlg("to remove 3 periods"));
+    EXPECT_EQ(ui.shown()[0].text, "Are you sure to remove 3 periods?");
+}
+
 // --- option lists -----------------------------------------------------------------------------
 
 // Return presses the default button: Yes for an ordinary question, No for one whose Yes
@@ -150,12 +202,12 @@ TEST(Prompter, ReturnAnswersNoWhereYesWouldDestroyData)
     ScriptedDialogs ui;
     Prompter p(ui);
     ui.pressReturn().pressReturn();
-    EXPECT_FALSE(p.destroyDlg("Clear 24 allocations of \"MA7A\"?"));
+    EXPECT_FALSE(p.destructiveDlg("Clear 24 allocations of \"MA7A\"?"));
     EXPECT_TRUE(p.yesNoDlg("Save the file?"));
     ASSERT_EQ(ui.shown().size(), 2u);
-    EXPECT_EQ(ui.shown()[0].defaultAnswer, Answer::No);
+    EXPECT_TRUE(ui.shown()[0].destructive);
     EXPECT_EQ(ui.shown()[0].buttons, Buttons::Yes | Buttons::No);
-    EXPECT_EQ(ui.shown()[1].defaultAnswer, Answer::Closed);
+    EXPECT_FALSE(ui.shown()[1].destructive);
     EXPECT_TRUE(ui.finished()) << ui.problems();
 }
 

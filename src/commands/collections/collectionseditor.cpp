@@ -52,6 +52,15 @@ std::vector<CodeId> eventsUsing(const ScheduleData &d, CodeId r)
     return out;
 }
 
+// The event of resource r that holds the cell, or 0 when none does (a booking of r holds it).
+CodeId occupantAt(const ScheduleData &d, CodeId r, const CellPos &cell)
+{
+    for (const CodeId e : eventsUsing(d, r))
+        if (occupancyOf(d, e).mask(cell.week, cell.day) & (1u << (cell.bell - 1)))
+            return e;
+    return 0;
+}
+
 // Brings event e's weekly periods down to `planned` at most, the latest weeks first and never
 // below what is scheduled there (a single week's PLANNED can go down to its SCHEDULED).
 void lowerAllocation(ScheduleData &d, CodeId e, int planned)
@@ -633,6 +642,91 @@ bool CollectionsEditor::renameCategory(bool events, int category)
 
 // ---- Commit ---------------------------------------------------------------------------------
 
+std::vector<LinkClash> CollectionsEditor::pendingClashes() const
+{
+    std::vector<LinkClash> clashes;
+    if (eventMode()) {
+        if (m_code == 0 || m_d.codes[m_code].scheduled == 0)
+            return clashes;
+        const OccupancyMap eventMap = occupancyOf(m_d, m_code);
+        for (const CodeId r : m_left) {
+            if (!validCode(m_d, r) || contains(m_saved, r) || (m_d.codes[r].flags & NoTimetableBit))
+                continue;
+            int shared = 0;
+            const CellPos first = findFirstConflict(eventMap, occupancyOf(m_d, r), 1, &shared);
+            if (first)
+                clashes.push_back({r, m_code, occupantAt(m_d, r, first), first, shared});
+        }
+        return clashes;
+    }
+
+    // The resource as it will be stored: a category without timetables makes it clash with
+    // nothing.
+    const bool sameCategory = m_code != 0 && categoryOf(m_d, m_code) == m_category;
+    const bool noTimetable = sameCategory
+                                 ? (m_d.codes[m_code].flags & NoTimetableBit) != 0
+                                 : (m_d.noTimetableMasks[ResourceMasks] & (1u << m_category)) != 0;
+    const auto added = [&](CodeId e) { return validCode(m_d, e) && !contains(m_saved, e); };
+    if (noTimetable || std::none_of(m_left.begin(), m_left.end(), added))
+        return clashes;
+
+    OccupancyMap bookings;
+    if (m_code != 0) {
+        WeekAllocation wa;
+        reloadWeekAllocation(m_d, m_code, wa);
+        expandSchedule(m_d, wa, bookings, true);
+    }
+    std::vector<OccupancyMap> maps;
+    maps.reserve(m_left.size());
+    for (const CodeId e : m_left)
+        maps.push_back(validCode(m_d, e) ? occupancyOf(m_d, e) : OccupancyMap{});
+    for (std::size_t i = 0; i < m_left.size(); ++i) {
+        const CodeId e = m_left[i];
+        if (!added(e))
+            continue;
+        int shared = 0;
+        if (const CellPos first = findFirstConflict(maps[i], bookings, 1, &shared); first)
+            clashes.push_back({m_code, e, 0, first, shared});
+        for (std::size_t j = 0; j < m_left.size(); ++j) {
+            const CodeId o = m_left[j];
+            // Two new events meet once; events the resource keeps meet each new one.
+            if (j == i || !validCode(m_d, o) || (added(o) && j < i))
+                continue;
+            if (const CellPos first = findFirstConflict(maps[i], maps[j], 1, &shared); first)
+                clashes.push_back({m_code, e, o, first, shared});
+        }
+    }
+    return clashes;
+}
+
+// Names the clashes the pending links would make and asks whether to store them anyway; true
+// when there are none or the user wants them.
+bool CollectionsEditor::acceptClashes()
+{
+    const std::vector<LinkClash> clashes = pendingClashes();
+    if (clashes.empty())
+        return true;
+    constexpr std::size_t Shown = 10;
+    std::string text = "These links make clashes in the timetables:\n";
+    for (std::size_t k = 0; k < std::min(Shown, clashes.size()); ++k) {
+        const LinkClash &c = clashes[k];
+        const std::string resource =
+            c.resource != 0 ? m_d.codes[c.resource].code.str() : m_codeText;
+        const std::string other =
+            c.other != 0 ? fill("\"{}\"", m_d.codes[c.other].code.str()) : "a booking";
+        text += fill("- \"{}\": \"{}\" meets {} in week {}, {} bell {}", resource,
+                     m_d.codes[c.event].code.str(), other, c.first.week,
+                     formatDayBell(m_d, c.first.day, 0, 1), c.first.bell);
+        if (c.shared > 1)
+            text += fill(" (and {} more slot(s))", c.shared - 1);
+        text += "\n";
+    }
+    if (clashes.size() > Shown)
+        text += fill("... and {} more clash(es)\n", clashes.size() - Shown);
+    text += "\nStore these links anyway [Yes] or go back without storing them [No]?";
+    return m_p.destructiveDlg(text);
+}
+
 // Asks until the code is one that can be stored: not empty, not the one-space removal marker,
 // not another code's. False when the user gives up.
 bool CollectionsEditor::acceptCode(std::string &text)
@@ -668,13 +762,16 @@ CommitResult CollectionsEditor::commit()
                          MaxCodes, kindWord()));
         return CommitResult::Abandoned;
     }
+    if (!acceptClashes())
+        return CommitResult::Abandoned;
     // An event without resources loses its weekly periods and its schedule: ask before that.
     if (eventMode() && m_code != 0 && m_left.empty() && !m_saved.empty()) {
         const CodeRecord &r = m_d.codes[m_code];
         if ((r.allocated > 0 || r.scheduled > 0) &&
-            !m_p.sureDlg(fill("to remove all resources of \"{}\" and with them its {} allocated "
-                              "and {} scheduled period(s)",
-                              r.code.str(), r.allocated, r.scheduled)))
+            !m_p.sureDestructiveDlg(fill("to remove all resources of \"{}\" and with them its {} "
+                                         "allocated "
+                                         "and {} scheduled period(s)",
+                                         r.code.str(), r.allocated, r.scheduled)))
             return CommitResult::Abandoned;
     }
     m_codeText = text;

@@ -64,6 +64,18 @@ struct CategoryChoice
     std::string label; // "Teachers (12)": the name and the number of codes in the category
 };
 
+// A clash the editor's links would make in a resource's timetable: an event the edit links with
+// the resource meets, in some slot of some week, another event of the resource or one of its
+// bookings (other 0).
+struct LinkClash
+{
+    CodeId resource = 0; // 0: the new resource the editor holds
+    CodeId event = 0;    // an event newly linked with the resource
+    CodeId other = 0;    // the event it meets; 0 for a booking of the resource
+    CellPos first;       // the first slot they share
+    int shared = 0;      // how many slots they share
+};
+
 enum class CommitResult {
     Stored,    // everything stored; the dialog closes
     KeepOpen,  // stored, but the user wants to go on editing (adding resources)
@@ -228,6 +240,13 @@ public:
     bool renameCategory(bool events, int category);
 
     // ---- Commit and leave -----------------------------------------------------------------
+    // The clashes the pending links would make, checked against the stored timetables and
+    // against each other: in resource mode every newly linked event against the resource's
+    // bookings and every other event it will have; in event mode every newly linked resource
+    // against the event's scheduled slots. Resources without timetables never clash.
+    std::vector<LinkClash> pendingClashes() const;
+    // Stores the edits. Links that would make clashes are named first, with the choice to store
+    // them anyway or to go back without storing anything (Abandoned).
     CommitResult commit();
     // Forgets every edit; the data set is untouched.
     void cancel();
@@ -245,6 +264,7 @@ private:
     bool selectable(CodeId other, UnselectableCode *why) const;
     std::vector<CodeId> otherKindCodes() const;
     bool acceptCode(std::string &text);
+    bool acceptClashes();
     std::string kindWord() const { return eventMode() ? "event" : "resource"; }
     std::string otherWord() const { return eventMode() ? "resource" : "event"; }
 

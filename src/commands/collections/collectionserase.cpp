@@ -100,7 +100,7 @@ bool CollectionsEditor::eraseWeeklyPeriods()
     const CodeRecord &r = m_d.codes[m_code];
     if (r.allocated == 0 && r.scheduled == 0)
         return false;
-    if (!m_p.sureDlg("to remove all periods of this event"))
+    if (!m_p.sureDestructiveDlg("to remove all periods of this event"))
         return false;
     return eraseWeeks(0, true);
 }

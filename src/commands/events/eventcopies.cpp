@@ -334,12 +334,12 @@ bool copySchedule(ScheduleData &d, Prompter &p, CodeId e, CodeId *found)
     // The event's own schedule goes as a whole: say what is replaced by what, and No is the
     // default, so the Return that accepted the list does not also destroy it.
     if (d.codes[e].allocated > 0 || d.codes[e].scheduled > 0 || !old.timetable.empty()) {
-        if (!p.destroyDlg(fillIn("Replace the {} allocations ({} scheduled) of \"{}\" with the {} "
-                                 "allocations ({} scheduled) of \"{}\"?",
-                                 d.codes[e].allocated, d.codes[e].scheduled, codeText(d, e),
-                                 d.codes[source].allocated, d.codes[source].scheduled,
-                                 codeText(d, source)),
-                          CopyScheduleHelp))
+        if (!p.destructiveDlg(
+                fillIn("Replace the {} allocations ({} scheduled) of \"{}\" with the {} "
+                       "allocations ({} scheduled) of \"{}\"?",
+                       d.codes[e].allocated, d.codes[e].scheduled, codeText(d, e),
+                       d.codes[source].allocated, d.codes[source].scheduled, codeText(d, source)),
+                CopyScheduleHelp))
             return wasLocked;
     }
     // The source's lectures under the current event's word.

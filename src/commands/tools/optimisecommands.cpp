@@ -112,16 +112,39 @@ ToolDialogue::Answer PromptedToolDialogue::askYesNoCancel(const std::string &que
                                      : Answer::Cancel;
 }
 
-std::optional<std::vector<CodeId>>
-PromptedToolDialogue::pickEvents(const std::string &title, const std::vector<CodeId> &offered)
+namespace {
+
+// The offered events the user chose last time (LinkMarks bit 0).
+std::vector<CodeId> chosenBefore(const ScheduleData &d, const std::vector<CodeId> &offered)
 {
     std::vector<CodeId> preset;
     for (const CodeId c : offered)
-        if (m_d.codes[c].flags & 1)
+        if (d.codes[c].flags & 1)
             preset.push_back(c);
+    return preset;
+}
+
+} // namespace
+
+std::optional<std::vector<CodeId>>
+PromptedToolDialogue::pickEvents(const std::string &title, const std::vector<CodeId> &offered)
+{
+    std::vector<CodeId> preset = chosenBefore(m_d, offered);
     if (preset.empty())
         preset = offered;
     return m_prompter.pickAmong(m_d, title, offered, preset);
+}
+
+std::optional<std::vector<CodeId>>
+PromptedToolDialogue::pickEventsToRemove(const std::string &title,
+                                         const std::vector<CodeId> &offered)
+{
+    return m_prompter.pickAmong(m_d, title, offered, chosenBefore(m_d, offered));
+}
+
+bool PromptedToolDialogue::confirmDestructive(const std::string &question)
+{
+    return m_prompter.destructiveDlg(question);
 }
 
 std::optional<CodeId> PromptedToolDialogue::pickEvent(const std::string &title,

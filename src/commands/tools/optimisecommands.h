@@ -42,6 +42,11 @@ public:
     // The events chosen last time stay checked; with none of them on offer, all are.
     std::optional<std::vector<CodeId>> pickEvents(const std::string &title,
                                                   const std::vector<CodeId> &offered) override;
+    // Only the events chosen last time are checked; with none of them on offer, none is.
+    std::optional<std::vector<CodeId>>
+    pickEventsToRemove(const std::string &title, const std::vector<CodeId> &offered) override;
+    // Yes and No with No the default (Prompter::destructiveDlg).
+    bool confirmDestructive(const std::string &question) override;
     std::optional<CodeId> pickEvent(const std::string &title, const std::vector<CodeId> &offered,
                                     const std::vector<std::string> &lines) override;
     std::optional<int> pickWeek(const std::string &question, int preset, int first,

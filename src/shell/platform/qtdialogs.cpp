@@ -58,6 +58,18 @@ QMessageBox::ButtonRole roleOf(int answer)
     }
 }
 
+// A message button's text: Yes and No carry their mnemonics, so Alt+Y and Alt+N answer, and the
+// box takes a plain Y or N as well.
+QString buttonText(int bit)
+{
+    const int answer = buttonAnswer(bit);
+    if (answer == Answer::Yes)
+        return QStringLiteral("&Yes");
+    if (answer == Answer::No)
+        return QStringLiteral("&No");
+    return QString::fromLatin1(buttonCaption(bit));
+}
+
 QMessageBox::Icon iconOf(DialogKind kind)
 {
     switch (kind) {
@@ -121,21 +133,23 @@ MessageReply QtDialogs::message(const MessageRequest &request)
 
     QHash<QAbstractButton *, int> answers;
     QAbstractButton *escape = nullptr;
+    QPushButton *no = nullptr;
     for (int bit = 0; bit < Buttons::Count; ++bit) {
         if (!(request.buttons & (1u << bit)))
             continue;
         const int answer = buttonAnswer(bit);
-        QPushButton *button =
-            box.addButton(QString::fromLatin1(buttonCaption(bit)), roleOf(answer));
+        QPushButton *button = box.addButton(buttonText(bit), roleOf(answer));
         answers.insert(button, answer);
-        // A question that destroys data names its cautious answer as the one Return presses.
-        if (answer == request.defaultAnswer)
-            box.setDefaultButton(button);
+        if (answer == Answer::No)
+            no = button;
         // Escape means the most cautious answer on offer.
         if (answer == Answer::Cancel || (answer == Answer::No && !escape) ||
             (answer == Answer::Ok && !escape))
             escape = button;
     }
+    // Where Yes destroys data, Enter answers No; Yes takes its own click or key.
+    if (request.destructive && no)
+        box.setDefaultButton(no);
     if (request.helpTopic > 0)
         answers.insert(box.addButton(QStringLiteral("Help"), QMessageBox::HelpRole), Answer::Help);
     if (escape)

@@ -235,6 +235,75 @@ TEST_F(CollectionsEditorTest, ResourceModeLinksAndUnlinksEvents)
     EXPECT_TRUE(ui.finished()) << ui.problems();
 }
 
+// Linking a resource with events that meet each other makes a clash no stored timetable shows
+// yet: the commit names it and stores it only when the user wants it. MATH and ART meet on
+// Monday, bell 1, of week 1; T3 is free then.
+TEST_F(CollectionsEditorTest, LinksThatMakeClashesAreNamedBeforeTheyAreStored)
+{
+    struct Case
+    {
+        const char *name;
+        CodeId resource; // 0: a new resource
+        std::vector<std::string_view> events;
+        bool noTimetable;
+        std::string clash; // empty: no question
+    };
+    const Case cases[] = {
+        {"two new events meet",
+         id("T3"),
+         {"MATH", "ART"},
+         false,
+         "- \"T3\": \"MATH\" meets \"ART\" in week 1, Mon bell 1\n"},
+        {"a new resource",
+         0,
+         {"MATH", "ART"},
+         false,
+         "- \"NT1\": \"MATH\" meets \"ART\" in week 1, Mon bell 1\n"},
+        {"one event", id("T3"), {"MATH"}, false, ""},
+        {"a resource without a timetable", id("T3"), {"MATH", "ART"}, true, ""},
+    };
+    for (const Case &c : cases) {
+        for (const int answer : {Answer::No, Answer::Yes}) {
+            SCOPED_TRACE(std::string(c.name) + (answer == Answer::Yes ? ", Yes" : ", No"));
+            auto fresh = makeScheduleData();
+            *fresh = *d;
+            ScriptedDialogs dialogs;
+            Prompter prompter(dialogs);
+            if (c.noTimetable) {
+                fresh->codes[c.resource].flags |= NoTimetableBit;
+                auto &mask = fresh->noTimetableMasks[ResourceMasks];
+                mask = static_cast<std::uint8_t>(mask | 1u << categoryOf(*fresh, c.resource));
+            }
+            const std::string start = dumpScheduleData(*fresh);
+            CollectionsEditor e(*fresh, prompter, CollectionsMode::Resource, c.resource, 2);
+            if (c.resource == 0)
+                e.setCodeText("NT1");
+            std::vector<CodeId> events;
+            for (const auto code : c.events)
+                events.push_back(findCode(*fresh, code));
+            ASSERT_EQ(e.add(events), static_cast<int>(events.size()));
+            if (!c.clash.empty())
+                dialogs.expect("These links make clashes in the timetables:\n" + c.clash)
+                    .answer(answer);
+            const CommitResult result = e.commit();
+            if (!c.clash.empty()) {
+                ASSERT_EQ(dialogs.shown().size(), 1u);
+                EXPECT_TRUE(dialogs.shown()[0].destructive);
+            }
+            if (!c.clash.empty() && answer == Answer::No) {
+                EXPECT_EQ(result, CommitResult::Abandoned);
+                EXPECT_EQ(dumpScheduleData(*fresh), start);
+            } else {
+                EXPECT_EQ(result, CommitResult::Stored);
+                const CodeId r = findCode(*fresh, c.resource == 0 ? "NT1" : "T3");
+                for (const CodeId ev : events)
+                    EXPECT_GT(positionInList(r, collectionOf(*fresh, ev)), 0);
+            }
+            EXPECT_TRUE(dialogs.finished()) << dialogs.problems();
+        }
+    }
+}
+
 TEST_F(CollectionsEditorTest, ResourceModeReportsEventsThatAreFull)
 {
     // IDLE holds the most resources an event can have.

@@ -270,7 +270,7 @@ TEST_F(EventCopiesTest, ReturnDoesNotReplaceTheEventsSchedule)
             ui.answer(Answer::No);
         EXPECT_FALSE(copySchedule(*d, p, id("E")));
         ASSERT_FALSE(ui.shown().empty());
-        EXPECT_EQ(ui.shown().back().defaultAnswer, Answer::No);
+        EXPECT_TRUE(ui.shown().back().destructive);
         EXPECT_EQ(dumpScheduleData(*d), before);
     }
     EXPECT_TRUE(ui.finished()) << ui.problems();

@@ -3,6 +3,7 @@
 // scheduling and the information box that ends a run.
 
 #include "commands/tools/optimisecommands.h"
+#include "engine/dump.h"
 #include "files/settings.h"
 #include "optimise/optimisationsession.h"
 #include "support/fixture.h"
@@ -150,6 +151,34 @@ TEST_F(OptimiseCommandsTest, ToolPickerOffersTheToolsEventsAndKeepsTheLastChoice
     EXPECT_EQ(ui.shown()[2].checked, (std::vector<int>{e1}));
     EXPECT_EQ(mark("E1"), 1);
     EXPECT_EQ(mark("E3"), 0);
+    EXPECT_TRUE(ui.finished()) << ui.problems();
+}
+
+// Removing periods cannot be taken back: the picker checks only what the user chose before
+// (nothing on a first run), and the run asks first with the count, No being the default.
+TEST_F(OptimiseCommandsTest, RemovingPeriodsAsksFirstWithTheCount)
+{
+    buildSchool();
+    const CodeId e1 = f.id("E1"), e2 = f.id("E2");
+    OptimisationSession dialog(*d, settings, tools);
+    ui.expect("Select events for \"Remove periods from timetables\"").choose({e1, e2});
+    ASSERT_TRUE(dialog.chooseTool(Tool::RemovePeriods));
+    EXPECT_EQ(numbers(ui.shown()[0]), (std::vector<int>{e1, e2}));
+    EXPECT_TRUE(ui.shown()[0].checked.empty());
+
+    const std::string question = "Remove 3 scheduled period(s) of 2 event(s) from the timetables?";
+    const std::string before = dumpScheduleData(*d);
+    ui.expect(question).answer(Answer::No);
+    SessionRun run = dialog.start();
+    EXPECT_TRUE(ui.shown()[1].destructive);
+    EXPECT_TRUE(run.changed.empty());
+    EXPECT_EQ(dumpScheduleData(*d), before);
+
+    ui.expect(question).answer(Answer::Yes);
+    run = dialog.start();
+    EXPECT_EQ(run.changed, (std::vector<CodeId>{e1, e2}));
+    EXPECT_EQ(d->codes[e1].scheduled + d->codes[e2].scheduled, 0);
+    EXPECT_EQ(d->codes[e1].allocated, 2); // the allocation stays
     EXPECT_TRUE(ui.finished()) << ui.problems();
 }
 

@@ -733,7 +733,7 @@ private:
     // A snapshot is no opening: its usage counters stay as written, and its stores are taken
     // as they were held, without the repairs an old or foreign file needs.
     bool m_snapshot = false;
-    int m_largestTimetable = 0;
+    StoreCounters m_heldCounters;
     ReadReport m_report;
     std::size_t m_pos = 0;
     std::size_t m_blockStart = 0;
@@ -764,7 +764,25 @@ Result<void> Reader::readHeader(std::size_t length)
     h.statisticsEvents = decodeU16(p + hdr::StatisticsEvents);
     h.statisticsResources = decodeU16(p + hdr::StatisticsResources);
     d.codeCount = std::min<int>(decodeU16(p + hdr::CodeCount), MaxCodes);
-    m_largestTimetable = decodeU16(p + hdr::LargestTimetable);
+    // The counters as the data set held them: a snapshot gives them back as they were, even
+    // where the last totals pass covered only some codes.
+    StoreCounters &n = m_heldCounters;
+    n.weekAllocations = decodeU16(p + hdr::WeekAllocations);
+    n.weekBookings = decodeU16(p + hdr::WeekBookings);
+    n.timetableLectures = decodeU16(p + hdr::TimetableLectures);
+    n.tableBookings = decodeU16(p + hdr::TableBookings);
+    n.codesWithLectures = decodeU16(p + hdr::CodesWithLectures);
+    n.timetableEntries = decodeU16(p + hdr::TimetableEntries);
+    n.timetabledResources = decodeU16(p + hdr::TimetabledResources);
+    n.largestTimetable = decodeU16(p + hdr::LargestTimetable);
+    std::int32_t *totals[5] = {&n.plannedTotal, &n.allocatedTotal, &n.scheduledTotal,
+                               &n.bookedWeeksTotal, &n.tableBookedTotal};
+    for (int i = 0; i < 5; ++i)
+        *totals[i] = decodeI32(p + hdr::Totals + 4 * i);
+    for (int i = 0; i < 10; ++i) {
+        n.resourceCounters[i] = decodeU16(p + hdr::ResourceCounters + 2 * i);
+        n.eventCounters[i] = decodeU16(p + hdr::EventCounters + 2 * i);
+    }
     d.lectureCount = std::min<int>(decodeU16(p + hdr::LectureCount), MaxLectures);
     d.collectionEntryCount =
         std::min<int>(decodeU16(p + hdr::CollectionEntryCount), MaxCollectionEntries);
@@ -1236,7 +1254,7 @@ void Reader::finish()
     if (m_snapshot) {
         setSlotCoding(d, k.weekBits, k.dayBits, k.bellBits, k.weekLimit, k.dayLimit, k.bellLimit);
         settleDerivedFields(d);
-        d.counters.largestTimetable = m_largestTimetable;
+        d.counters = m_heldCounters;
         rebuildLists(d);
         if (d.firstWeekDate > DayNumberOffset)
             d.firstWeekDate -= DayNumberOffset;

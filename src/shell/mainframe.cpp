@@ -522,7 +522,11 @@ void TFrameForm::buildCommands()
             const auto run = command.run;
             // Undo, Redo and the history move through the history rather than add to it.
             const bool recorded = !command.id.startsWith(QStringLiteral("edit."));
-            const QString caption = command.caption;
+            // A numbered item of a submenu is named with its menu: "Clear: 8 Comments".
+            QString caption = command.caption;
+            if (const QString bare = QString(caption).remove('&');
+                !bare.isEmpty() && bare.front().isDigit() && command.menu.contains('/'))
+                caption = command.menu.section('/', -1) + QStringLiteral(": ") + bare;
             connect(action, &QAction::triggered, this, [this, run, recorded, caption] {
                 if (recorded)
                     runRecorded(caption, run);

@@ -16,6 +16,7 @@
 // What the frame does around the commands (views, the welcome window, the options dialog, the
 // note file) reaches it through SessionHooks; every hook is optional.
 
+#include "commands/undohistory.h"
 #include "engine/scheduledata.h"
 #include "engine/textutil.h"
 #include "files/filelock.h"
@@ -55,6 +56,9 @@ struct Session
     const Clock &clock;
     Progress &progress;
     SessionHooks hooks;
+    // Every change of the open data set, for Undo and Redo: a new one with each file opened,
+    // created or closed (the frame starts it; commands run through it, see the frame).
+    UndoHistory history;
 
     std::vector<std::string> arguments; // the command line, without the program name
     bool userFolderInUse = false;       // settings are written to the user's file

@@ -7,6 +7,7 @@
 #include "engine/roles.h"
 #include "engine/scheduling.h"
 #include "engine/textutil.h"
+#include "engine/totals.h"
 #include "files/coding.h"
 
 #include <algorithm>
@@ -535,13 +536,37 @@ void restartEditingClock(ScheduleData &d)
     h.openedTicks = h.savedTicks;
 }
 
+namespace {
+
+std::vector<std::uint8_t> encodeBlocks(const ScheduleData &d, const FileHeaderState &h,
+                                       int extractWeek);
+
+} // namespace
+
 std::vector<std::uint8_t> encodeDataFile(const ScheduleData &d, int extractWeek)
 {
     // The file holds the editing time up to saved-at; the data set's own clock is restarted by
     // the caller once the file is safely written.
     FileHeaderState h = d.header;
     accumulateEditingTime(h);
+    return encodeBlocks(d, h, extractWeek);
+}
 
+std::vector<std::uint8_t> encodeDataSnapshot(const ScheduleData &d)
+{
+    // The clock's fields are no content: two snapshots of the same data differ in nothing.
+    FileHeaderState h = d.header;
+    h.savedDay = h.savedTicks = 0;
+    h.openedDay = h.openedTicks = 0;
+    h.editingDays = h.editingTicks = 0;
+    return encodeBlocks(d, h, 0);
+}
+
+namespace {
+
+std::vector<std::uint8_t> encodeBlocks(const ScheduleData &d, const FileHeaderState &h,
+                                       int extractWeek)
+{
     std::vector<std::uint8_t> out;
     out.reserve(64 * 1024 + static_cast<std::size_t>(d.codeCount) * 256 +
                 static_cast<std::size_t>(d.lectureCount) * 8);
@@ -641,6 +666,8 @@ std::vector<std::uint8_t> encodeDataFile(const ScheduleData &d, int extractWeek)
     return out;
 }
 
+} // namespace
+
 // ---------------------------------------------------------------------------------------------
 // Reading
 
@@ -649,8 +676,9 @@ namespace {
 class Reader
 {
 public:
-    Reader(std::span<const std::uint8_t> bytes, ScheduleData &d, DayTime openedAt)
-        : m_bytes(bytes), m_d(d), m_openedAt(openedAt)
+    Reader(std::span<const std::uint8_t> bytes, ScheduleData &d, DayTime openedAt,
+           bool snapshot = false)
+        : m_bytes(bytes), m_d(d), m_openedAt(openedAt), m_snapshot(snapshot)
     {}
 
     Result<ReadReport> run();
@@ -705,6 +733,10 @@ private:
     std::span<const std::uint8_t> m_bytes;
     ScheduleData &m_d;
     DayTime m_openedAt;
+    // A snapshot is no opening: its usage counters stay as written, and its stores are taken
+    // as they were held, without the repairs an old or foreign file needs.
+    bool m_snapshot = false;
+    StoreCounters m_heldCounters;
     ReadReport m_report;
     std::size_t m_pos = 0;
     std::size_t m_blockStart = 0;
@@ -736,6 +768,25 @@ Result<void> Reader::readHeader(std::size_t length)
     h.statisticsEvents = decodeU16(p + hdr::StatisticsEvents);
     h.statisticsResources = decodeU16(p + hdr::StatisticsResources);
     d.codeCount = std::min<int>(decodeU16(p + hdr::CodeCount), MaxCodes);
+    // The counters as the data set held them: a snapshot gives them back as they were, even
+    // where the last totals pass covered only some codes.
+    StoreCounters &n = m_heldCounters;
+    n.weekAllocations = decodeU16(p + hdr::WeekAllocations);
+    n.weekBookings = decodeU16(p + hdr::WeekBookings);
+    n.timetableLectures = decodeU16(p + hdr::TimetableLectures);
+    n.tableBookings = decodeU16(p + hdr::TableBookings);
+    n.codesWithLectures = decodeU16(p + hdr::CodesWithLectures);
+    n.timetableEntries = decodeU16(p + hdr::TimetableEntries);
+    n.timetabledResources = decodeU16(p + hdr::TimetabledResources);
+    n.largestTimetable = decodeU16(p + hdr::LargestTimetable);
+    std::int32_t *totals[5] = {&n.plannedTotal, &n.allocatedTotal, &n.scheduledTotal,
+                               &n.bookedWeeksTotal, &n.tableBookedTotal};
+    for (int i = 0; i < 5; ++i)
+        *totals[i] = decodeI32(p + hdr::Totals + 4 * i);
+    for (int i = 0; i < 10; ++i) {
+        n.resourceCounters[i] = decodeU16(p + hdr::ResourceCounters + 2 * i);
+        n.eventCounters[i] = decodeU16(p + hdr::EventCounters + 2 * i);
+    }
     d.lectureCount = std::min<int>(decodeU16(p + hdr::LectureCount), MaxLectures);
     d.collectionEntryCount =
         std::min<int>(decodeU16(p + hdr::CollectionEntryCount), MaxCollectionEntries);
@@ -1050,6 +1101,8 @@ void Reader::readUsageCounters(std::size_t length)
     overlay(
         length, UsageCountersSize, [&](std::uint8_t *b) { encodeUsageCounters(d, b); },
         [&](const std::uint8_t *b) { decodeUsageCounters(d, b); });
+    if (m_snapshot)
+        return;
     auto &counters = d.usageCounters;
     if (counters[OpenCounter] == 0) {
         counters.fill(0);
@@ -1260,8 +1313,18 @@ void Reader::finish()
     clearFrom(d.collection, d.collectionEntryCount + 1);
     clearFrom(d.manualRooms, d.manualRooms[0] + 1);
 
-    readLegacyKinds();
     SlotCoding &k = d.coding;
+    if (m_snapshot) {
+        setSlotCoding(d, k.weekBits, k.dayBits, k.bellBits, k.weekLimit, k.dayLimit, k.bellLimit);
+        settleDerivedFields(d);
+        d.counters = m_heldCounters;
+        rebuildLists(d);
+        if (d.firstWeekDate > DayNumberOffset)
+            d.firstWeekDate -= DayNumberOffset;
+        d.modified = false;
+        return;
+    }
+    readLegacyKinds();
     setSlotCoding(d, k.weekBits, k.dayBits, k.bellBits, k.weekLimit, k.dayLimit, k.bellLimit);
     d.calendarRange.endWeek = static_cast<std::uint8_t>(
         std::clamp<int>(d.calendarRange.endWeek, 1, std::clamp(k.weekLimit, 1, MaxWeeks)));
@@ -1313,6 +1376,13 @@ Result<ReadReport> decodeDataFile(std::span<const std::uint8_t> bytes, ScheduleD
 {
     clearScheduleData(fresh);
     Reader reader(bytes, fresh, openedAt);
+    return reader.run();
+}
+
+Result<ReadReport> decodeDataSnapshot(std::span<const std::uint8_t> bytes, ScheduleData &fresh)
+{
+    clearScheduleData(fresh);
+    Reader reader(bytes, fresh, {}, true);
     return reader.run();
 }
 

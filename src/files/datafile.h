@@ -73,6 +73,11 @@ void prepareForSaving(ScheduleData &d);
 // saved-at is taken as held.
 std::vector<std::uint8_t> encodeDataFile(const ScheduleData &d, int extractWeek = 0);
 
+// The bytes of `d` exactly as it stands, for holding a state of the data set in memory (the
+// undo history): the file's encoding with the clock's fields (saved-at, opened-at, editing
+// time) left zero, so two snapshots of equal data are equal. Nothing is repaired first.
+std::vector<std::uint8_t> encodeDataSnapshot(const ScheduleData &d);
+
 // After a save: the session up to saved-at joins the accumulated editing time, and a new
 // session starts at saved-at.
 void restartEditingClock(ScheduleData &d);
@@ -83,6 +88,10 @@ void restartEditingClock(ScheduleData &d);
 // content of `fresh` is then unspecified and must not be used.
 Result<ReadReport> decodeDataFile(std::span<const std::uint8_t> bytes, ScheduleData &fresh,
                                   DayTime openedAt = {});
+
+// Clears `fresh` and fills it from a snapshot of encodeDataSnapshot: as decodeDataFile, except
+// that reading it counts no opening of a file (the usage counters stay as they were held).
+Result<ReadReport> decodeDataSnapshot(std::span<const std::uint8_t> bytes, ScheduleData &fresh);
 
 // Saves `d` to `path`: stamps saved-at from the clock, repairs (prepareForSaving) and encodes.
 // The previous file stays untouched when anything fails. On success without extractWeek the

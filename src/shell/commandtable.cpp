@@ -776,6 +776,38 @@ void optionsMenu(TableBuilder &t, TFrameForm &frame)
     options.enabled = [&frame] { return frame.viewsExist(); };
 }
 
+// Edit: the one undo history of the data set, whichever view or menu made the change. Its keys
+// are live in every view (the Timetables view's own move log keeps its menu items, without keys).
+void editMenu(TableBuilder &t, TFrameForm &frame)
+{
+    t.menu = "Edit";
+    const auto named = [](const char *verb, const std::string &step) {
+        return step.empty() ? QString::fromLatin1(verb)
+                            : QStringLiteral("%1 \"%2\"")
+                                  .arg(QString::fromLatin1(verb), QString::fromStdString(step));
+    };
+    auto &undo = t.add("edit.undo", "&Undo", "Take back the last change of the data set",
+                       QKeySequence(Qt::CTRL | Qt::Key_Z));
+    undo.run = [&frame] { frame.undoStep(); };
+    // A change made in a view outside any command (a drag, a double click) is only found when
+    // Undo looks, so Undo is offered whenever a data set is open.
+    undo.enabled = [&frame] { return frame.viewsExist(); };
+    undo.currentCaption = [&frame, named] {
+        return named("&Undo", frame.session().history.undoName());
+    };
+    auto &redo = t.add("edit.redo", "&Redo", "Make the change taken back again",
+                       QKeySequence(Qt::CTRL | Qt::Key_Y));
+    redo.run = [&frame] { frame.redoStep(); };
+    redo.enabled = [&frame] { return frame.viewsExist() && frame.session().history.canRedo(); };
+    redo.currentCaption = [&frame, named] {
+        return named("&Redo", frame.session().history.redoName());
+    };
+    auto &history = t.group("edit.history", "Undo &history ...",
+                            "Every change since the file was opened; go back to any of them");
+    history.run = [&frame] { frame.showUndoHistory(); };
+    history.enabled = [&frame] { return frame.viewsExist(); };
+}
+
 void windowMenu(TableBuilder &t, TFrameForm &frame)
 {
     const auto hasViews = [&frame] { return frame.viewsExist(); };
@@ -937,6 +969,7 @@ std::vector<FrameCommand> frameCommands(TFrameForm &frame)
 {
     TableBuilder t;
     fileMenu(t, frame);
+    editMenu(t, frame);
     toolsMenu(t, frame);
     optionsMenu(t, frame);
     windowMenu(t, frame);

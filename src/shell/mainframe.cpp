@@ -12,6 +12,7 @@
 #include "shell/dialogs/codeselectiondialog.h"
 #include "shell/dialogs/collectionsdialog.h"
 #include "shell/dialogs/eventdialogs.h"
+#include "shell/dialogs/undohistorydialog.h"
 #include "shell/viewwindow.h"
 #include "ui/helptopics.h"
 #include "views/codelists/codelistform.h"
@@ -112,11 +113,16 @@ void TFrameForm::hookSession()
     // A file opens in the arrangement the settings ask for, on the week it was left at; a new
     // file starts on its resources.
     hooks.fileOpened = [this](bool named) {
+        // A file opened or created starts a history of its own.
+        m_session->history.reset(m_d);
         arrangeViews(named ? m_session->settings.preferences.winMode : 11);
         if (const int week = openingViewWeek(m_d); week > 0)
             setActiveWeek(week);
     };
-    hooks.fileClosed = [this] { dataSetClosed(); };
+    hooks.fileClosed = [this] {
+        m_session->history.reset(m_d);
+        dataSetClosed();
+    };
     // The ways to begin at the very first start: a new file, one of the sample files, or a
     // demo made step by step.
     hooks.firstStart = [this](int choice) {
@@ -505,7 +511,7 @@ QMenu *TFrameForm::menuFor(const QString &path)
 void TFrameForm::buildCommands()
 {
     // The menu bar keeps its fixed order whatever order the table names the menus in.
-    for (const char *name : {"File", "Tools", "Options", "Window", "Help"})
+    for (const char *name : {"File", "Edit", "Tools", "Options", "Window", "Help"})
         menuFor(QString::fromLatin1(name));
 
     m_commands = frameCommands(*this);
@@ -523,9 +529,19 @@ void TFrameForm::buildCommands()
         action->setCheckable(static_cast<bool>(command.checked));
         if (command.run) {
             const auto run = command.run;
-            connect(action, &QAction::triggered, this, [this, run] {
+            // Undo, Redo and the history move through the history rather than add to it.
+            const bool recorded = !command.id.startsWith(QStringLiteral("edit."));
+            // A numbered item of a submenu is named with its menu: "Clear: 8 Comments".
+            QString caption = command.caption;
+            if (const QString bare = QString(caption).remove('&');
+                !bare.isEmpty() && bare.front().isDigit() && command.menu.contains('/'))
+                caption = command.menu.section('/', -1) + QStringLiteral(": ") + bare;
+            connect(action, &QAction::triggered, this, [this, run, recorded, caption] {
                 finishViewEdits();
-                run();
+                if (recorded)
+                    runRecorded(caption, run);
+                else
+                    run();
                 updateCommands();
             });
         }
@@ -596,6 +612,92 @@ void TFrameForm::updateCommands()
     }
     if (m_week)
         m_week->setEnabled(viewsExist());
+}
+
+namespace {
+
+// A step is named after its command as the menu shows it, without the accelerator and dots.
+QString stepName(QString caption)
+{
+    caption.remove('&');
+    caption = caption.trimmed();
+    while (caption.endsWith('.'))
+        caption.chop(1);
+    return caption.trimmed();
+}
+
+} // namespace
+
+void TFrameForm::runRecorded(const QString &caption, const std::function<void()> &run)
+{
+    UndoHistory &history = m_session->history;
+    const bool outermost = !history.recording();
+    history.begin(m_d);
+    run();
+    const auto now = std::chrono::system_clock::to_time_t(m_session->clock.now());
+    history.commit(m_d, stepName(caption).toStdString(), static_cast<std::int64_t>(now));
+    if (outermost) {
+        showModifiedMark();
+        updateCommands();
+    }
+}
+
+bool TFrameForm::undoStep()
+{
+    const std::string name = m_session->history.undoName();
+    if (!m_session->history.undo(m_d))
+        return false;
+    afterHistoryMove(QStringLiteral("Undone: ") + toQString(name));
+    return true;
+}
+
+bool TFrameForm::redoStep()
+{
+    const std::string name = m_session->history.redoName();
+    if (!m_session->history.redo(m_d))
+        return false;
+    afterHistoryMove(QStringLiteral("Redone: ") + toQString(name));
+    return true;
+}
+
+bool TFrameForm::goToStep(std::size_t position)
+{
+    if (!m_session->history.jumpTo(m_d, position))
+        return false;
+    afterHistoryMove({});
+    return true;
+}
+
+void TFrameForm::afterHistoryMove(const QString &status)
+{
+    // The restored data set is settled as it was recorded: the views are only redrawn, on the
+    // active week where the data set still has it.
+    m_options.activeWeek = std::clamp(m_options.activeWeek, 1, std::max(1, usedWeeks(m_d)));
+    redrawViews();
+    if (m_week)
+        m_week->setValue(m_options.activeWeek);
+    showModifiedMark();
+    updateCommands();
+    statusBar()->showMessage(status, 5000);
+}
+
+void TFrameForm::showUndoHistory()
+{
+    TUndoHistoryDlg dialog(m_session->history, this);
+    connect(&dialog, &TUndoHistoryDlg::goTo, this, [this, &dialog](std::size_t position) {
+        goToStep(position);
+        dialog.fill();
+    });
+    dialog.exec();
+}
+
+void TFrameForm::showModifiedMark()
+{
+    QString title = windowTitle();
+    const QString mark = QStringLiteral("* ");
+    if (title.startsWith(mark))
+        title.remove(0, mark.size());
+    setWindowTitle(m_d.modified && viewsExist() ? mark + title : title);
 }
 
 void TFrameForm::updateTitle()

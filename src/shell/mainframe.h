@@ -24,6 +24,7 @@
 #include <QMainWindow>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -112,6 +113,23 @@ public:
     // Re-evaluates which commands are enabled and checked.
     void updateCommands();
 
+    // Every menu command, the frame's and the views', runs through here: what it changes in
+    // the data set becomes one step of the undo history named after the command ("Duplicate").
+    void runRecorded(const QString &caption, const std::function<void()> &run);
+    void runCommand(const std::string &name, const std::function<void()> &run) override
+    {
+        runRecorded(QString::fromStdString(name), run);
+    }
+    // Edit: Undo, Redo and going to any step of the history (0: before the first step held).
+    // The views are shown anew on the week they showed, where it still exists. False when there
+    // was nothing to go to.
+    bool undoStep();
+    bool redoStep();
+    bool goToStep(std::size_t position);
+    // Edit|Undo history: the steps, with the one the data set is at marked; a double click or
+    // "Go to" goes to a step.
+    void showUndoHistory();
+
     // After the data set was replaced or changed as a whole: creates the views on the first
     // file and rebuilds them.
     void dataSetChanged();
@@ -151,6 +169,9 @@ private:
     void buildStartPanel();
     void createViews();
     void updateTitle();
+    // The title with a mark in front while the data set holds unsaved changes.
+    void showModifiedMark();
+    void afterHistoryMove(const QString &status);
     void setStatusText(const QString &text);
     // A view picked `code`: it becomes the current code and the other views follow it.
     void onCurrentCodeChanged(ViewForm *from, CodeId code);

@@ -127,9 +127,14 @@ void installViewCommands(ViewForm &view, const std::vector<ViewCommand> &rows)
         action->setCheckable(static_cast<bool>(row.checked));
         if (row.run) {
             const auto run = row.run;
-            QObject::connect(action, &QAction::triggered, &view, [&view, run] {
+            const std::string name = row.caption.toStdString();
+            QObject::connect(action, &QAction::triggered, &view, [&view, run, name] {
                 view.finishEditing();
-                run(view);
+                // The host records what the command changes as one step of its history.
+                if (ViewHost *host = view.host())
+                    host->runCommand(name, [&view, &run] { run(view); });
+                else
+                    run(view);
                 updateViewCommands(view);
             });
         }

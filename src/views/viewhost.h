@@ -13,6 +13,7 @@
 #include "ui/ports.h"
 #include "ui/prompter.h"
 
+#include <functional>
 #include <string>
 
 namespace quivra {
@@ -39,6 +40,13 @@ public:
     // The same after a command that settled the derived fields itself: only the views are
     // rebuilt. A host without that difference rebuilds as after any change.
     virtual void settledDataChanged() { dataChanged(); }
+    // Runs a command of a view's menus or keys, named by its caption: a host with an undo
+    // history makes what it changes one step. Without one the command just runs.
+    virtual void runCommand(const std::string &name, const std::function<void()> &run)
+    {
+        (void)name;
+        run();
+    }
     // Makes `code` the current code; every view shows it.
     virtual void pickCode(CodeId code) = 0;
     // The Events view's dialogs on one event; true when the dialog changed the data set. A host

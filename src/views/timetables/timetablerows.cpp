@@ -305,8 +305,9 @@ std::vector<ViewCommand> timetablesTable()
           "Copy current timetable events or bookings to subsequent weeks");
     t.add("searchNext", "Search for the next event", "Search for unscheduled periods",
           {key(Qt::Key_F3), key(Qt::Key_Return), key(Qt::Key_Enter)});
-    t.group("undo", "Undo last action", {}, {key(Qt::CTRL | Qt::Key_Z)});
-    t.add("redo", "Redo last action", {}, {key(Qt::CTRL | Qt::Key_Y)});
+    // Ctrl+Z and Ctrl+Y belong to the frame's Edit menu, whose history holds every move too.
+    t.group("undo", "Undo last action", "Take back the last move of this week's log");
+    t.add("redo", "Redo last action", "Make the last move taken back again");
     t.add("undoAll", "Undo All");
     t.add("redoAll", "Redo All");
     t.add("setBookmark", "Set bookmark",

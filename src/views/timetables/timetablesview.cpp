@@ -219,6 +219,15 @@ void TMatsForm::run(const Command &command)
     updateViewCommands(*this);
 }
 
+void TMatsForm::runNamed(const std::string &name, const Command &command)
+{
+    // Recorded like a menu command: what it changes is one step of the host's undo history.
+    if (m_host)
+        m_host->runCommand(name, [this, &command] { run(command); });
+    else
+        run(command);
+}
+
 bool TMatsForm::selectedArea(CellArea &area) const
 {
     if (!m_table->selectionModel())
@@ -255,9 +264,10 @@ void TMatsForm::onCellDoubleClicked(const QModelIndex &index)
         return;
     const int day = index.column() + 1, bell = index.row() + 1;
     ++m_doubleClicks;
-    run([day, bell](ScheduleData &d, TimetablesSession &s, Prompter &p) {
-        return doubleClick(d, s, p, day, bell);
-    });
+    runNamed("Place or take out a period",
+             [day, bell](ScheduleData &d, TimetablesSession &s, Prompter &p) {
+                 return doubleClick(d, s, p, day, bell);
+             });
     if (m_host && offerIndicatorTip(m_host->data(), m_host->prompter(), m_host->settings()))
         setCellOptions(cellDisplayOptions(m_host->settings()));
 }
@@ -445,7 +455,7 @@ void TMatsForm::drop(int day, int bell)
     m_drag = {};
     if (!block)
         return;
-    run([block, day, bell](ScheduleData &d, TimetablesSession &s, Prompter &p) {
+    runNamed("Move block", [block, day, bell](ScheduleData &d, TimetablesSession &s, Prompter &p) {
         return dropBlock(d, s, p, block, day, bell);
     });
 }

@@ -70,6 +70,8 @@ public:
     using Command =
         std::function<TimetableOutcome(ScheduleData &, TimetablesSession &, Prompter &)>;
     void run(const Command &command);
+    // The same for a command no menu row names (a double click, a drop), named `name`.
+    void runNamed(const std::string &name, const Command &command);
     // The master timetable's selection, or its current cell; false when there is none.
     bool selectedArea(CellArea &area) const;
 

@@ -1,0 +1,290 @@
+#include "commands/undohistory.h"
+
+#include "files/datafile.h"
+
+#include <zstd.h>
+
+#include <algorithm>
+#include <utility>
+
+namespace quivra {
+
+namespace {
+
+// Fast enough to record a step of the largest data set in a few milliseconds; the snapshots'
+// fixed records and long runs of zeros compress well even so.
+constexpr int CompressionLevel = 1;
+
+} // namespace
+
+// One held state: the compressed snapshot (shared by states of equal data), its figures and the
+// codes the session had current, which the file does not hold (a restored state has the same
+// code table, so the ids still fit).
+struct UndoHistory::State
+{
+    std::shared_ptr<const std::vector<std::uint8_t>> bytes;
+    std::size_t rawSize = 0;
+    StateCounts counts;
+    Marks marks;
+};
+
+struct UndoHistory::Codec
+{
+    Codec() : compress(ZSTD_createCCtx()), decompress(ZSTD_createDCtx()) {}
+    ~Codec()
+    {
+        ZSTD_freeCCtx(compress);
+        ZSTD_freeDCtx(decompress);
+    }
+    Codec(const Codec &) = delete;
+    Codec &operator=(const Codec &) = delete;
+
+    ZSTD_CCtx *compress;
+    ZSTD_DCtx *decompress;
+};
+
+StateCounts stateCounts(const ScheduleData &d)
+{
+    return {d.codeCount, d.lectureCount, d.counters.scheduledTotal};
+}
+
+UndoHistory::UndoHistory(std::size_t budgetBytes)
+    : m_codec(std::make_unique<Codec>()), m_budget(budgetBytes)
+{}
+
+UndoHistory::~UndoHistory() = default;
+
+void UndoHistory::reset(const ScheduleData &d)
+{
+    m_steps.clear();
+    m_position = 0;
+    m_saved = d.modified ? -1 : 0;
+    m_dropped = 0;
+    setTop(encodeDataSnapshot(d), stateCounts(d), marksOf(d), nullptr);
+    m_discard = m_depth > 0;
+}
+
+UndoHistory::Marks UndoHistory::marksOf(const ScheduleData &d)
+{
+    return {d.currentCode, d.currentEvent, d.lockOthersResource};
+}
+
+std::shared_ptr<const UndoHistory::State>
+UndoHistory::makeState(const std::vector<std::uint8_t> &raw, const StateCounts &counts,
+                       const Marks &marks)
+{
+    auto state = std::make_shared<State>();
+    state->rawSize = raw.size();
+    state->counts = counts;
+    state->marks = marks;
+    // Equal data share their bytes: the state the data set is at was compressed already.
+    if (m_top && raw == m_topRaw) {
+        state->bytes = m_top->bytes;
+        return state;
+    }
+    std::vector<std::uint8_t> bytes(ZSTD_compressBound(raw.size()));
+    const std::size_t n = ZSTD_compressCCtx(m_codec->compress, bytes.data(), bytes.size(),
+                                            raw.data(), raw.size(), CompressionLevel);
+    if (ZSTD_isError(n))
+        return nullptr;
+    bytes.resize(n);
+    bytes.shrink_to_fit();
+    state->bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
+    return state;
+}
+
+bool UndoHistory::catchUp(const ScheduleData &d, std::int64_t when)
+{
+    std::vector<std::uint8_t> now = encodeDataSnapshot(d);
+    if (!m_topKnown) {
+        setTop(std::move(now), stateCounts(d), marksOf(d), nullptr);
+        return false;
+    }
+    if (now == m_topRaw)
+        return false;
+    push(OutsideChangesStep, when, m_topMarks, std::move(now), d);
+    return true;
+}
+
+void UndoHistory::begin(const ScheduleData &d)
+{
+    if (m_depth++ > 0)
+        return;
+    m_discard = false;
+    catchUp(d);
+    m_pendingMarks = marksOf(d);
+}
+
+bool UndoHistory::commit(const ScheduleData &d, const std::string &name, std::int64_t when)
+{
+    if (m_depth == 0 || --m_depth > 0)
+        return false;
+    if (m_discard) {
+        m_discard = false;
+        return false;
+    }
+    std::vector<std::uint8_t> after = encodeDataSnapshot(d);
+    if (after == m_topRaw) {
+        noteSaved(d);
+        return false;
+    }
+    return push(name, when, m_pendingMarks, std::move(after), d);
+}
+
+void UndoHistory::setTop(std::vector<std::uint8_t> raw, const StateCounts &counts,
+                         const Marks &marks, std::shared_ptr<const State> state)
+{
+    m_topRaw = std::move(raw);
+    m_topCounts = counts;
+    m_topMarks = marks;
+    m_top = std::move(state);
+    m_topKnown = true;
+}
+
+bool UndoHistory::push(const std::string &name, std::int64_t when, const Marks &beforeMarks,
+                       std::vector<std::uint8_t> afterRaw, const ScheduleData &d)
+{
+    auto before = makeState(m_topRaw, m_topCounts, beforeMarks);
+    auto after = makeState(afterRaw, stateCounts(d), marksOf(d));
+    if (!before || !after) {
+        // Nothing can be held: the history goes on from the state as it is now.
+        setTop(std::move(afterRaw), stateCounts(d), marksOf(d), nullptr);
+        return false;
+    }
+    // A new step drops the steps ahead of the current position (and the saved state with them).
+    if (m_saved > static_cast<std::ptrdiff_t>(m_position))
+        m_saved = -1;
+    m_steps.erase(m_steps.begin() + static_cast<std::ptrdiff_t>(m_position), m_steps.end());
+    m_steps.push_back({{name, when, before->counts, after->counts}, before, after});
+    ++m_position;
+    setTop(std::move(afterRaw), after->counts, after->marks, after);
+    noteSaved(d);
+    holdBudget();
+    return true;
+}
+
+void UndoHistory::noteSaved(const ScheduleData &d)
+{
+    if (!d.modified)
+        m_saved = static_cast<std::ptrdiff_t>(m_position);
+}
+
+std::size_t UndoHistory::bytesHeld() const
+{
+    std::size_t total = 0;
+    const std::vector<std::uint8_t> *previous = nullptr;
+    for (const Entry &e : m_steps) {
+        if (e.before->bytes.get() != previous)
+            total += e.before->bytes->size();
+        if (e.after->bytes != e.before->bytes)
+            total += e.after->bytes->size();
+        previous = e.after->bytes.get();
+    }
+    return total;
+}
+
+void UndoHistory::setBudget(std::size_t bytes)
+{
+    m_budget = bytes;
+    holdBudget();
+}
+
+void UndoHistory::holdBudget()
+{
+    // The newest step always stays, and so does the step leading to the current position.
+    while (m_steps.size() > 1 && m_position > 1 && bytesHeld() > m_budget) {
+        m_steps.pop_front();
+        --m_position;
+        m_saved = m_saved > 0 ? m_saved - 1 : -1;
+        ++m_dropped;
+    }
+}
+
+bool UndoHistory::restore(ScheduleData &d, const std::shared_ptr<const State> &state)
+{
+    std::vector<std::uint8_t> raw(state->rawSize);
+    const std::size_t n = ZSTD_decompressDCtx(m_codec->decompress, raw.data(), raw.size(),
+                                              state->bytes->data(), state->bytes->size());
+    if (ZSTD_isError(n) || n != raw.size())
+        return false;
+    if (!m_scratch)
+        m_scratch = makeScheduleData();
+    ScheduleData &fresh = *m_scratch;
+    auto read = decodeDataSnapshot(raw, fresh);
+    if (!read || !read->complete)
+        return false;
+    // The clock and the switches of the open file are no content: they stay.
+    FileHeaderState &h = fresh.header;
+    h.savedDay = d.header.savedDay;
+    h.savedTicks = d.header.savedTicks;
+    h.openedDay = d.header.openedDay;
+    h.openedTicks = d.header.openedTicks;
+    h.editingDays = d.header.editingDays;
+    h.editingTicks = d.header.editingTicks;
+    fresh.settleRuns = d.settleRuns;
+    fresh.examMode = d.examMode;
+    fresh.examTwoDays = d.examTwoDays;
+    fresh.currentCode = state->marks.currentCode;
+    fresh.currentEvent = state->marks.currentEvent;
+    fresh.lockOthersResource = state->marks.lockOthersResource;
+    d = fresh;
+    setTop(std::move(raw), state->counts, state->marks, state);
+    return true;
+}
+
+bool UndoHistory::undo(ScheduleData &d)
+{
+    if (m_depth > 0)
+        return false;
+    catchUp(d);
+    return m_position > 0 && moveTo(d, m_position - 1);
+}
+
+bool UndoHistory::redo(ScheduleData &d)
+{
+    if (m_depth > 0)
+        return false;
+    catchUp(d);
+    return m_position < m_steps.size() && moveTo(d, m_position + 1);
+}
+
+bool UndoHistory::jumpTo(ScheduleData &d, std::size_t position)
+{
+    if (m_depth > 0)
+        return false;
+    catchUp(d);
+    return position <= m_steps.size() && moveTo(d, position);
+}
+
+bool UndoHistory::moveTo(ScheduleData &d, std::size_t position)
+{
+    if (position == m_position)
+        return true;
+    const auto &state = position == 0 ? m_steps.front().before : m_steps[position - 1].after;
+    if (!restore(d, state))
+        return false;
+    m_position = position;
+    d.modified = static_cast<std::ptrdiff_t>(m_position) != m_saved;
+    return true;
+}
+
+std::vector<UndoStep> UndoHistory::steps() const
+{
+    std::vector<UndoStep> out;
+    out.reserve(m_steps.size());
+    for (const Entry &e : m_steps)
+        out.push_back(e.step);
+    return out;
+}
+
+std::string UndoHistory::undoName() const
+{
+    return canUndo() ? m_steps[m_position - 1].step.name : std::string();
+}
+
+std::string UndoHistory::redoName() const
+{
+    return canRedo() ? m_steps[m_position].step.name : std::string();
+}
+
+} // namespace quivra

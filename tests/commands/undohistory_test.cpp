@@ -1,0 +1,267 @@
+// The undo history on the demo: every kind of change taken back and done again exactly, the
+// modified flag following the saved state, nested and outside changes, and the memory budget.
+
+#include "commands/undohistory.h"
+
+#include "engine/codeedits.h"
+#include "engine/codetable.h"
+#include "engine/dump.h"
+#include "engine/totals.h"
+#include "files/datafile.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+
+using namespace quivra;
+
+namespace {
+
+std::unique_ptr<ScheduleData> demo()
+{
+    auto d = makeScheduleData();
+    const auto read = readDataFile("../../examples/demo.qvf", *d);
+    EXPECT_TRUE(read && read->complete);
+    return d;
+}
+
+CodeId code(const ScheduleData &d, const char *text)
+{
+    const CodeId c = findCode(d, text);
+    EXPECT_NE(c, 0) << text;
+    return c;
+}
+
+// The lines of two dumps that differ, for a short failure message.
+std::string differences(const std::string &expected, const std::string &actual)
+{
+    std::istringstream a(expected), b(actual);
+    std::string la, lb, out;
+    int line = 0, shown = 0;
+    while (shown < 5 && (std::getline(a, la) || std::getline(b, lb))) {
+        if (!std::getline(b, lb))
+            lb = "<end>";
+        ++line;
+        if (la != lb) {
+            out += std::to_string(line) + ": " + la + " | " + lb + "\n";
+            ++shown;
+        }
+        la.clear();
+    }
+    return out;
+}
+
+#define EXPECT_DUMP(d, expected)                                                                   \
+    do {                                                                                           \
+        const std::string actual_ = dumpScheduleData(d);                                           \
+        EXPECT_TRUE(actual_ == (expected)) << differences((expected), actual_);                    \
+    } while (false)
+
+struct Change
+{
+    const char *name;
+    std::function<void(ScheduleData &)> apply;
+};
+
+// One change of each kind of store: a code's fields, the code table (renumbering every store),
+// the lecture store, the texts kept with the file, the current code alone with a change.
+const Change Changes[] = {
+    {"rename", [](ScheduleData &d) { setCodeName(d, code(d, "MA7B"), "Algebra"); }},
+    {"colour", [](ScheduleData &d) { setCodeColour(d, code(d, "MA7B"), 9); }},
+    {"delete code",
+     [](ScheduleData &d) {
+         d.currentCode = code(d, "MA7B");
+         deleteCode(d, code(d, "MA7B"));
+         settleDerivedFields(d);
+     }},
+    {"clear lectures",
+     [](ScheduleData &d) {
+         d.lectureCount = 0;
+         d.modified = true;
+         settleDerivedFields(d);
+     }},
+    {"texts",
+     [](ScheduleData &d) {
+         d.description = "Changed";
+         d.comments.push_back("a comment");
+         d.modified = true;
+     }},
+};
+
+class UndoHistoryTest : public ::testing::TestWithParam<Change>
+{
+};
+
+} // namespace
+
+TEST_P(UndoHistoryTest, UndoAndRedoRestoreTheDumpsExactly)
+{
+    auto d = demo();
+    UndoHistory history;
+    history.reset(*d);
+    const std::string before = dumpScheduleData(*d);
+
+    history.begin(*d);
+    GetParam().apply(*d);
+    ASSERT_TRUE(history.commit(*d, GetParam().name));
+    const std::string after = dumpScheduleData(*d);
+    ASSERT_NE(before, after);
+    EXPECT_EQ(history.undoName(), GetParam().name);
+
+    ASSERT_TRUE(history.undo(*d));
+    EXPECT_DUMP(*d, before);
+    EXPECT_FALSE(history.canUndo());
+    ASSERT_TRUE(history.redo(*d));
+    EXPECT_DUMP(*d, after);
+    EXPECT_FALSE(history.canRedo());
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, UndoHistoryTest, ::testing::ValuesIn(Changes),
+                         [](const auto &test) {
+                             std::string name = test.param.name;
+                             std::erase(name, ' ');
+                             return name;
+                         });
+
+TEST(UndoHistory, ACommandThatChangesNothingLeavesNoStep)
+{
+    auto d = demo();
+    UndoHistory history;
+    history.reset(*d);
+    history.begin(*d);
+    d->currentCode = code(*d, "MA7B"); // a new current code is no change of the data
+    EXPECT_FALSE(history.commit(*d, "Look"));
+    EXPECT_FALSE(history.canUndo());
+    EXPECT_FALSE(history.undo(*d));
+}
+
+TEST(UndoHistory, ModifiedFlagFollowsTheSavedState)
+{
+    auto d = demo();
+    UndoHistory history;
+    history.reset(*d);
+    const auto step = [&](const char *name, int colour) {
+        history.begin(*d);
+        setCodeColour(*d, code(*d, "MA7B"), colour);
+        history.commit(*d, name);
+    };
+    step("one", 7);
+    EXPECT_TRUE(d->modified);
+    ASSERT_TRUE(history.undo(*d));
+    EXPECT_FALSE(d->modified) << "back at the state the file was opened in";
+    ASSERT_TRUE(history.redo(*d));
+    EXPECT_TRUE(d->modified);
+
+    // A save (the flag cleared by the writer) makes the state after "two" the saved one.
+    step("two", 8);
+    history.begin(*d);
+    d->modified = false;
+    EXPECT_FALSE(history.commit(*d, "Save"));
+    ASSERT_TRUE(history.undo(*d));
+    EXPECT_TRUE(d->modified);
+    ASSERT_TRUE(history.redo(*d));
+    EXPECT_FALSE(d->modified);
+
+    // A new change after an undo drops the redo steps, and the saved state with them.
+    ASSERT_TRUE(history.undo(*d));
+    step("three", 9);
+    EXPECT_FALSE(history.canRedo());
+    EXPECT_FALSE(history.savedStateHeld());
+    ASSERT_TRUE(history.undo(*d));
+    EXPECT_TRUE(d->modified);
+    EXPECT_EQ(history.undoName(), "one");
+}
+
+TEST(UndoHistory, InnerCommandsBelongToTheOuterStep)
+{
+    auto d = demo();
+    UndoHistory history;
+    history.reset(*d);
+    const std::string before = dumpScheduleData(*d);
+    history.begin(*d);
+    setCodeColour(*d, code(*d, "MA7B"), 7);
+    history.begin(*d);
+    setCodeName(*d, code(*d, "MA7B"), "Inner");
+    EXPECT_FALSE(history.commit(*d, "Inner"));
+    EXPECT_FALSE(history.canUndo()) << "no step while the outer command runs";
+    EXPECT_TRUE(history.commit(*d, "Outer"));
+    EXPECT_EQ(history.undoName(), "Outer");
+    ASSERT_TRUE(history.undo(*d));
+    EXPECT_DUMP(*d, before);
+}
+
+TEST(UndoHistory, ChangesOutsideCommandsBecomeAStepOfTheirOwn)
+{
+    auto d = demo();
+    UndoHistory history;
+    history.reset(*d);
+    const std::string opened = dumpScheduleData(*d);
+    setCodeColour(*d, code(*d, "MA7B"), 7); // a drag in a view: no command recorded it
+    const std::string dragged = dumpScheduleData(*d);
+
+    // Undo takes back the change it finds first.
+    ASSERT_TRUE(history.undo(*d));
+    EXPECT_DUMP(*d, opened);
+    ASSERT_TRUE(history.redo(*d));
+    EXPECT_DUMP(*d, dragged);
+    EXPECT_EQ(history.undoName(), OutsideChangesStep);
+
+    // A command after another outside change undoes to the state just before the command.
+    setCodeName(*d, code(*d, "MA7B"), "Outside");
+    const std::string renamed = dumpScheduleData(*d);
+    history.begin(*d);
+    deleteCode(*d, code(*d, "MA7B"));
+    settleDerivedFields(*d);
+    ASSERT_TRUE(history.commit(*d, "Delete"));
+    ASSERT_TRUE(history.undo(*d));
+    EXPECT_DUMP(*d, renamed);
+    ASSERT_TRUE(history.jumpTo(*d, 0));
+    EXPECT_DUMP(*d, opened);
+}
+
+TEST(UndoHistory, OpeningAFileDuringACommandStartsAFreshHistory)
+{
+    auto d = demo();
+    UndoHistory history;
+    history.reset(*d);
+    history.begin(*d);
+    setCodeColour(*d, code(*d, "MA7B"), 7);
+    history.reset(*d); // File Open replaced the data set
+    EXPECT_FALSE(history.commit(*d, "Open"));
+    EXPECT_FALSE(history.canUndo());
+}
+
+TEST(UndoHistory, TheBudgetDropsTheOldestStepsKeepingTheNewest)
+{
+    auto d = demo();
+    UndoHistory history;
+    history.reset(*d);
+    std::string states[6];
+    states[0] = dumpScheduleData(*d);
+    for (int i = 1; i <= 5; ++i) {
+        history.begin(*d);
+        setCodeName(*d, code(*d, "MA7B"), "Step " + std::to_string(i));
+        ASSERT_TRUE(history.commit(*d, "step " + std::to_string(i)));
+        states[i] = dumpScheduleData(*d);
+    }
+    const std::size_t all = history.bytesHeld();
+    // Room for about three of the six states: the oldest go.
+    history.setBudget(all / 2);
+    EXPECT_GT(history.droppedSteps(), 0);
+    EXPECT_LE(history.bytesHeld(), all / 2);
+    EXPECT_FALSE(history.savedStateHeld());
+    while (history.canUndo())
+        ASSERT_TRUE(history.undo(*d));
+    EXPECT_DUMP(*d, states[history.droppedSteps()]);
+    EXPECT_TRUE(d->modified) << "the opened state is gone from the history";
+    ASSERT_TRUE(history.jumpTo(*d, history.steps().size()));
+    EXPECT_DUMP(*d, states[5]);
+
+    // Even a budget smaller than one step keeps the newest step.
+    history.setBudget(1);
+    ASSERT_TRUE(history.undo(*d));
+    EXPECT_DUMP(*d, states[4]);
+}

@@ -1,0 +1,307 @@
+// Undo and Redo through the real frame on the demo: every command of the listing that changes
+// the data set, run with its dialogs answered as a user who accepts what is offered, is one step
+// that Undo takes back to the dump before it and Redo brings back to the dump after it; and a
+// user's session of edits, a Tools|Clear and an optimiser run taken back one by one
+// with Ctrl+Z and done again with Ctrl+Y.
+
+#include "framefixture.h"
+
+#include "commands/session.h"
+#include "engine/codetable.h"
+#include "engine/dump.h"
+#include "optimise/tools.h"
+#include "shell/commandlisting.h"
+#include "shell/dialogs/optimisationdialog.h"
+#include "shell/dialogs/undohistorydialog.h"
+#include "views/viewcommands.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+#include <set>
+#include <sstream>
+
+using namespace quivra;
+
+namespace {
+
+const QString Demo = QStringLiteral(QUIVRA_SOURCE_DIR "/examples/demo.qvf");
+
+// Answers every modal dialog as a user who takes what is offered: a message box by its default
+// button, any other dialog by accepting it; a file dialog is cancelled (no file leaves or enters
+// the test). A command that keeps asking is refused after a while, so nothing hangs.
+class Accepter : public QObject
+{
+public:
+    Accepter()
+    {
+        m_timer.setInterval(5);
+        connect(&m_timer, &QTimer::timeout, this, &Accepter::poll);
+        m_timer.start();
+    }
+    void restart() { m_answered = 0; }
+
+private:
+    void poll()
+    {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        if (++m_answered > 40 || qobject_cast<QFileDialog *>(dialog)) {
+            dialog->reject();
+            return;
+        }
+        if (auto *box = qobject_cast<QMessageBox *>(dialog)) {
+            // "Are you sure?" is answered Yes; a message with one button by that button.
+            for (QAbstractButton *button : box->buttons()) {
+                const QString text = button->text().remove('&');
+                if (text == "Yes" || text == "OK") {
+                    button->click();
+                    return;
+                }
+            }
+            if (QPushButton *button = box->defaultButton()) {
+                button->click();
+                return;
+            }
+        }
+        dialog->accept();
+    }
+
+    QTimer m_timer;
+    int m_answered = 0;
+};
+
+// The first lines in which two dumps differ.
+QString differences(const std::string &expected, const std::string &actual)
+{
+    std::istringstream a(expected), b(actual);
+    std::string la, lb;
+    QString out;
+    int line = 0, shown = 0;
+    while (shown < 3) {
+        const bool moreA = static_cast<bool>(std::getline(a, la));
+        const bool moreB = static_cast<bool>(std::getline(b, lb));
+        if (!moreA && !moreB)
+            break;
+        ++line;
+        if (!moreA)
+            la = "<end>";
+        if (!moreB)
+            lb = "<end>";
+        if (la != lb) {
+            out += QStringLiteral("  line %1: %2 | %3\n")
+                       .arg(line)
+                       .arg(QString::fromStdString(la).left(100),
+                            QString::fromStdString(lb).left(100));
+            ++shown;
+        }
+    }
+    return out;
+}
+
+// The editing commands driven here: each changes the demo when its questions are answered with
+// what they offer. (Commands that need a file chosen, a selection made in a dialog of their own
+// or a run of the optimisation dialog are driven by the second test or their own tests.)
+const std::set<QString> Edits = {
+    "tools.clear8",    "tools.sortResources", "tools.sortEvents",        "tools.lockAll",
+    "tools.unlockAll", "tools.changeCase",    "resources.delete",        "resources.duplicate",
+    "events.delete",   "events.duplicate",    "events.clearAllocations",
+};
+
+ViewTag viewOf(const QString &window)
+{
+    if (window == "Resources")
+        return ViewTag::Resources;
+    if (window == "Events")
+        return ViewTag::Events;
+    if (window == "Weeks")
+        return ViewTag::Weeks;
+    return ViewTag::Timetables;
+}
+
+} // namespace
+
+class UndoTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    // Runs the command `c` with its dialogs accepted; nullptr when it is not offered now.
+    static QAction *actionFor(FrameFixture &f, const ListedCommand &c)
+    {
+        if (c.window == "Frame")
+            return f.frame.action(c.id);
+        const ViewTag tag = viewOf(c.window);
+        f.frame.showView(tag);
+        ViewForm *view = f.frame.view(tag);
+        // The current code each view's commands act on: an event, or a class's timetable.
+        const char *current = tag == ViewTag::Events || tag == ViewTag::Weeks ? "MA7B" : "7B";
+        f.frame.pickCode(findCode(*f.d, current));
+        updateViewCommands(*view);
+        return view->findChild<QAction *>(c.id);
+    }
+
+private slots:
+    void everyEditIsOneStepThatUndoAndRedoRestoreExactly()
+    {
+        FrameFixture f;
+        f.frame.show();
+        Accepter accepter; // the questions at opening too
+        QVERIFY(f.openCopy(Demo));
+        UndoHistory &history = f.frame.session().history;
+
+        QStringList wrong, stepped, unchanged;
+        for (const ListedCommand &c : listCommands(f.frame.commands())) {
+            if (!Edits.contains(c.id))
+                continue;
+            QAction *action = actionFor(f, c);
+            f.frame.updateCommands();
+            if (!action || !action->isEnabled()) {
+                unchanged << c.id + " (not offered)";
+                continue;
+            }
+            // Each command starts from the demo as opened: the history goes back there.
+            QVERIFY(history.jumpTo(*f.d, 0));
+            history.reset(*f.d);
+            const std::string before = dumpScheduleData(*f.d);
+            accepter.restart();
+            if (qEnvironmentVariableIsSet("QUIVRA_TRACE"))
+                qInfo().noquote() << c.id;
+            action->trigger();
+            QTest::qWait(1);
+            if (!f.frame.viewsExist())
+                QFAIL(qPrintable(c.id + " closed the file"));
+            if (!history.canUndo()) {
+                // Nothing recorded: then nothing changed.
+                if (dumpScheduleData(*f.d) != before)
+                    wrong << c.id + " changed the data set without a step:\n" +
+                                 differences(before, dumpScheduleData(*f.d));
+                unchanged << c.id;
+                continue;
+            }
+            stepped << c.id;
+            const std::string after = dumpScheduleData(*f.d);
+            QVERIFY(f.frame.undoStep());
+            while (history.canUndo()) // a change the command made after its step
+                QVERIFY(f.frame.undoStep());
+            if (dumpScheduleData(*f.d) != before)
+                wrong << c.id + " undone:\n" + differences(before, dumpScheduleData(*f.d));
+            QVERIFY(history.jumpTo(*f.d, history.steps().size()));
+            if (dumpScheduleData(*f.d) != after)
+                wrong << c.id + " redone:\n" + differences(after, dumpScheduleData(*f.d));
+            QVERIFY(history.jumpTo(*f.d, 0));
+            if (dumpScheduleData(*f.d) != before)
+                wrong << c.id + " undone again:\n" + differences(before, dumpScheduleData(*f.d));
+        }
+        qInfo().noquote() << "steps:" << stepped.join(' ');
+        qInfo().noquote() << "no change:" << unchanged.join(' ');
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join('\n')));
+        QVERIFY2(unchanged.isEmpty(), qPrintable("no step: " + unchanged.join(' ')));
+    }
+
+    // A user's edits in the views and menus, each taken back with Ctrl+Z down to the demo as
+    // opened and done again with Ctrl+Y up to the last one; the title's mark follows.
+    void editsUndoneAndRedoneWithTheKeys()
+    {
+        FrameFixture f;
+        f.frame.show();
+        Accepter accepter;
+        QVERIFY(f.openCopy(Demo));
+        f.frame.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f.frame));
+        // The first command's code is current before it, as a user would pick it.
+        f.frame.pickCode(findCode(*f.d, "MA7B"));
+        std::vector<std::string> dumps{dumpScheduleData(*f.d)};
+        QVERIFY(!f.frame.windowTitle().startsWith("* "));
+
+        const auto viewCommand = [&f](ViewTag tag, const char *code, const QString &id) {
+            f.frame.showView(tag);
+            f.frame.pickCode(findCode(*f.d, code));
+            ViewForm *view = f.frame.view(tag);
+            updateViewCommands(*view);
+            auto *action = view->findChild<QAction *>(id);
+            QVERIFY2(action && action->isEnabled(), qPrintable(id));
+            action->trigger();
+        };
+        const auto stepDone = [&](const char *what) {
+            const std::string now = dumpScheduleData(*f.d);
+            QVERIFY2(now != dumps.back(), what);
+            dumps.push_back(now);
+        };
+
+        viewCommand(ViewTag::Events, "MA7B", "events.duplicate");
+        stepDone("Duplicate");
+        viewCommand(ViewTag::Events, "MA7C", "events.delete");
+        stepDone("Delete");
+        f.frame.action("tools.clear8")->trigger();
+        stepDone("Tools|Clear comments");
+        QVERIFY(f.d->comments.empty());
+        const std::int32_t scheduled = f.d->counters.scheduledTotal;
+
+        // The optimiser's initial solution places periods the demo left unscheduled.
+        auto run = std::make_shared<std::function<void()>>();
+        *run = [run] {
+            auto *dlg = qobject_cast<TOptimisationDlg *>(QApplication::activeModalWidget());
+            if (!dlg) {
+                QTimer::singleShot(5, *run);
+                return;
+            }
+            if (dlg->chooseTool(Tool::InitialSolution))
+                QTest::mouseClick(dlg->startButton(), Qt::LeftButton);
+            dlg->accept();
+        };
+        QTimer::singleShot(0, *run);
+        f.frame.action("tools.optimise")->trigger();
+        stepDone("Initial solution");
+        QVERIFY(f.d->counters.scheduledTotal > scheduled);
+        QVERIFY(f.frame.windowTitle().startsWith("* "));
+        QCOMPARE(f.frame.session().history.undoName(), std::string("Optimise"));
+
+        // The keys go to the frame's window, active again once the dialogs are gone.
+        f.frame.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f.frame));
+        QWidget *focus = f.frame.view(ViewTag::Events);
+        focus->setFocus();
+        for (std::size_t i = dumps.size() - 1; i > 0; --i) {
+            QTest::keyClick(focus, Qt::Key_Z, Qt::ControlModifier);
+            QVERIFY2(dumpScheduleData(*f.d) == dumps[i - 1],
+                     qPrintable(QString("undo to %1:\n").arg(i - 1) +
+                                differences(dumps[i - 1], dumpScheduleData(*f.d))));
+        }
+        QVERIFY(!f.d->modified);
+        QVERIFY(!f.frame.windowTitle().startsWith("* "));
+        for (std::size_t i = 1; i < dumps.size(); ++i) {
+            QTest::keyClick(focus, Qt::Key_Y, Qt::ControlModifier);
+            QVERIFY2(dumpScheduleData(*f.d) == dumps[i],
+                     qPrintable(QString("redo to %1:\n").arg(i) +
+                                differences(dumps[i], dumpScheduleData(*f.d))));
+        }
+        QVERIFY(f.frame.windowTitle().startsWith("* "));
+
+        // The history shows every step and goes to the one chosen: back to the Clear.
+        TUndoHistoryDlg dialog(f.frame.session().history, &f.frame);
+        QCOMPARE(dialog.list()->count(), static_cast<int>(dumps.size()));
+        QVERIFY(f.frame.goToStep(3));
+        QVERIFY(dumpScheduleData(*f.d) == dumps[3]);
+        if (!qEnvironmentVariableIsEmpty("QUIVRA_SHOT")) {
+            dialog.fill();
+            dialog.show();
+            QTest::qWait(50);
+            dialog.grab().save(qEnvironmentVariable("QUIVRA_SHOT"));
+        }
+    }
+};
+
+QTEST_MAIN(UndoTest)
+#include "undo_test.moc"

@@ -484,6 +484,48 @@ int renumberRules(RuleStore &rules, const std::function<int(int)> &newId)
     return static_cast<int>(before - rules.list.size());
 }
 
+int carryRules(ScheduleData &d, CodeId from, CodeId to)
+{
+    if (from == to || !validCode(d, from) || !validCode(d, to))
+        return 0;
+    bool changed = false;
+    const auto carry = [&](std::vector<std::uint16_t> &codes) {
+        if (std::find(codes.begin(), codes.end(), from) == codes.end())
+            return;
+        changed = true;
+        const bool hasTo = std::find(codes.begin(), codes.end(), to) != codes.end();
+        for (std::uint16_t &c : codes) {
+            if (c == from)
+                c = hasTo ? 0 : to;
+        }
+        std::erase(codes, std::uint16_t{0});
+    };
+    const std::size_t before = d.rules.list.size();
+    std::erase_if(d.rules.list, [&](Rule &r) {
+        const std::size_t had = r.codes.size();
+        carry(r.codes);
+        carry(r.rooms);
+        return isRelation(r.kind) && r.scope == RuleScope::Set && r.codes.size() != had &&
+               r.codes.size() < codesNeeded(r.kind);
+    });
+    if (changed)
+        d.modified = true;
+    return static_cast<int>(before - d.rules.list.size());
+}
+
+int rulesGoingWith(const ScheduleData &d, CodeId c)
+{
+    RuleStore copy;
+    for (const Rule &r : d.rules.list) {
+        const auto names = [c](const std::vector<std::uint16_t> &codes) {
+            return std::find(codes.begin(), codes.end(), c) != codes.end();
+        };
+        if (names(r.codes) || names(r.rooms))
+            copy.list.push_back(r);
+    }
+    return renumberRules(copy, [c](int x) { return x == c ? 0 : x; });
+}
+
 std::vector<int> rulesNaming(const ScheduleData &d, CodeId c)
 {
     std::vector<int> out;

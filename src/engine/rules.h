@@ -68,6 +68,12 @@ bool setRuleEnabled(ScheduleData &d, int index, bool enabled);
 // Rewrites the codes and rooms of every rule through `newId` (old id -> new id, 0 when the
 // code is gone). A rule left without the codes it needs goes; returns the number that went.
 int renumberRules(RuleStore &rules, const std::function<int(int)> &newId);
+// Before code `from` is merged into code `to` and deleted: the rules of `from` become rules of
+// `to` (each code once in a rule). A relation left binding fewer events than it needs goes; returns
+// the number that went.
+int carryRules(ScheduleData &d, CodeId from, CodeId to);
+// The rules that deleting code c would remove with it (those that keep other codes only lose it).
+int rulesGoingWith(const ScheduleData &d, CodeId c);
 // The rules that name code c (in codes or rooms), by index.
 std::vector<int> rulesNaming(const ScheduleData &d, CodeId c);
 

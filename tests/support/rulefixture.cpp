@@ -104,4 +104,116 @@ void addEveryKindOfRule(ScheduleData &d)
     d.modified = false;
 }
 
+int addGeneratedRules(ScheduleData &d, int count, std::uint32_t seed)
+{
+    std::uint32_t state = seed;
+    const auto below = [&state](int n) {
+        state = state * 1664525U + 1013904223U;
+        return static_cast<int>((std::uint64_t{state} * static_cast<std::uint32_t>(n)) >> 32);
+    };
+    std::vector<CodeId> resources, events;
+    for (int c = 1; c <= d.codeCount; ++c) {
+        if (d.codes[c].isEvent())
+            events.push_back(static_cast<CodeId>(c));
+        else if (categoryOf(d, static_cast<CodeId>(c)) <= 2)
+            resources.push_back(static_cast<CodeId>(c));
+    }
+    const int days = d.calendarRange.endDay;
+    const int bells = d.calendarRange.endBell;
+    int added = 0;
+    const auto add = [&](Rule r) {
+        r.hard = below(3) != 0;
+        r.weight = static_cast<std::uint8_t>(1 + below(100));
+        if (addRule(d, r))
+            ++added;
+    };
+    for (int category = 1; category <= 2; ++category) {
+        Rule r;
+        r.kind = RuleKind::MaxPerDay;
+        r.scope = RuleScope::Category;
+        r.category = static_cast<std::uint8_t>(category);
+        r.a = static_cast<std::int16_t>(bells - 1);
+        add(r);
+    }
+    for (int i = 0; added < count && !resources.empty() && !events.empty(); ++i) {
+        Rule r;
+        if (i % 2 == 0) {
+            r.codes = {
+                resources[static_cast<std::size_t>(below(static_cast<int>(resources.size())))]};
+            switch (below(7)) {
+            case 0:
+                r.kind = RuleKind::MaxPerDay;
+                r.a = static_cast<std::int16_t>(3 + below(bells - 2));
+                break;
+            case 1:
+                r.kind = RuleKind::MinPerDay;
+                r.a = static_cast<std::int16_t>(1 + below(3));
+                r.freeDays = true;
+                break;
+            case 2:
+                r.kind = RuleKind::DaysPerWeek;
+                r.a = static_cast<std::int16_t>(2 + below(days - 1));
+                r.b = static_cast<std::int16_t>(below(r.a));
+                break;
+            case 3:
+                r.kind = RuleKind::MaxGaps;
+                r.a = static_cast<std::int16_t>(below(3));
+                r.b = static_cast<std::int16_t>(below(8));
+                break;
+            case 4:
+                r.kind = RuleKind::MaxConsecutive;
+                r.a = static_cast<std::int16_t>(2 + below(3));
+                break;
+            case 5:
+                r.kind = RuleKind::EarlyStart;
+                r.a = static_cast<std::int16_t>(below(3));
+                break;
+            default:
+                r.kind = RuleKind::IntervalLoad;
+                r.fromBell = static_cast<std::uint8_t>(bells / 2 + 1);
+                r.toBell = static_cast<std::uint8_t>(bells);
+                r.a = static_cast<std::int16_t>(1 + below(r.toBell - r.fromBell + 1));
+                r.b = static_cast<std::int16_t>(below(days + 1));
+                break;
+            }
+        } else {
+            const CodeId e =
+                events[static_cast<std::size_t>(below(static_cast<int>(events.size())))];
+            r.codes = {e};
+            switch (below(4)) {
+            case 0: {
+                r.kind = RuleKind::Slots;
+                r.startsOnly = below(2) == 0;
+                const int banned = 1 + below(bells);
+                for (int day = 1; day <= days; ++day)
+                    for (int bell = 1; bell <= bells; ++bell)
+                        r.setSlot(day, bell, bell != banned);
+                break;
+            }
+            case 1:
+                r.kind = RuleKind::Spacing;
+                r.a = 1;
+                r.b = 1;
+                r.lengths = 1U << 1 | 1U << 2;
+                break;
+            default: {
+                const CodeId other =
+                    events[static_cast<std::size_t>(below(static_cast<int>(events.size())))];
+                if (other == e)
+                    continue;
+                const RuleKind relations[] = {RuleKind::NotOverlapping, RuleKind::SameDay,
+                                              RuleKind::Ordered, RuleKind::SameStart};
+                r.kind = relations[below(4)];
+                r.scope = RuleScope::Set;
+                r.codes = {e, other};
+                break;
+            }
+            }
+        }
+        add(r);
+    }
+    d.modified = false;
+    return added;
+}
+
 } // namespace quivra

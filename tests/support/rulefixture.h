@@ -25,4 +25,10 @@ std::vector<Rule> everyKindOfRule(const ScheduleData &d);
 // Adds everyKindOfRule to `d` (each must be accepted) and clears the modified flag.
 void addEveryKindOfRule(ScheduleData &d);
 
+// Adds about `count` rules to a generated institution (generator.h), drawn from `seed`: limits
+// on the groups and teachers of every resource kind, allowed slots and spacing of events,
+// relations between events of one group, and a few category rules with single-code overrides.
+// Every rule is accepted by addRule. Returns the number added.
+int addGeneratedRules(ScheduleData &d, int count, std::uint32_t seed);
+
 } // namespace quivra

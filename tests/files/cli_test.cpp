@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -332,6 +333,19 @@ TEST_F(CliTest, RulesListsEachRuleWithTheCodesItReaches)
     EXPECT_EQ(choice["rooms"], nlohmann::ordered_json::array({"R2", "R1"}));
     EXPECT_EQ(choice["reaches"], nlohmann::ordered_json::array({"EN2", "PE1"}));
     EXPECT_EQ(result["rules"][13]["reaches"], nlohmann::ordered_json::array({"EN1", "PE1"}));
+
+    // The health check names what is broken, with its rules and codes.
+    const auto health =
+        nlohmann::ordered_json::parse(run("health " + path("rules.qvf") + " --json").out);
+    const auto &findings = health["findings"];
+    const auto stage = std::find_if(findings.begin(), findings.end(),
+                                    [](const auto &f) { return f["stage"] == "rules"; });
+    ASSERT_NE(stage, findings.end());
+    const auto &verdict = (*stage)["verdicts"][0];
+    EXPECT_EQ(verdict["kind"], "broken");
+    EXPECT_EQ(verdict["rules"], nlohmann::ordered_json::array({3}));
+    EXPECT_EQ(verdict["codes"], nlohmann::ordered_json::array({"7A"}));
+    EXPECT_EQ(verdict["week"], 1);
 
     // The dump holds them, and only when there are any.
     EXPECT_NE(run("dump " + path("rules.qvf")).out.find("\n[rules]\nrule max-per-day"),

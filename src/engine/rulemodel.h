@@ -25,12 +25,12 @@ enum class RuleKind : std::uint8_t {
     EarlyStart = 6,     // a: days a week that may start after the first bell (0: none)
     IntervalLoad = 7,   // bells fromBell..toBell: a most periods a day in them, b most such days
     // Time rules of an event: counted over its blocks of a week.
-    Slots = 11,   // slots: where its periods (startsOnly: its blocks' starts) may lie; soft:
-                  // where they should
-    Spacing = 12, // a: fewest days between two of its blocks' days, b: most blocks on one day,
-                  // lengths: the block lengths allowed, split: the blocks it is given as
-    SameStart = 13,     // the events' blocks start at the same slots
-    SameDay = 14,       // the events' blocks lie on the same days
+    Slots = 11,     // grid: where its periods (startsOnly: its blocks' starts) may lie; soft:
+                    // where they should
+    Spacing = 12,   // a: fewest days between two of its blocks' days, b: most blocks on one day,
+                    // lengths: the block lengths allowed, split: the blocks it is given as
+    SameStart = 13, // the events' blocks start at the same slots
+    SameDay = 14,   // the events' blocks lie on the same days
     NotOverlapping = 15, // no two of the events share a slot
     Consecutive = 16,    // codes[0] ends directly before codes[1] starts, on the same day
     Ordered = 17,        // every block of codes[0] comes before every block of codes[1]
@@ -73,13 +73,13 @@ struct Rule
     bool startsOnly = false;
     std::uint32_t lengths = 0; // bit n: blocks of n periods allowed; 0: any length
     std::vector<std::uint8_t> split;
-    RuleSlots slots{};
+    RuleSlots grid{};
     std::vector<std::uint16_t> rooms; // CodeIds of rooms
 
     bool hasSlot(int day, int bell) const
     {
         const int bit = day << 5 | bell;
-        return bit >= 0 && bit < 256 && ((slots[bit >> 6] >> (bit & 63)) & 1U) != 0;
+        return bit >= 0 && bit < 256 && ((grid[bit >> 6] >> (bit & 63)) & 1U) != 0;
     }
     void setSlot(int day, int bell, bool on)
     {
@@ -87,7 +87,7 @@ struct Rule
         if (bit < 0 || bit >= 256)
             return;
         const std::uint64_t m = std::uint64_t{1} << (bit & 63);
-        slots[bit >> 6] = on ? slots[bit >> 6] | m : slots[bit >> 6] & ~m;
+        grid[bit >> 6] = on ? grid[bit >> 6] | m : grid[bit >> 6] & ~m;
     }
 
     friend bool operator==(const Rule &, const Rule &) = default;

@@ -65,9 +65,9 @@ std::size_t codesNeeded(RuleKind kind)
     return isRelation(kind) && kind != RuleKind::EndsDay ? 2 : 1;
 }
 
-bool allSlotsEmpty(const RuleSlots &slots)
+bool allSlotsEmpty(const RuleSlots &grid)
 {
-    return std::all_of(slots.begin(), slots.end(), [](std::uint64_t w) { return w == 0; });
+    return std::all_of(grid.begin(), grid.end(), [](std::uint64_t w) { return w == 0; });
 }
 
 std::string codeName(const ScheduleData &d, int c)
@@ -582,7 +582,7 @@ std::string ruleLine(const ScheduleData &d, const Rule &r,
         for (std::size_t i = 0; i < r.split.size(); ++i)
             s += (i ? "+" : "") + std::to_string(r.split[i]);
     }
-    if (!allSlotsEmpty(r.slots)) {
+    if (!allSlotsEmpty(r.grid)) {
         s += " slots=";
         bool first = true;
         for (int day = 1; day <= MaxDays; ++day) {

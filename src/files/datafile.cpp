@@ -317,13 +317,13 @@ std::vector<std::uint8_t> encodeRule(const Rule &r)
     putU8(out, r.fromBell);
     putU8(out, r.toBell);
     putI32(out, static_cast<std::int32_t>(r.lengths));
-    std::size_t words = r.slots.size();
-    while (words > 0 && r.slots[words - 1] == 0)
+    std::size_t words = r.grid.size();
+    while (words > 0 && r.grid[words - 1] == 0)
         --words;
     putU8(out, static_cast<std::uint8_t>(words));
     for (std::size_t i = 0; i < words; ++i) {
-        putI32(out, static_cast<std::int32_t>(r.slots[i] & 0xFFFFFFFFU));
-        putI32(out, static_cast<std::int32_t>(r.slots[i] >> 32));
+        putI32(out, static_cast<std::int32_t>(r.grid[i] & 0xFFFFFFFFU));
+        putI32(out, static_cast<std::int32_t>(r.grid[i] >> 32));
     }
     const auto list = [&out](const std::vector<std::uint16_t> &codes) {
         const std::size_t n = std::min<std::size_t>(codes.size(), MaxCodes);
@@ -364,10 +364,10 @@ std::optional<Rule> decodeRule(std::span<const std::uint8_t> b)
     r.lengths = decodeU32(&b[14]);
     std::size_t pos = RuleFixedSize;
     const std::size_t words = b[18];
-    if (words > r.slots.size() || b.size() < pos + words * 8)
+    if (words > r.grid.size() || b.size() < pos + words * 8)
         return std::nullopt;
     for (std::size_t i = 0; i < words; ++i, pos += 8)
-        r.slots[i] = decodeU32(&b[pos]) | std::uint64_t{decodeU32(&b[pos + 4])} << 32;
+        r.grid[i] = decodeU32(&b[pos]) | std::uint64_t{decodeU32(&b[pos + 4])} << 32;
     const auto list = [&](std::vector<std::uint16_t> &codes) {
         if (b.size() < pos + 2)
             return false;

@@ -458,13 +458,13 @@ void writeRules(TextWriter &out, const ScheduleData &d, const CodeTexts &t,
         std::string split;
         for (const std::uint8_t n : r.split)
             split += (split.empty() ? "" : " ") + std::to_string(n);
-        std::string slots;
-        if (std::any_of(r.slots.begin(), r.slots.end(), [](std::uint64_t w) { return w != 0; })) {
+        std::string grid;
+        if (std::any_of(r.grid.begin(), r.grid.end(), [](std::uint64_t w) { return w != 0; })) {
             char buffer[17];
-            for (const std::uint64_t word : r.slots) {
+            for (const std::uint64_t word : r.grid) {
                 std::snprintf(buffer, sizeof buffer, "%016llX",
                               static_cast<unsigned long long>(word));
-                slots += buffer;
+                grid += buffer;
             }
         }
         Fields f;
@@ -472,7 +472,7 @@ void writeRules(TextWriter &out, const ScheduleData &d, const CodeTexts &t,
           << (r.enabled ? "on" : "off") << ruleScopeName(r.scope) << int{r.category} << codes
           << int{r.firstWeek} << int{r.lastWeek} << int{r.a} << int{r.b} << int{r.fromBell}
           << int{r.toBell} << (r.freeDays ? 1 : 0) << (r.startsOnly ? 1 : 0)
-          << static_cast<long>(r.lengths) << split << slots << rooms;
+          << static_cast<long>(r.lengths) << split << grid << rooms;
         out.numbered(f.str());
     }
 }

@@ -1106,11 +1106,11 @@ void Importer::ruleLine(const std::vector<std::string> &f)
     if (!f[17].empty()) {
         if (f[17].size() != 64)
             return skip(SkipReason::OutOfRange);
-        for (std::size_t i = 0; i < r.slots.size(); ++i) {
+        for (std::size_t i = 0; i < r.grid.size(); ++i) {
             const auto word = parseHex64(std::string_view(f[17]).substr(i * 16, 16));
             if (!word)
                 return skip(SkipReason::OutOfRange);
-            r.slots[i] = *word;
+            r.grid[i] = *word;
         }
     }
     const auto codes = [&](const std::string &text, std::vector<std::uint16_t> &out) {

@@ -7,6 +7,7 @@
 #include "engine/collections.h"
 #include "engine/dump.h"
 #include "engine/rules.h"
+#include "files/intake.h"
 #include "files/textexchange.h"
 #include "support/fixture.h"
 #include "support/rulefixture.h"
@@ -214,6 +215,32 @@ TEST(RulesThroughCodeOperations, AddingAFileBringsItsRulesByCodeUnderEveryRule)
         EXPECT_EQ(linesOf(*d), c.expected);
     }
     std::filesystem::remove(path);
+}
+
+TEST(RulesThroughCodeOperations, EachIntakeKeepsTheRulesOfItsOwnCodesAndSharesTheOthers)
+{
+    auto pattern = ruleSchool();
+    FixtureBuilder f(*pattern);
+    f.calendar(4, 5, 8);
+    f.finish();
+    addEveryKindOfRule(*pattern);
+    IntakePlan plan;
+    plan.category = 1; // the groups go with each intake, teachers and rooms are shared
+    plan.startWeeks = {1, 3};
+    const auto merged = mergeIntakes(*pattern, plan);
+    ASSERT_TRUE(merged) << merged.error().detail;
+    const std::vector<std::string> lines = linesOf(*merged->merged);
+    const auto count = [&](const std::string &line) {
+        return std::count(lines.begin(), lines.end(), line);
+    };
+    EXPECT_EQ(count("min-per-day hard on code 7A~a a=2 free-days"), 1);
+    EXPECT_EQ(count("min-per-day hard on code 7A~b a=2 free-days"), 1);
+    EXPECT_EQ(count("spacing hard on code EN1~a a=1 b=1 lengths=1,2 split=2+1"), 1);
+    EXPECT_EQ(count("spacing hard on code EN1~b a=1 b=1 lengths=1,2 split=2+1"), 1);
+    EXPECT_EQ(count("max-gaps soft 60 on set 7A~b 7B~b a=1 b=3"), 1);
+    EXPECT_EQ(count("max-per-day hard on code BRC a=7"), 1);
+    EXPECT_EQ(count("room-choice hard on events-with ANN rooms=R2,R1"), 1);
+    EXPECT_EQ(merged->linesSkipped, 0);
 }
 
 } // namespace

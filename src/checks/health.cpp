@@ -87,7 +87,7 @@ Usage usage(const ScheduleData &d)
 
 HealthFinding finding(HealthStage stage, std::string text, int count, int helpTopic = 0)
 {
-    return {stage, std::move(text), count, helpTopic};
+    return {stage, std::move(text), count, helpTopic, {}};
 }
 
 std::optional<HealthFinding> conflictSources(const ScheduleData &d)
@@ -395,6 +395,21 @@ std::optional<HealthFinding> identicalFinding(const ScheduleData &d)
     return finding(HealthStage::IdenticalEvents, text, n.lists);
 }
 
+std::optional<HealthFinding> rulesFinding(ScheduleData &d)
+{
+    std::vector<RuleVerdict> verdicts = ruleVerdicts(d);
+    if (verdicts.empty())
+        return std::nullopt;
+    std::string text = format("%d of the rules' verdicts need attention:%s",
+                              static_cast<int>(verdicts.size()), LineBreak);
+    for (const RuleVerdict &v : verdicts)
+        text += v.text + LineBreak;
+    text += std::string(LineBreak) + GoOn;
+    HealthFinding f = finding(HealthStage::Rules, text, static_cast<int>(verdicts.size()));
+    f.verdicts = std::move(verdicts);
+    return f;
+}
+
 std::optional<HealthFinding> unusedFinding(const ScheduleData &d)
 {
     const UnusedCodes unused = findUnusedCodes(d);
@@ -487,6 +502,8 @@ std::string_view stageKey(HealthStage stage)
         return "minimum-requirement";
     case HealthStage::WeeklyOverloads:
         return "weekly-overloads";
+    case HealthStage::Rules:
+        return "rules";
     case HealthStage::MissingElements:
         return "missing-elements";
     case HealthStage::HintsAndTips:
@@ -628,6 +645,8 @@ std::optional<HealthFinding> stageFinding(ScheduleData &d, HealthStage stage)
         return minimumRequirement(d, capacityFigures(d));
     case HealthStage::WeeklyOverloads:
         return weeklyOverloads(d, capacityFigures(d));
+    case HealthStage::Rules:
+        return rulesFinding(d);
     case HealthStage::MissingElements:
         return missingElements(d);
     case HealthStage::HintsAndTips:
@@ -645,8 +664,8 @@ namespace {
 constexpr HealthStage Stages[] = {
     HealthStage::ConflictSources, HealthStage::Conflicts,          HealthStage::DataErrors,
     HealthStage::EventWeekExcess, HealthStage::MinimumRequirement, HealthStage::WeeklyOverloads,
-    HealthStage::MissingElements, HealthStage::HintsAndTips,       HealthStage::IdenticalEvents,
-    HealthStage::UnusedCodes,
+    HealthStage::Rules,           HealthStage::MissingElements,    HealthStage::HintsAndTips,
+    HealthStage::IdenticalEvents, HealthStage::UnusedCodes,
 };
 
 } // namespace

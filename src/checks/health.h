@@ -6,10 +6,11 @@
 // Stages, in order: conflicts left behind by earlier commands (the conflict-source counters),
 // conflicts and manual-room overlaps now, data errors (a code text several codes hold, a
 // resource booked under a period of one of its events), periods beyond the slots of a week, too
-// few resources in a category, overloaded resource-weeks, missing basic elements, hints and
-// tips, events with identical resources, and codes nobody uses. Only three change anything,
-// each behind its own question: the two conflict stages remove conflicts (and the counters, or
-// the manual-room overlaps) and the last removes the unused codes.
+// few resources in a category, overloaded resource-weeks, the rules that are broken or cannot be
+// kept (rulechecks.h; only a data set with rules can have any), missing basic elements, hints and
+// tips, events with identical resources, and codes nobody uses. Only three change anything, each
+// behind its own question: the two conflict stages remove conflicts (and the counters, or the
+// manual-room overlaps) and the last removes the unused codes.
 //
 // Every figure is computed from the data as they stand when the stage runs; loads always count
 // allocated periods, whatever the views show. The dialogue (HealthDialogue) is answered by the
@@ -17,6 +18,7 @@
 // findings.
 
 #include "checks/loads.h"
+#include "checks/rulechecks.h"
 #include "engine/scheduledata.h"
 
 #include <optional>
@@ -33,6 +35,7 @@ enum class HealthStage {
     EventWeekExcess,
     MinimumRequirement,
     WeeklyOverloads,
+    Rules,
     MissingElements,
     HintsAndTips,
     IdenticalEvents,
@@ -50,6 +53,7 @@ struct HealthFinding
     std::string text; // the message as the dialogue shows it ("\r\n" line breaks)
     int count = 0;    // what the stage counted: conflicts, periods, resources, items, codes
     int helpTopic = 0;
+    std::vector<RuleVerdict> verdicts; // the rules stage's, each naming its rules and codes
 };
 // The finding's text without the closing "Select [Yes] ..." line, with "\n" line breaks.
 std::string findingText(const HealthFinding &finding);

@@ -36,14 +36,34 @@ void printJson(const Json &result)
     std::cout << result.dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
 }
 
-Json findingsJson(const std::vector<HealthFinding> &found)
+Json findingsJson(const ScheduleData &d, const std::vector<HealthFinding> &found)
 {
     Json list = Json::array();
-    for (const HealthFinding &f : found)
-        list.push_back({{"stage", std::string(stageKey(f.stage))},
-                        {"text", shown(findingText(f))},
-                        {"count", f.count},
-                        {"repairable", repairable(f.stage)}});
+    for (const HealthFinding &f : found) {
+        Json item = {{"stage", std::string(stageKey(f.stage))},
+                     {"text", shown(findingText(f))},
+                     {"count", f.count},
+                     {"repairable", repairable(f.stage)}};
+        if (!f.verdicts.empty()) {
+            Json verdicts = Json::array();
+            for (const RuleVerdict &v : f.verdicts) {
+                Json rules = Json::array(), codes = Json::array();
+                for (const int i : v.rules)
+                    rules.push_back(i + 1);
+                for (const CodeId c : v.codes)
+                    codes.push_back(shownCode(d, c));
+                verdicts.push_back({{"kind", std::string(verdictKindName(v.kind))},
+                                    {"rules", rules},
+                                    {"codes", codes},
+                                    {"week", v.week},
+                                    {"need", v.need},
+                                    {"room", v.room},
+                                    {"text", shown(v.text)}});
+            }
+            item["verdicts"] = verdicts;
+        }
+        list.push_back(std::move(item));
+    }
     return list;
 }
 
@@ -71,7 +91,7 @@ int runHealth(const Arguments &args)
 
     const std::vector<HealthFinding> found = healthFindings(*d);
     Json result;
-    result["findings"] = findingsJson(found);
+    result["findings"] = findingsJson(*d, found);
     if (args.has("repair")) {
         const HealthRepairs r = repairAll(*d);
         if (!save(*d, args.out(), reason))
@@ -81,7 +101,7 @@ int runHealth(const Arguments &args)
                              {"manual_room_overlaps_removed", r.overlapsRemoved},
                              {"events_removed", r.eventsRemoved},
                              {"resources_removed", r.resourcesRemoved}};
-        result["remaining"] = findingsJson(healthFindings(*d));
+        result["remaining"] = findingsJson(*d, healthFindings(*d));
     }
     if (args.json()) {
         printJson(result);

@@ -6,6 +6,7 @@
 #include "cli/checkscli.h"
 #include "cli/clisupport.h"
 #include "cli/reportscli.h"
+#include "cli/rulescli.h"
 #include "cli/toolscli.h"
 #include "engine/calendar.h"
 #include "engine/conflicts.h"
@@ -41,6 +42,7 @@ constexpr const char *UsageText =
     "\n"
     "  info FILE [--json]                         counts, totals and calendar of a data file\n"
     "  dump FILE                                  the whole data set as canonical text\n"
+    "  rules FILE [--json]                        the rules with the codes each reaches\n"
     "  check FILE [--remove --out OUT | --remove --in-place] [--json]\n"
     "                                             find (and remove) conflicting placements;\n"
     "                                             --remove writes OUT, or with --in-place\n"
@@ -436,6 +438,7 @@ int main(int argc, char **argv)
     constexpr Command Commands[] = {
         {"info", "json", runInfo},
         {"dump", "", runDump},
+        {"rules", "json", runRules},
         {"check", "json remove out= in-place", runCheck},
         {"convert", "", runConvert},
         {"import", "json rule= out=", runImport},

@@ -5,6 +5,7 @@
 #include "engine/notes.h"
 #include "engine/recount.h"
 #include "engine/roles.h"
+#include "engine/rules.h"
 #include "engine/textutil.h"
 #include "engine/totals.h"
 
@@ -88,6 +89,8 @@ template <typename Map> void renumberStores(ScheduleData &d, Map newId)
         if (a.resource != 0)
             a.resource = static_cast<CodeId>(newId(a.resource));
     }
+
+    renumberRules(d.rules, newId);
 
     for (CodeId *c : {&d.currentCode, &d.currentEvent, &d.lockOthersResource}) {
         if (*c != 0)

@@ -1,5 +1,7 @@
 #include "engine/dump.h"
 
+#include "engine/rules.h"
+
 #include <algorithm>
 #include <numeric>
 #include <span>
@@ -402,6 +404,16 @@ void dumpNotes(Dump &out, const ScheduleData &d)
         out.line(escapedQuoted(m));
 }
 
+// Only a data set with rules has the section, so the dump of one without stays as it was.
+void dumpRules(Dump &out, const ScheduleData &d)
+{
+    if (d.rules.list.empty())
+        return;
+    out.section("rules");
+    for (const Rule &r : d.rules.list)
+        out.line("rule " + ruleLine(d, r, [&d](int c) { return ref(d, c); }));
+}
+
 void dumpTexts(Dump &out, const ScheduleData &d)
 {
     out.section("texts");
@@ -564,6 +576,7 @@ std::string dumpScheduleData(const ScheduleData &d)
     dumpManualRooms(out, d);
     dumpRoles(out, d);
     dumpNotes(out, d);
+    dumpRules(out, d);
     dumpTexts(out, d);
     dumpSession(out, d);
     dumpDerived(out, d);

@@ -8,8 +8,7 @@ namespace quivra {
 
 namespace {
 
-template <typename A>
-void zero(A &array)
+template <typename A> void zero(A &array)
 {
     std::fill(array.begin(), array.end(), typename A::value_type{});
 }
@@ -86,6 +85,7 @@ void clearScheduleData(ScheduleData &d)
     zero(d.assignments);
     d.assignmentCount = 0;
     d.rolesOn = true;
+    d.rules = RuleStore{};
 
     for (auto &t : d.reportTitles)
         t.clear();

@@ -9,7 +9,7 @@
 // Invariants the stores keep (the recount restores the derived ones):
 // - Codes occupy records 1..codeCount without gaps; record 0 is scratch and never holds a code.
 //   A CodeId is a position, so inserting, deleting, swapping or sorting codes renumbers every
-//   store that names codes (lectures, collections, manual rooms, role assignments).
+//   store that names codes (lectures, collections, manual rooms, role assignments, rules).
 // - The lecture store holds entries 1..lectureCount in four parallel arrays, sorted by
 //   (code part, start, end, word, kind) after each recount; a code's entries are contiguous and
 //   its firstLecture points at the first of them.
@@ -27,6 +27,7 @@
 
 #include "engine/limits.h"
 #include "engine/pstring.h"
+#include "engine/rulemodel.h"
 
 #include <algorithm>
 #include <array>
@@ -251,6 +252,9 @@ struct ScheduleData
     std::array<RoleAssignment, MaxAssignments + 1> assignments{}; // [1..assignmentCount]
     int assignmentCount = 0;
     bool rolesOn = true;
+
+    // The rules the school states (rules.h); renumbered with the codes like the stores above.
+    RuleStore rules;
 
     // Texts kept with the file.
     std::array<std::string, ReportTitleCount + 1> reportTitles; // [1..6]

@@ -5,6 +5,7 @@
 #include "engine/lectures.h"
 #include "engine/notes.h"
 #include "engine/roles.h"
+#include "engine/rules.h"
 #include "engine/scheduling.h"
 #include "engine/textutil.h"
 #include "engine/totals.h"
@@ -19,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <optional>
 #include <string_view>
 #include <unordered_set>
 #include <utility>
@@ -66,6 +68,7 @@ enum Tag : std::uint16_t {
     TagManualRoomSettings = 162,
     TagComment = 171,
     TagMemo = 181,
+    TagRule = 191,       // one block per rule (rules.h); readers that predate it skip it
     TagNameBase = 16384, // 16384 + n: the name of code n
 };
 
@@ -286,6 +289,106 @@ void accumulateEditingTime(FileHeaderState &h)
         std::min<std::int64_t>(total / TicksPerDay, std::numeric_limits<std::int32_t>::max());
     h.editingDays = static_cast<std::int32_t>(days);
     h.editingTicks = static_cast<std::int32_t>(total % TicksPerDay);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Rule blocks (tag 191), one per rule:
+//   0 u8 layout (1), 1 u8 kind, 2 u8 flags (1 hard, 2 disabled, 4 free days, 8 starts only),
+//   3 u8 weight, 4 u8 scope, 5 u8 category, 6 u8 first week, 7 u8 last week, 8 i16 a,
+//   10 i16 b, 12 u8 first bell, 13 u8 last bell, 14 u32 lengths, 18 u8 n and n u64 words of
+//   the slot grid, then u16 count and the codes, u16 count and the rooms, u8 count and the
+//   split's block lengths.
+
+constexpr std::uint8_t RuleLayout = 1;
+constexpr std::size_t RuleFixedSize = 19;
+
+std::vector<std::uint8_t> encodeRule(const Rule &r)
+{
+    std::vector<std::uint8_t> out;
+    putU8(out, RuleLayout);
+    putU8(out, static_cast<std::uint8_t>(r.kind));
+    putU8(out, static_cast<std::uint8_t>((r.hard ? 1 : 0) | (r.enabled ? 0 : 2) |
+                                         (r.freeDays ? 4 : 0) | (r.startsOnly ? 8 : 0)));
+    putU8(out, r.weight);
+    putU8(out, static_cast<std::uint8_t>(r.scope));
+    putU8(out, r.category);
+    putU8(out, r.firstWeek);
+    putU8(out, r.lastWeek);
+    putU16(out, static_cast<std::uint16_t>(r.a));
+    putU16(out, static_cast<std::uint16_t>(r.b));
+    putU8(out, r.fromBell);
+    putU8(out, r.toBell);
+    putI32(out, static_cast<std::int32_t>(r.lengths));
+    std::size_t words = r.grid.size();
+    while (words > 0 && r.grid[words - 1] == 0)
+        --words;
+    putU8(out, static_cast<std::uint8_t>(words));
+    for (std::size_t i = 0; i < words; ++i) {
+        putI32(out, static_cast<std::int32_t>(r.grid[i] & 0xFFFFFFFFU));
+        putI32(out, static_cast<std::int32_t>(r.grid[i] >> 32));
+    }
+    const auto list = [&out](const std::vector<std::uint16_t> &codes) {
+        const std::size_t n = std::min<std::size_t>(codes.size(), MaxCodes);
+        putU16(out, static_cast<std::uint16_t>(n));
+        for (std::size_t i = 0; i < n; ++i)
+            putU16(out, codes[i]);
+    };
+    list(r.codes);
+    list(r.rooms);
+    const std::size_t n = std::min<std::size_t>(r.split.size(), 255);
+    putU8(out, static_cast<std::uint8_t>(n));
+    out.insert(out.end(), r.split.begin(), r.split.begin() + static_cast<std::ptrdiff_t>(n));
+    return out;
+}
+
+// The rule of a block, or nothing for a block of a later layout, an unknown kind or scope, or
+// one cut short.
+std::optional<Rule> decodeRule(std::span<const std::uint8_t> b)
+{
+    if (b.size() < RuleFixedSize || b[0] != RuleLayout || !knownRuleKind(b[1]) ||
+        !knownRuleScope(b[4]))
+        return std::nullopt;
+    Rule r;
+    r.kind = static_cast<RuleKind>(b[1]);
+    r.hard = (b[2] & 1) != 0;
+    r.enabled = (b[2] & 2) == 0;
+    r.freeDays = (b[2] & 4) != 0;
+    r.startsOnly = (b[2] & 8) != 0;
+    r.weight = b[3];
+    r.scope = static_cast<RuleScope>(b[4]);
+    r.category = b[5];
+    r.firstWeek = b[6];
+    r.lastWeek = b[7];
+    r.a = static_cast<std::int16_t>(decodeU16(&b[8]));
+    r.b = static_cast<std::int16_t>(decodeU16(&b[10]));
+    r.fromBell = b[12];
+    r.toBell = b[13];
+    r.lengths = decodeU32(&b[14]);
+    std::size_t pos = RuleFixedSize;
+    const std::size_t words = b[18];
+    if (words > r.grid.size() || b.size() < pos + words * 8)
+        return std::nullopt;
+    for (std::size_t i = 0; i < words; ++i, pos += 8)
+        r.grid[i] = decodeU32(&b[pos]) | std::uint64_t{decodeU32(&b[pos + 4])} << 32;
+    const auto list = [&](std::vector<std::uint16_t> &codes) {
+        if (b.size() < pos + 2)
+            return false;
+        const std::size_t n = decodeU16(&b[pos]);
+        pos += 2;
+        if (n > MaxCodes || b.size() < pos + 2 * n)
+            return false;
+        for (std::size_t i = 0; i < n; ++i, pos += 2)
+            codes.push_back(decodeU16(&b[pos]));
+        return true;
+    };
+    if (!list(r.codes) || !list(r.rooms) || b.size() < pos + 1)
+        return std::nullopt;
+    const std::size_t n = b[pos++];
+    if (b.size() < pos + n)
+        return std::nullopt;
+    r.split.assign(b.begin() + static_cast<std::ptrdiff_t>(pos),
+                   b.begin() + static_cast<std::ptrdiff_t>(pos + n));
+    return r;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -662,6 +765,11 @@ std::vector<std::uint8_t> encodeBlocks(const ScheduleData &d, const FileHeaderSt
         w.shortText(TagComment, comment);
     for (const std::string &memo : d.memos)
         w.shortText(TagMemo, memo);
+    for (const Rule &rule : d.rules.list) {
+        const std::vector<std::uint8_t> bytes = encodeRule(rule);
+        w.header(TagRule, bytes.size());
+        w.bytes(bytes.data(), bytes.size());
+    }
     w.header(TagEnd, 0);
     return out;
 }
@@ -932,6 +1040,7 @@ bool isKnownTag(int tag)
     case TagManualRoomSettings:
     case TagComment:
     case TagMemo:
+    case TagRule:
         return true;
     default:
         return false;
@@ -1251,6 +1360,12 @@ Result<bool> Reader::readBlock(int tag, std::size_t length, int records)
     case TagMemo:
         stop = readNote(tag, length);
         break;
+    case TagRule:
+        if (auto rule = decodeRule({here(), length}); rule && d.rules.list.size() < MaxRules)
+            d.rules.list.push_back(std::move(*rule));
+        else
+            ++m_report.blocksSkipped;
+        break;
     default:
         if (tag > TagFirstReportTitle - 1 && tag < TagFirstReportTitle + ReportTitleCount)
             d.reportTitles[tag - TagFirstReportTitle + 1] = shortText(length, ReportTitleLength);
@@ -1339,6 +1454,10 @@ void Reader::finish()
     o.startWeek = static_cast<std::uint8_t>(std::min<int>(o.startWeek, k.weekLimit));
     o.startDay = static_cast<std::uint8_t>(std::min<int>(o.startDay, k.dayLimit));
     o.startBell = static_cast<std::uint8_t>(std::min<int>(o.startBell, k.bellLimit));
+
+    // A rule keeps only the codes the table holds; one left without the codes it needs goes.
+    m_report.blocksSkipped +=
+        renumberRules(d.rules, [&d](int c) { return validCode(d, c) ? c : 0; });
 
     prepareDataSet(d);
     setSlotCoding(d, k.weekBits, k.dayBits, k.bellBits, k.weekLimit, k.dayLimit, k.bellLimit);

@@ -6,6 +6,7 @@
 #include "engine/codetable.h"
 #include "engine/lectures.h"
 #include "engine/roles.h"
+#include "engine/rules.h"
 #include "engine/textutil.h"
 #include "files/datafile.h"
 
@@ -426,6 +427,56 @@ void writeNotes(TextWriter &out, const ScheduleData &d, const CodeTexts &t,
     }
 }
 
+// One line per rule: kind; hard or soft; weight; on or off; scope; category; codes; first and
+// last week; a; b; first and last bell; free days; starts only; lengths; split; slot grid (64
+// hex digits, day 1 bell 0 first, or empty); rooms. Lists are separated by blanks, which no
+// written code holds. Only a data set with rules has the section, and a rule that names an
+// event left out of the file is left out with it.
+void writeRules(TextWriter &out, const ScheduleData &d, const CodeTexts &t,
+                const std::vector<bool> &written)
+{
+    if (d.rules.list.empty())
+        return;
+    out.section("[Rules]");
+    const auto list = [&](const std::vector<std::uint16_t> &codes, bool &ok) {
+        std::string text;
+        for (const std::uint16_t c : codes) {
+            if (!validCode(d, c) || !written[c]) {
+                ok = false;
+                return text;
+            }
+            text += (text.empty() ? "" : " ") + t.codes[c];
+        }
+        return text;
+    };
+    for (const Rule &r : d.rules.list) {
+        bool ok = true;
+        const std::string codes = list(r.codes, ok);
+        const std::string rooms = list(r.rooms, ok);
+        if (!ok)
+            continue;
+        std::string split;
+        for (const std::uint8_t n : r.split)
+            split += (split.empty() ? "" : " ") + std::to_string(n);
+        std::string grid;
+        if (std::any_of(r.grid.begin(), r.grid.end(), [](std::uint64_t w) { return w != 0; })) {
+            char buffer[17];
+            for (const std::uint64_t word : r.grid) {
+                std::snprintf(buffer, sizeof buffer, "%016llX",
+                              static_cast<unsigned long long>(word));
+                grid += buffer;
+            }
+        }
+        Fields f;
+        f << ruleKindName(r.kind) << (r.hard ? "hard" : "soft") << int{r.weight}
+          << (r.enabled ? "on" : "off") << ruleScopeName(r.scope) << int{r.category} << codes
+          << int{r.firstWeek} << int{r.lastWeek} << int{r.a} << int{r.b} << int{r.fromBell}
+          << int{r.toBell} << (r.freeDays ? 1 : 0) << (r.startsOnly ? 1 : 0)
+          << static_cast<long>(r.lengths) << split << grid << rooms;
+        out.numbered(f.str());
+    }
+}
+
 } // namespace
 
 std::string exportText(const ScheduleData &d, const ExportOptions &options, ExportReport *report)
@@ -475,6 +526,7 @@ std::string exportText(const ScheduleData &d, const ExportOptions &options, Expo
     if (weeksDated(d))
         writeCourseDates(out, d, texts, written);
     writeNotes(out, d, texts, written);
+    writeRules(out, d, texts, written);
     return out.finish();
 }
 

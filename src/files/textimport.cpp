@@ -8,6 +8,7 @@
 #include "engine/lectures.h"
 #include "engine/notes.h"
 #include "engine/roles.h"
+#include "engine/rules.h"
 #include "engine/scheduling.h"
 #include "engine/textutil.h"
 #include "files/datafile.h"
@@ -16,9 +17,11 @@
 #include "files/textlines.h"
 
 #include <algorithm>
+#include <charconv>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -48,6 +51,7 @@ enum class Section {
     Tablecomments,
     Remove,
     Roles,
+    Rules,
     Holidays,
 };
 
@@ -71,12 +75,49 @@ Section sectionOf(std::string_view name)
         {"[Tablecomments]", Section::Tablecomments},
         {"[Remove]", Section::Remove},
         {"[Roles]", Section::Roles},
+        {"[Rules]", Section::Rules},
     };
     for (const auto &[text, section] : Names) {
         if (text == name)
             return section;
     }
     return Section::Other;
+}
+
+// A decimal number of 32 bits.
+std::optional<std::uint32_t> parseUnsigned(std::string_view text)
+{
+    std::uint32_t v = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc{} || end != text.data() + text.size())
+        return std::nullopt;
+    return v;
+}
+
+// Sixteen hex digits.
+std::optional<std::uint64_t> parseHex64(std::string_view text)
+{
+    std::uint64_t v = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v, 16);
+    if (text.size() != 16 || ec != std::errc{} || end != text.data() + text.size())
+        return std::nullopt;
+    return v;
+}
+
+// The items of a blank-separated list.
+std::vector<std::string_view> blankSeparated(std::string_view text)
+{
+    std::vector<std::string_view> items;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const std::size_t start = text.find_first_not_of(' ', pos);
+        if (start == std::string_view::npos)
+            break;
+        const std::size_t end = std::min(text.find(' ', start), text.size());
+        items.push_back(text.substr(start, end - start));
+        pos = end;
+    }
+    return items;
 }
 
 std::uint16_t categoryBit(int k)
@@ -126,6 +167,7 @@ private:
     void manualRoomLine(const std::vector<std::string> &f);
     void removeLine(const std::vector<std::string> &f);
     void roleLine(const std::vector<std::string> &f);
+    void ruleLine(const std::vector<std::string> &f);
 
     bool readBlock(const std::vector<std::string> &f, std::size_t from, Block &b);
     struct Pending;
@@ -419,6 +461,9 @@ void Importer::numberedLine(int n, std::string_view value)
         break;
     case Section::Roles:
         roleLine(f);
+        break;
+    case Section::Rules:
+        ruleLine(f);
         break;
     default:
         break;
@@ -1003,6 +1048,87 @@ void Importer::roleLine(const std::vector<std::string> &f)
         return skip(positionInList(r, collectionOf(d, e)) > 0 ? SkipReason::StoreFull
                                                               : SkipReason::WrongKind);
     d.modified = true;
+}
+
+// A line of [Rules] (see the writer): codes by their text. A rule whose codes are not all in the
+// data set, or that cannot stand in it (ruleProblem), is skipped; one the data set already holds
+// is not added again, so adding a file twice states each rule once.
+void Importer::ruleLine(const std::vector<std::string> &f)
+{
+    ScheduleData &d = m_d;
+    if (f.size() < 19)
+        return skip(SkipReason::MissingField);
+    const auto kind = ruleKindFromName(f[0]);
+    const auto scope = ruleScopeFromName(f[4]);
+    const int weight = toInt(f[2], -1);
+    const auto byte = [](const std::string &text) {
+        const int v = toInt(text, -1);
+        return v >= 0 && v <= 255 ? v : -1;
+    };
+    const auto limit = [](const std::string &text) {
+        const int v = toInt(text, -2);
+        return v >= RuleNoLimit && v <= 255 ? v : -2;
+    };
+    if (!kind || !scope || (f[1] != "hard" && f[1] != "soft") || (f[3] != "on" && f[3] != "off") ||
+        weight < 0 || weight > 255)
+        return skip(SkipReason::OutOfRange);
+    Rule r;
+    r.kind = *kind;
+    r.scope = *scope;
+    r.hard = f[1] == "hard";
+    r.enabled = f[3] == "on";
+    r.weight = static_cast<std::uint8_t>(weight);
+    const int numbers[] = {byte(f[5]),  byte(f[7]),  byte(f[8]),  limit(f[9]), limit(f[10]),
+                           byte(f[11]), byte(f[12]), byte(f[13]), byte(f[14])};
+    if (std::any_of(std::begin(numbers), std::end(numbers), [](int v) { return v < -1; }) ||
+        numbers[0] < 0 || numbers[1] < 0 || numbers[2] < 0 || numbers[5] < 0 || numbers[6] < 0 ||
+        numbers[7] < 0 || numbers[8] < 0)
+        return skip(SkipReason::OutOfRange);
+    r.category = static_cast<std::uint8_t>(numbers[0]);
+    r.firstWeek = static_cast<std::uint8_t>(numbers[1]);
+    r.lastWeek = static_cast<std::uint8_t>(numbers[2]);
+    r.a = static_cast<std::int16_t>(numbers[3]);
+    r.b = static_cast<std::int16_t>(numbers[4]);
+    r.fromBell = static_cast<std::uint8_t>(numbers[5]);
+    r.toBell = static_cast<std::uint8_t>(numbers[6]);
+    r.freeDays = numbers[7] != 0;
+    r.startsOnly = numbers[8] != 0;
+    const auto lengths = parseUnsigned(f[15]);
+    if (!lengths)
+        return skip(SkipReason::OutOfRange);
+    r.lengths = *lengths;
+    for (const std::string_view n : blankSeparated(f[16])) {
+        const int v = toInt(n, -1);
+        if (v < 1 || v > 255)
+            return skip(SkipReason::OutOfRange);
+        r.split.push_back(static_cast<std::uint8_t>(v));
+    }
+    if (!f[17].empty()) {
+        if (f[17].size() != 64)
+            return skip(SkipReason::OutOfRange);
+        for (std::size_t i = 0; i < r.grid.size(); ++i) {
+            const auto word = parseHex64(std::string_view(f[17]).substr(i * 16, 16));
+            if (!word)
+                return skip(SkipReason::OutOfRange);
+            r.grid[i] = *word;
+        }
+    }
+    const auto codes = [&](const std::string &text, std::vector<std::uint16_t> &out) {
+        for (const std::string_view code : blankSeparated(text)) {
+            const CodeId c = lookup(code);
+            if (c == 0)
+                return false;
+            out.push_back(c);
+        }
+        return true;
+    };
+    if (!codes(f[6], r.codes) || !codes(f[18], r.rooms))
+        return skip(SkipReason::UnknownCode);
+    if (std::find(d.rules.list.begin(), d.rules.list.end(), r) != d.rules.list.end())
+        return;
+    if (const auto added = addRule(d, r); !added)
+        return skip(added.error().code == Error::Code::Full ? SkipReason::StoreFull
+                                                            : SkipReason::WrongKind);
 }
 
 void Importer::applyHolidays()

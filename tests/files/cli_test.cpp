@@ -4,10 +4,12 @@
 #include "files/textexchange.h"
 #include "support/clirunner.h"
 #include "support/fixture.h"
+#include "support/rulefixture.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -413,6 +415,62 @@ TEST_F(CliTest, ConvertWritesAFileThatReadsBack)
     const Outcome info = run("info " + path("copy.QVF") + " --json");
     ASSERT_EQ(info.exitCode, 0);
     EXPECT_EQ(nlohmann::json::parse(info.out)["codes"], 5);
+}
+
+} // namespace
+} // namespace quivra
+
+namespace quivra {
+namespace {
+
+TEST_F(CliTest, RulesListsEachRuleWithTheCodesItReaches)
+{
+    auto d = ruleSchool();
+    addEveryKindOfRule(*d);
+    prepareForSaving(*d);
+    write("rules.qvf", encodeDataFile(*d));
+
+    const Outcome none = run("rules " + path("school.qvf"));
+    ASSERT_EQ(none.exitCode, 0);
+    EXPECT_EQ(none.out, "no rules\n");
+
+    const Outcome text = run("rules " + path("rules.qvf"));
+    ASSERT_EQ(text.exitCode, 0);
+    EXPECT_NE(text.out.find("1. max-per-day hard on category resources:2 a=6: at most 6 periods a "
+                            "day\n   reaches: ANN\n2. max-per-day hard on code BRC a=7: at most 7 "
+                            "periods a day\n   reaches: BRC\n"),
+              std::string::npos)
+        << text.out;
+
+    const Outcome json = run("rules " + path("rules.qvf") + " --json");
+    ASSERT_EQ(json.exitCode, 0);
+    const auto result = nlohmann::ordered_json::parse(json.out);
+    ASSERT_EQ(result["rules"].size(), everyKindOfRule(*d).size());
+    const auto &choice = result["rules"][16];
+    EXPECT_EQ(choice["kind"], "room-choice");
+    EXPECT_EQ(choice["scope"], "events-with");
+    EXPECT_EQ(choice["rooms"], nlohmann::ordered_json::array({"R2", "R1"}));
+    EXPECT_EQ(choice["reaches"], nlohmann::ordered_json::array({"EN2", "PE1"}));
+    EXPECT_EQ(result["rules"][13]["reaches"], nlohmann::ordered_json::array({"EN1", "PE1"}));
+
+    // The health check names what is broken, with its rules and codes.
+    const auto health =
+        nlohmann::ordered_json::parse(run("health " + path("rules.qvf") + " --json").out);
+    const auto &findings = health["findings"];
+    const auto stage = std::find_if(findings.begin(), findings.end(),
+                                    [](const auto &f) { return f["stage"] == "rules"; });
+    ASSERT_NE(stage, findings.end());
+    const auto &verdict = (*stage)["verdicts"][0];
+    EXPECT_EQ(verdict["kind"], "broken");
+    EXPECT_EQ(verdict["rules"], nlohmann::ordered_json::array({3}));
+    EXPECT_EQ(verdict["codes"], nlohmann::ordered_json::array({"7A"}));
+    EXPECT_EQ(verdict["week"], 1);
+
+    // The dump holds them, and only when there are any.
+    EXPECT_NE(run("dump " + path("rules.qvf")).out.find("\n[rules]\nrule max-per-day"),
+              std::string::npos);
+    EXPECT_EQ(run("dump " + path("school.qvf")).out.find("[rules]"), std::string::npos);
+    EXPECT_EQ(run("rules").exitCode, 1);
 }
 
 } // namespace

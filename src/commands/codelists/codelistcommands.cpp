@@ -7,6 +7,7 @@
 #include "engine/collections.h"
 #include "engine/lecturestore.h"
 #include "engine/recount.h"
+#include "engine/rules.h"
 #include "engine/textutil.h"
 #include "engine/totals.h"
 #include "engine/weekstore.h"
@@ -182,8 +183,15 @@ bool deleteListCode(ScheduleData &d, Prompter &p, CodeId c)
 {
     if (!validCode(d, c))
         return false;
+    // The rules stated on the code alone go with it; the question says so.
+    const int rules = rulesGoingWith(d, c);
+    const std::string withRules =
+        rules == 0
+            ? ""
+            : " and the " + (rules == 1 ? std::string("rule") : std::to_string(rules) + " rules") +
+                  " stated on it alone";
     if (!p.sureDlg(std::string("to remove ") + noun(kindOf(d, c)) + " " +
-                   inQuotes(codeSpaceName(d, c)) + " "))
+                   inQuotes(codeSpaceName(d, c)) + withRules + " "))
         return false;
     if (d.currentCode == c)
         d.currentCode = 0;

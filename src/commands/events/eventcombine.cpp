@@ -8,6 +8,7 @@
 #include "engine/conflicts.h"
 #include "engine/lecturestore.h"
 #include "engine/recount.h"
+#include "engine/rules.h"
 #include "engine/textutil.h"
 #include "engine/totals.h"
 #include "engine/weekstore.h"
@@ -138,7 +139,8 @@ bool combineIdenticalPair(ScheduleData &d, CodeId kept, CodeId other, const std:
     setCodeName(d, kept, name);
     const std::string keptCode = codeText(d, kept);
     // The other event goes first: its references are removed by its code text, which the kept
-    // event may take next.
+    // event may take next. Its rules stay with the combined event.
+    carryRules(d, other, kept);
     deleteCode(d, other);
     if (code != keptCode)
         renameCode(d, keptCode, code);
@@ -211,6 +213,7 @@ bool combineDisjointPair(ScheduleData &d, CodeId kept, CodeId other)
     if (setCollection(d, kept, m) == 0)
         return false;
     setCodeName(d, kept, codeText(d, kept) + "+" + codeText(d, other));
+    carryRules(d, other, kept);
     deleteCode(d, other);
     return true;
 }

@@ -1,0 +1,41 @@
+#pragma once
+
+// What the health check says about the rules (rules.h): the hard rules broken by the timetables
+// now, and the verdicts it can give before any scheduling by counting:
+// - per timetabled resource and week, the periods of its events against the slots its table
+//   bookings and its rules leave (most periods a day on each working day, most days, most in a
+//   row, most periods a day in a bell interval and most such days);
+// - per event and week, its periods against its allowed slots, and its blocks against the days
+//   its spacing leaves (blocks of the split, or of the longest length allowed), and a split that
+//   does not add up to its periods;
+// - contradictions: a rule that cannot stand in the data set as it is now (ruleProblem), and
+//   rules on one code whose fewest is above their most (periods a day, days a week).
+// Each verdict names the rules (their numbers, from 1, as `quivra-cli rules` lists them) and the
+// codes.
+
+#include "engine/scheduledata.h"
+
+#include <string>
+#include <vector>
+
+namespace quivra {
+
+struct RuleVerdict
+{
+    enum class Kind { Broken, TooFewSlots, Contradiction };
+    Kind kind = Kind::Broken;
+    std::vector<int> rules; // indexes into d.rules.list
+    std::vector<CodeId> codes;
+    int week = 0; // 0: every week
+    int need = 0; // Broken: by how much; TooFewSlots: periods or blocks to place
+    int room = 0; // TooFewSlots: what the rules leave
+    std::string text;
+};
+
+std::string_view verdictKindName(RuleVerdict::Kind kind);
+
+// Every verdict, contradictions first, then by week. Reads the data set as it stands (the week
+// matrices it builds recount it); changes nothing the data say.
+std::vector<RuleVerdict> ruleVerdicts(ScheduleData &d);
+
+} // namespace quivra

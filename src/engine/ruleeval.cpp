@@ -1,0 +1,700 @@
+#include "engine/ruleeval.h"
+
+#include "engine/codetable.h"
+#include "engine/collections.h"
+#include "engine/rules.h"
+#include "engine/seats.h"
+
+#include <algorithm>
+#include <bit>
+
+namespace quivra {
+
+struct RuleEvaluator::RowRule
+{
+    RuleKind kind;
+    int rule;
+    int a, b;
+    std::uint32_t interval; // IntervalLoad: the bells of the interval
+    bool freeDays;
+    bool hard;
+    int weight;
+};
+
+struct RuleEvaluator::EventRule
+{
+    RuleKind kind;
+    int rule;
+    int a, b;
+    std::uint32_t lengths;
+    std::vector<int> split; // sorted
+    DayMasks allowed;
+    bool startsOnly;
+    bool hard;
+    int weight;
+};
+
+struct RuleEvaluator::Relation
+{
+    RuleKind kind;
+    int rule;
+    std::vector<CodeId> events;
+    bool hard;
+    int weight;
+};
+
+struct RuleEvaluator::EndsDay
+{
+    CodeId event;
+    int rule;
+    bool hard;
+    int weight;
+};
+
+struct RuleEvaluator::Edit
+{
+    CodeId event;
+    int day;
+    std::uint32_t bits;
+    bool add;
+};
+
+struct RuleEvaluator::Sink
+{
+    std::vector<RuleViolation> *out;
+    int week;
+    void add(int rule, CodeId code, int day, int amount, bool hard) const
+    {
+        out->push_back({rule, code, week, day, amount, hard});
+    }
+};
+
+namespace {
+
+void charge(RuleCost &cost, bool hard, int weight, int amount)
+{
+    if (hard)
+        cost.hard += amount;
+    else
+        cost.soft += static_cast<std::int64_t>(weight) * amount;
+}
+
+int bitsOf(std::uint32_t mask)
+{
+    return std::popcount(mask);
+}
+
+std::uint32_t startsOf(std::uint32_t mask)
+{
+    return mask & ~(mask << 1);
+}
+
+int gapsOf(std::uint32_t mask)
+{
+    if (mask == 0)
+        return 0;
+    const int span = 32 - std::countl_zero(mask) - std::countr_zero(mask);
+    return span - std::popcount(mask);
+}
+
+int longestRun(std::uint32_t mask)
+{
+    int n = 0;
+    while (mask != 0) {
+        mask &= mask << 1;
+        ++n;
+    }
+    return n;
+}
+
+std::uint32_t blockBits(int bell, int length)
+{
+    if (bell < 1 || length < 1 || bell + length - 1 > MaxBells)
+        return 0;
+    return ((length >= 32 ? ~0U : (1U << length) - 1U)) << (bell - 1);
+}
+
+const DayMasks NoCells{};
+
+bool inWeek(const Rule &r, int week)
+{
+    return r.enabled && (r.firstWeek == 0 || (week >= r.firstWeek && week <= r.lastWeek));
+}
+
+bool onRowLevel(RuleKind k)
+{
+    return ruleOnResources(k) && k != RuleKind::HomeRoom;
+}
+
+// The rooms of an event's collection.
+std::vector<CodeId> roomsOf(const ScheduleData &d, CodeId e)
+{
+    std::vector<CodeId> rooms;
+    for (const CodeId r : memberCodes(collectionOf(d, e))) {
+        if (categoryOf(d, r) == d.roomsCategory)
+            rooms.push_back(r);
+    }
+    return rooms;
+}
+
+} // namespace
+
+RuleEvaluator::RuleEvaluator(const ScheduleData &d, const WeekMatrix &m)
+    : m_d(d), m_week(m.week()), m_days(std::clamp(m.usedDays(), 1, MaxDays)),
+      m_bells(std::clamp(m.usedBells(), 1, MaxBells))
+{
+    const auto &list = d.rules.list;
+    const auto size = static_cast<std::size_t>(std::clamp(d.codeCount, 0, MaxCodes)) + 1;
+    m_rowRules.resize(static_cast<std::size_t>(m.rowCount()) + 1);
+    m_endsDayOf.resize(m_rowRules.size());
+    m_eventRules.resize(size);
+    m_relationsOf.resize(size);
+    if (list.empty())
+        return;
+    const auto byCode = effectiveRules(d);
+
+    for (int row = 1; row <= m.rowCount(); ++row) {
+        const CodeId c = m.resourceOfRow(row);
+        if (c >= byCode.size())
+            continue;
+        for (const int i : byCode[c]) {
+            const Rule &r = list[static_cast<std::size_t>(i)];
+            if (!onRowLevel(r.kind) || !inWeek(r, m_week))
+                continue;
+            std::uint32_t interval = 0;
+            for (int b = r.fromBell; b >= 1 && b <= r.toBell && b <= MaxBells; ++b)
+                interval |= 1U << (b - 1);
+            m_rowRules[static_cast<std::size_t>(row)].push_back(
+                {r.kind, i, r.a, r.b, interval, r.freeDays, r.hard, r.weight});
+        }
+    }
+
+    std::vector<std::uint16_t> scratch;
+    for (std::size_t c = 1; c < size; ++c) {
+        if (!d.codes[c].isEvent())
+            continue;
+        for (const int i : byCode[c]) {
+            const Rule &r = list[static_cast<std::size_t>(i)];
+            if ((r.kind != RuleKind::Slots && r.kind != RuleKind::Spacing) || !inWeek(r, m_week))
+                continue;
+            EventRule er{r.kind, i, r.a, r.b, r.lengths, {}, {}, r.startsOnly, r.hard, r.weight};
+            er.split.assign(r.split.begin(), r.split.end());
+            std::sort(er.split.begin(), er.split.end());
+            for (int day = 1; day <= MaxDays; ++day) {
+                for (int bell = 1; bell <= MaxBells; ++bell) {
+                    if (r.hasSlot(day, bell))
+                        er.allowed[static_cast<std::size_t>(day)] |= 1U << (bell - 1);
+                }
+            }
+            m_eventRules[c].push_back(std::move(er));
+        }
+    }
+
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const Rule &r = list[i];
+        if (!isRelation(r.kind) || !inWeek(r, m_week))
+            continue;
+        const std::vector<CodeId> events = codesReached(d, r);
+        if (r.kind == RuleKind::EndsDay) {
+            for (const CodeId e : events) {
+                for (const std::uint16_t row : m.rowsOf(d, e, scratch)) {
+                    if (m.categoryOfRow(row) == 1)
+                        m_endsDayOf[row].push_back({e, static_cast<int>(i), r.hard, r.weight});
+                }
+            }
+            continue;
+        }
+        if (events.size() < 2)
+            continue;
+        const int index = static_cast<int>(m_relations.size());
+        m_relations.push_back({r.kind, static_cast<int>(i), events, r.hard, r.weight});
+        for (const CodeId e : events) {
+            auto &of = m_relationsOf[e];
+            if (of.empty() || of.back() != index)
+                of.push_back(index);
+        }
+    }
+
+    // The room rules hold for every week; they are measured once.
+    for (std::size_t c = 1; c < size; ++c) {
+        for (const int i : byCode[c]) {
+            const Rule &r = list[static_cast<std::size_t>(i)];
+            if (!r.enabled)
+                continue;
+            const auto note = [&](CodeId code, int amount) {
+                if (amount <= 0)
+                    return;
+                m_static.push_back({i, code, 0, 0, amount, r.hard});
+                charge(m_staticCost, r.hard, r.weight, amount);
+            };
+            const auto e = static_cast<CodeId>(c);
+            if (r.kind == RuleKind::RoomChoice) {
+                const std::vector<CodeId> rooms = roomsOf(d, e);
+                std::size_t best = r.rooms.size();
+                for (const CodeId room : rooms) {
+                    const auto at = std::find(r.rooms.begin(), r.rooms.end(), room);
+                    best = std::min(best, static_cast<std::size_t>(at - r.rooms.begin()));
+                }
+                if (r.hard)
+                    note(e, best == r.rooms.size() ? 1 : 0);
+                else
+                    note(e, static_cast<int>(best));
+            } else if (r.kind == RuleKind::HomeRoom && !r.rooms.empty()) {
+                int cursor = std::clamp(d.collectionEntryCount, 0, MaxCollectionEntries) + 1;
+                int away = 0;
+                while (const CodeId ev = eventsOfResource(d, e, cursor)) {
+                    const std::vector<CodeId> rooms = roomsOf(d, ev);
+                    if (!rooms.empty() &&
+                        std::find(rooms.begin(), rooms.end(), r.rooms[0]) == rooms.end())
+                        ++away;
+                }
+                note(e, away);
+            } else if (r.kind == RuleKind::RoomCapacity) {
+                if (!roomsOf(d, e).empty())
+                    note(e, seats(d, e, 1) - seats(d, e, d.roomsCategory));
+            }
+        }
+    }
+}
+
+RuleEvaluator::~RuleEvaluator() = default;
+
+bool RuleEvaluator::empty() const
+{
+    return m_static.empty() && m_relations.empty() &&
+           std::all_of(m_rowRules.begin(), m_rowRules.end(), [](auto &v) { return v.empty(); }) &&
+           std::all_of(m_eventRules.begin(), m_eventRules.end(),
+                       [](auto &v) { return v.empty(); }) &&
+           std::all_of(m_endsDayOf.begin(), m_endsDayOf.end(), [](auto &v) { return v.empty(); });
+}
+
+const DayMasks &RuleEvaluator::cellsOf(const WeekMatrix &m, CodeId e) const
+{
+    const MatrixEvent *ev = m.event(e);
+    return ev ? ev->cells : NoCells;
+}
+
+RuleCost RuleEvaluator::rowCost(int row, const DayMasks &masks, Sink *sink) const
+{
+    RuleCost cost;
+    const auto &rules = m_rowRules[static_cast<std::size_t>(row)];
+    if (rules.empty())
+        return cost;
+    for (const RowRule &r : rules) {
+        const auto add = [&](int day, int amount) {
+            if (amount <= 0)
+                return;
+            charge(cost, r.hard, r.weight, amount);
+            if (sink)
+                sink->add(r.rule, 0, day, amount, r.hard);
+        };
+        switch (r.kind) {
+        case RuleKind::MaxPerDay:
+            for (int day = 1; day <= m_days; ++day)
+                add(day, bitsOf(masks[static_cast<std::size_t>(day)]) - r.a);
+            break;
+        case RuleKind::MinPerDay:
+            for (int day = 1; day <= m_days; ++day) {
+                const int n = bitsOf(masks[static_cast<std::size_t>(day)]);
+                if (n > 0 || !r.freeDays)
+                    add(day, r.a - n);
+            }
+            break;
+        case RuleKind::DaysPerWeek: {
+            int working = 0;
+            for (int day = 1; day <= m_days; ++day)
+                working += masks[static_cast<std::size_t>(day)] != 0 ? 1 : 0;
+            if (r.a != RuleNoLimit)
+                add(0, working - r.a);
+            if (r.b != RuleNoLimit)
+                add(0, r.b - working);
+            break;
+        }
+        case RuleKind::MaxGaps: {
+            int week = 0;
+            for (int day = 1; day <= m_days; ++day) {
+                const int gaps = gapsOf(masks[static_cast<std::size_t>(day)]);
+                week += gaps;
+                if (r.a != RuleNoLimit)
+                    add(day, gaps - r.a);
+            }
+            if (r.b != RuleNoLimit)
+                add(0, week - r.b);
+            break;
+        }
+        case RuleKind::MaxConsecutive:
+            for (int day = 1; day <= m_days; ++day)
+                add(day, longestRun(masks[static_cast<std::size_t>(day)]) - r.a);
+            break;
+        case RuleKind::EarlyStart: {
+            int late = 0;
+            for (int day = 1; day <= m_days; ++day) {
+                const std::uint32_t mask = masks[static_cast<std::size_t>(day)];
+                late += mask != 0 && (mask & 1U) == 0 ? 1 : 0;
+            }
+            add(0, late - std::max(r.a, 0));
+            break;
+        }
+        case RuleKind::IntervalLoad: {
+            int days = 0;
+            for (int day = 1; day <= m_days; ++day) {
+                const int n = bitsOf(masks[static_cast<std::size_t>(day)] & r.interval);
+                days += n > 0 ? 1 : 0;
+                add(day, n - r.a);
+            }
+            if (r.b != RuleNoLimit)
+                add(0, days - r.b);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return cost;
+}
+
+RuleCost RuleEvaluator::eventCost(CodeId e, const DayMasks &cells, Sink *sink) const
+{
+    RuleCost cost;
+    for (const EventRule &r : m_eventRules[e]) {
+        const auto add = [&](int day, int amount) {
+            if (amount <= 0)
+                return;
+            charge(cost, r.hard, r.weight, amount);
+            if (sink)
+                sink->add(r.rule, e, day, amount, r.hard);
+        };
+        if (r.kind == RuleKind::Slots) {
+            for (int day = 1; day <= m_days; ++day) {
+                const std::uint32_t mask = cells[static_cast<std::size_t>(day)];
+                const std::uint32_t counted = r.startsOnly ? startsOf(mask) : mask;
+                add(day, bitsOf(counted & ~r.allowed[static_cast<std::size_t>(day)]));
+            }
+            continue;
+        }
+        // Spacing.
+        int previous = 0;
+        int unmatched = 0;
+        int splitUsed[MaxBells + 1] = {};
+        for (int day = 1; day <= m_days; ++day) {
+            const std::uint32_t mask = cells[static_cast<std::size_t>(day)];
+            if (mask == 0)
+                continue;
+            std::uint32_t starts = startsOf(mask);
+            const int blocks = bitsOf(starts);
+            if (r.a != RuleNoLimit) {
+                int close = (blocks - 1) * r.a;
+                if (previous != 0)
+                    close += std::max(r.a - (day - previous), 0);
+                add(day, close);
+            }
+            previous = day;
+            if (r.b != RuleNoLimit)
+                add(day, blocks - r.b);
+            int badLength = 0;
+            while (starts != 0) {
+                const int s = std::countr_zero(starts);
+                starts &= starts - 1;
+                const int length = std::countr_one(mask >> s);
+                if (r.lengths != 0 && ((r.lengths >> length) & 1U) == 0)
+                    ++badLength;
+                if (!r.split.empty()) {
+                    const int available =
+                        static_cast<int>(std::count(r.split.begin(), r.split.end(), length));
+                    if (length <= MaxBells && splitUsed[length] < available)
+                        ++splitUsed[length];
+                    else
+                        ++unmatched;
+                }
+            }
+            add(day, badLength);
+        }
+        add(0, unmatched);
+    }
+    return cost;
+}
+
+RuleCost RuleEvaluator::relationCost(const Relation &r, const DayMasks *const *cells,
+                                     Sink *sink) const
+{
+    RuleCost cost;
+    int amount = 0;
+    const std::size_t n = r.events.size();
+    const auto placed = [&](std::size_t i) {
+        for (int day = 1; day <= m_days; ++day) {
+            if ((*cells[i])[static_cast<std::size_t>(day)] != 0)
+                return true;
+        }
+        return false;
+    };
+    switch (r.kind) {
+    case RuleKind::SameStart:
+    case RuleKind::SameDay: {
+        if (!placed(0))
+            break;
+        for (std::size_t i = 1; i < n; ++i) {
+            if (!placed(i))
+                continue;
+            for (int day = 1; day <= m_days; ++day) {
+                const auto k = static_cast<std::size_t>(day);
+                const std::uint32_t a = (*cells[0])[k], b = (*cells[i])[k];
+                if (r.kind == RuleKind::SameStart)
+                    amount += bitsOf(startsOf(a) ^ startsOf(b));
+                else
+                    amount += (a != 0) != (b != 0) ? 1 : 0;
+            }
+        }
+        break;
+    }
+    case RuleKind::NotOverlapping:
+        for (std::size_t i = 0; i < n; ++i)
+            for (std::size_t j = i + 1; j < n; ++j)
+                for (int day = 1; day <= m_days; ++day) {
+                    const auto k = static_cast<std::size_t>(day);
+                    amount += bitsOf((*cells[i])[k] & (*cells[j])[k]);
+                }
+        break;
+    case RuleKind::Consecutive:
+        for (int day = 1; day <= m_days; ++day) {
+            const auto k = static_cast<std::size_t>(day);
+            amount += bitsOf(startsOf((*cells[1])[k]) & ~((*cells[0])[k] << 1));
+        }
+        break;
+    case RuleKind::Ordered: {
+        int lastA = -1, firstB = 1 << 20;
+        for (int day = 1; day <= m_days; ++day) {
+            const auto k = static_cast<std::size_t>(day);
+            if (const std::uint32_t a = (*cells[0])[k])
+                lastA = std::max(lastA, day * 32 + 31 - std::countl_zero(a));
+            if (const std::uint32_t b = (*cells[1])[k])
+                firstB = std::min(firstB, day * 32 + std::countr_zero(b));
+        }
+        amount = lastA >= 0 && firstB != (1 << 20) && lastA >= firstB ? 1 : 0;
+        break;
+    }
+    default:
+        break;
+    }
+    if (amount > 0) {
+        charge(cost, r.hard, r.weight, amount);
+        if (sink)
+            sink->add(r.rule, r.events[0], 0, amount, r.hard);
+    }
+    return cost;
+}
+
+RuleCost RuleEvaluator::endsDayCost(int, const DayMasks &rowMasks, const EndsDay &rule,
+                                    const DayMasks &cells, Sink *sink) const
+{
+    RuleCost cost;
+    for (int day = 1; day <= m_days; ++day) {
+        const auto k = static_cast<std::size_t>(day);
+        const std::uint32_t own = cells[k];
+        if (own == 0)
+            continue;
+        const std::uint32_t after = ~((2U << (31 - std::countl_zero(own))) - 1U);
+        if ((rowMasks[k] & after & ~own) != 0) {
+            charge(cost, rule.hard, rule.weight, 1);
+            if (sink)
+                sink->add(rule.rule, rule.event, day, 1, rule.hard);
+        }
+    }
+    return cost;
+}
+
+std::vector<RuleViolation> RuleEvaluator::violations(const WeekMatrix &m) const
+{
+    std::vector<RuleViolation> out = m_static;
+    Sink sink{&out, m_week};
+    DayMasks masks{};
+    for (int row = 1; row < static_cast<int>(m_rowRules.size()); ++row) {
+        const auto &rules = m_rowRules[static_cast<std::size_t>(row)];
+        const auto &ends = m_endsDayOf[static_cast<std::size_t>(row)];
+        if (rules.empty() && ends.empty())
+            continue;
+        for (int day = 1; day <= MaxDays; ++day)
+            masks[static_cast<std::size_t>(day)] = m.eventMask(row, day);
+        const std::size_t first = out.size();
+        rowCost(row, masks, &sink);
+        for (std::size_t i = first; i < out.size(); ++i)
+            out[i].code = m.resourceOfRow(row);
+        for (const EndsDay &e : ends)
+            endsDayCost(row, masks, e, cellsOf(m, e.event), &sink);
+    }
+    for (std::size_t e = 1; e < m_eventRules.size(); ++e) {
+        if (!m_eventRules[e].empty())
+            eventCost(static_cast<CodeId>(e), cellsOf(m, static_cast<CodeId>(e)), &sink);
+    }
+    std::vector<const DayMasks *> cells;
+    for (const Relation &r : m_relations) {
+        cells.clear();
+        for (const CodeId e : r.events)
+            cells.push_back(&cellsOf(m, e));
+        relationCost(r, cells.data(), &sink);
+    }
+    return out;
+}
+
+RuleCost RuleEvaluator::cost(const WeekMatrix &m) const
+{
+    RuleCost total = m_staticCost;
+    DayMasks masks{};
+    for (int row = 1; row < static_cast<int>(m_rowRules.size()); ++row) {
+        const auto &rules = m_rowRules[static_cast<std::size_t>(row)];
+        const auto &ends = m_endsDayOf[static_cast<std::size_t>(row)];
+        if (rules.empty() && ends.empty())
+            continue;
+        for (int day = 1; day <= MaxDays; ++day)
+            masks[static_cast<std::size_t>(day)] = m.eventMask(row, day);
+        total += rowCost(row, masks, nullptr);
+        for (const EndsDay &e : ends)
+            total += endsDayCost(row, masks, e, cellsOf(m, e.event), nullptr);
+    }
+    for (std::size_t e = 1; e < m_eventRules.size(); ++e) {
+        if (!m_eventRules[e].empty())
+            total += eventCost(static_cast<CodeId>(e), cellsOf(m, static_cast<CodeId>(e)), nullptr);
+    }
+    std::vector<const DayMasks *> cells;
+    for (const Relation &r : m_relations) {
+        cells.clear();
+        for (const CodeId e : r.events)
+            cells.push_back(&cellsOf(m, e));
+        total += relationCost(r, cells.data(), nullptr);
+    }
+    return total;
+}
+
+RuleCost RuleEvaluator::delta(const WeekMatrix &m, const Edit *edits, int count) const
+{
+    RuleCost change;
+    // The events the edits touch, with their cells after the edits.
+    m_events.clear();
+    m_eventAfter.clear();
+    for (int i = 0; i < count; ++i) {
+        if (std::find(m_events.begin(), m_events.end(), edits[i].event) == m_events.end()) {
+            m_events.push_back(edits[i].event);
+            m_eventAfter.push_back(cellsOf(m, edits[i].event));
+        }
+    }
+    const auto afterOf = [&](CodeId e) -> const DayMasks & {
+        for (std::size_t k = 0; k < m_events.size(); ++k) {
+            if (m_events[k] == e)
+                return m_eventAfter[k];
+        }
+        return cellsOf(m, e);
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int i = 0; i < count; ++i) {
+            const Edit &edit = edits[i];
+            if (edit.add != (pass == 1))
+                continue;
+            const auto k = static_cast<std::size_t>(
+                std::find(m_events.begin(), m_events.end(), edit.event) - m_events.begin());
+            auto &mask = m_eventAfter[k][static_cast<std::size_t>(edit.day)];
+            mask = edit.add ? mask | edit.bits : mask & ~edit.bits;
+        }
+    }
+
+    // The rows of those events, with their masks after the edits.
+    m_rows.clear();
+    m_rowAfter.clear();
+    for (const CodeId e : m_events) {
+        const MatrixEvent *ev = m.event(e);
+        if (!ev)
+            continue;
+        for (const std::uint16_t row : ev->rows) {
+            if (std::find(m_rows.begin(), m_rows.end(), row) != m_rows.end())
+                continue;
+            m_rows.push_back(row);
+            DayMasks masks{};
+            for (int day = 1; day <= MaxDays; ++day)
+                masks[static_cast<std::size_t>(day)] = m.eventMask(row, day);
+            m_rowAfter.push_back(masks);
+        }
+    }
+    for (std::size_t r = 0; r < m_rows.size(); ++r) {
+        const int row = m_rows[r];
+        const bool ruled = !m_rowRules[static_cast<std::size_t>(row)].empty() ||
+                           !m_endsDayOf[static_cast<std::size_t>(row)].empty();
+        if (!ruled)
+            continue;
+        DayMasks before{};
+        for (int day = 1; day <= MaxDays; ++day)
+            before[static_cast<std::size_t>(day)] = m.eventMask(row, day);
+        DayMasks &after = m_rowAfter[r];
+        for (int pass = 0; pass < 2; ++pass) {
+            for (int i = 0; i < count; ++i) {
+                const Edit &edit = edits[i];
+                if (edit.add != (pass == 1))
+                    continue;
+                const MatrixEvent *ev = m.event(edit.event);
+                if (!ev || std::find(ev->rows.begin(), ev->rows.end(), row) == ev->rows.end())
+                    continue;
+                auto &mask = after[static_cast<std::size_t>(edit.day)];
+                mask = edit.add ? mask | edit.bits : mask & ~edit.bits;
+            }
+        }
+        change += rowCost(row, after, nullptr) - rowCost(row, before, nullptr);
+        for (const EndsDay &e : m_endsDayOf[static_cast<std::size_t>(row)]) {
+            change += endsDayCost(row, after, e, afterOf(e.event), nullptr) -
+                      endsDayCost(row, before, e, cellsOf(m, e.event), nullptr);
+        }
+    }
+
+    for (std::size_t k = 0; k < m_events.size(); ++k) {
+        const CodeId e = m_events[k];
+        if (e < m_eventRules.size() && !m_eventRules[e].empty())
+            change += eventCost(e, m_eventAfter[k], nullptr) - eventCost(e, cellsOf(m, e), nullptr);
+    }
+
+    m_relationsSeen.clear();
+    const DayMasks *before[MaxMembers];
+    const DayMasks *after[MaxMembers];
+    for (const CodeId e : m_events) {
+        if (e >= m_relationsOf.size())
+            continue;
+        for (const int index : m_relationsOf[e]) {
+            if (std::find(m_relationsSeen.begin(), m_relationsSeen.end(), index) !=
+                m_relationsSeen.end())
+                continue;
+            m_relationsSeen.push_back(index);
+            const Relation &r = m_relations[static_cast<std::size_t>(index)];
+            const std::size_t n = std::min<std::size_t>(r.events.size(), MaxMembers);
+            if (n < r.events.size())
+                continue;
+            for (std::size_t i = 0; i < n; ++i) {
+                before[i] = &cellsOf(m, r.events[i]);
+                after[i] = &afterOf(r.events[i]);
+            }
+            change += relationCost(r, after, nullptr) - relationCost(r, before, nullptr);
+        }
+    }
+    return change;
+}
+
+RuleCost RuleEvaluator::moveDelta(const WeekMatrix &m, const RuleBlock &from,
+                                  const RuleBlock &to) const
+{
+    const Edit edits[] = {
+        {from.event, from.day, blockBits(from.bell, from.length), false},
+        {from.event, to.day, blockBits(to.bell, to.length), true},
+    };
+    if (from.day < 1 || from.day > MaxDays || to.day < 1 || to.day > MaxDays)
+        return {};
+    return delta(m, edits, 2);
+}
+
+RuleCost RuleEvaluator::swapDelta(const WeekMatrix &m, const RuleBlock &a, const RuleBlock &b) const
+{
+    if (a.day < 1 || a.day > MaxDays || b.day < 1 || b.day > MaxDays)
+        return {};
+    const Edit edits[] = {
+        {a.event, a.day, blockBits(a.bell, a.length), false},
+        {b.event, b.day, blockBits(b.bell, b.length), false},
+        {a.event, b.day, blockBits(b.bell, a.length), true},
+        {b.event, a.day, blockBits(a.bell, b.length), true},
+    };
+    return delta(m, edits, 4);
+}
+
+} // namespace quivra

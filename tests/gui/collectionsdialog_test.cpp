@@ -346,6 +346,54 @@ private slots:
         }
         QCOMPARE(dumpScheduleData(frame.data()), before);
     }
+
+    // On the demo TT7A and MA8B meet on Monday, bell 3, of weeks 1 to 6: a new resource linked
+    // with both names that clash when OK is pressed. No stores nothing and the dialog stays
+    // open; OK again and Yes store the links.
+    void aClashIsNamedBeforeTheLinksAreStored()
+    {
+        FrameFixture f;
+        ScheduleData &d = f.frame.data();
+        ModalDriver driver;
+        driver.message("You have used capacity tags", "No");
+        QVERIFY(f.openCopy(QUIVRA_SOURCE_DIR "/examples/demo.qvf"));
+        QVERIFY2(driver.finished(), qPrintable(driver.problems()));
+        const std::string before = dumpScheduleData(d);
+
+        // The questions come up inside the editor's own loop, where the outer driver's timer
+        // does not run again: a driver of their own answers them.
+        const QString clash = "\"NT1\": \"TT7A\" meets \"MA8B\" in week 1, Mon bell 3";
+        QString questions;
+        bool openAfterNo = false;
+        bool keptAfterNo = false;
+        driver.expect("TCourseDualBox", "Create a new resource", [&](QDialog *dialog) {
+            auto *box = static_cast<TCourseDualBox *>(dialog);
+            box->codeEdit()->setText("NT1");
+            for (const char *event : {"TT7A", "MA8B"}) {
+                select(box->rightList(), event);
+                box->button("add")->click();
+            }
+            ModalDriver inner;
+            inner.message(clash, "No");
+            box->button("ok")->click();
+            openAfterNo = box->isVisible() && box->result() != QDialog::Accepted;
+            keptAfterNo = dumpScheduleData(d) == before;
+            inner.message(clash, "Yes");
+            box->button("ok")->click();
+            questions = inner.problems();
+        });
+        ViewForm *view = f.frame.view(ViewTag::Resources);
+        QVERIFY(view);
+        view->findChild<QAction *>("resources.new")->trigger();
+        QVERIFY2(driver.finished(), qPrintable(driver.problems()));
+        QVERIFY2(questions.isEmpty(), qPrintable(questions));
+        QVERIFY(openAfterNo);
+        QVERIFY(keptAfterNo);
+        const CodeId made = findCode(d, "NT1");
+        QVERIFY(made != 0);
+        for (const char *event : {"TT7A", "MA8B"})
+            QVERIFY2(positionInList(made, collectionOf(d, findCode(d, event))) > 0, event);
+    }
 };
 
 QTEST_MAIN(CollectionsDialogTest)

@@ -335,6 +335,42 @@ private slots:
         QCOMPARE(view->model()->headerData(254, Qt::Horizontal).toString(), QString("[255]"));
     }
 
+    // MA7A's fifth week of the demo (4 periods) made two weeks long, which raises its PLANNED
+    // and ALLOCATED from 24 to 28, then split 1w + 1w: both halves keep the week's 4 periods,
+    // so MA7A stays 28/28 and the file's totals of PLANNED and ALLOCATED stay equal.
+    void splittingAWeekKeepsPlannedAndAllocated()
+    {
+        FrameFixture f;
+        ScheduleData &d = *f.d;
+        f.frame.show();
+        ModalDriver driver;
+        driver.message("You have used capacity tags", "No");
+        QVERIFY(f.openCopy(QUIVRA_SOURCE_DIR "/examples/demo.qvf"));
+        QVERIFY2(driver.finished(), qPrintable(driver.problems()));
+        TEditForm *view = weeksView(f.frame);
+        const CodeId ma7a = findCode(d, "MA7A");
+        goTo(view, d, "MA7A", 5);
+        driver.message("Are you sure to increase the length (1w) of this week (Wk5)", "Yes");
+        trigger(view, "lengthUp");
+        QVERIFY2(driver.finished(), qPrintable(driver.problems()));
+        QCOMPARE(int(d.codes[ma7a].planned), 28);
+        QCOMPARE(int(d.codes[ma7a].allocated), 28);
+        const int planned = d.counters.plannedTotal;
+        QCOMPARE(d.counters.allocatedTotal, planned);
+
+        goTo(view, d, "MA7A", 5);
+        driver.option("How do you want to split the 2w", 0);
+        trigger(view, "splitWeek");
+        QVERIFY2(driver.finished(), qPrintable(driver.problems()));
+        QCOMPARE(view->windowTitle(), QString("Weeks: 7"));
+        for (int w : {5, 6, 7})
+            QCOMPARE(allocatedIn(d, "MA7A", w), 4);
+        QCOMPARE(int(d.codes[ma7a].planned), 28);
+        QCOMPARE(int(d.codes[ma7a].allocated), 28);
+        QCOMPARE(d.counters.plannedTotal, planned);
+        QCOMPARE(d.counters.allocatedTotal, planned);
+    }
+
     // The Gantt chart's miniature of a week: per day the bells the event is placed on.
     void miniatureHoldsTheWeeksPlacedCells()
     {

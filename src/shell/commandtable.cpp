@@ -33,6 +33,7 @@
 #include "shell/dialogs/optionsdialog.h"
 #include "shell/dialogs/printmenu.h"
 #include "shell/dialogs/roomsdialog.h"
+#include "shell/dialogs/rulesdialog.h"
 #include "shell/dialogs/seldlg.h"
 #include "shell/dialogs/statisticsdialog.h"
 #include "shell/mainframe.h"
@@ -681,6 +682,10 @@ void toolsMenu(TableBuilder &t, TFrameForm &frame)
     bindModifyCollectionsCommand(
         t.add("tools.collections", "Modify collections", {}, QKeySequence(Qt::CTRL | Qt::Key_M)),
         frame);
+    auto &rules = t.add("tools.rules", "R&ules ...",
+                        "The rules the timetables keep: limits, allowed slots, relations, rooms");
+    rules.run = [&frame] { runRulesWindow(frame, &frame, 0); };
+    rules.enabled = [&frame] { return frame.viewsExist(); };
     dataCommand(t.group("tools.codeConversion", "Code conversion ..."), frame,
                 [&frame](ScheduleData &d, Prompter &p) {
                     return codeConversion(d, p, frame.progress(), frame.clipboard(),

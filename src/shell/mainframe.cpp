@@ -12,6 +12,7 @@
 #include "shell/dialogs/codeselectiondialog.h"
 #include "shell/dialogs/collectionsdialog.h"
 #include "shell/dialogs/eventdialogs.h"
+#include "shell/dialogs/rulesdialog.h"
 #include "shell/dialogs/undohistorydialog.h"
 #include "shell/viewwindow.h"
 #include "ui/helptopics.h"
@@ -475,6 +476,11 @@ void TFrameForm::showCollections(CollectionsEditor &editor)
 {
     TCourseDualBox dialog(editor, this);
     dialog.exec();
+}
+
+void TFrameForm::showRules(CodeId code)
+{
+    runRulesWindow(*this, this, code);
 }
 
 bool TFrameForm::openEventDialog(EventDialog which, CodeId event)

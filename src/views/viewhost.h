@@ -72,6 +72,8 @@ public:
     // stores goes through the editor. A host without the dialog leaves the editor unused.
     virtual void showCollections(CollectionsEditor &editor) { (void)editor; }
     // The information window of `code`; a host without one shows its details as a message.
+    // The Rules window filtered on `code`; a host without it does nothing.
+    virtual void showRules(CodeId code) { (void)code; }
     virtual void showCodeInfo(CodeId code) { showListCodeInfo(data(), prompter(), code); }
 
     // The clipboard copies and pastes go through (a host without the system's keeps them in

@@ -56,6 +56,37 @@ bool ruleMatches(const ScheduleData &d, const Rule &rule, const RuleFilter &filt
     return true;
 }
 
+std::vector<CodeId> codesFromText(const ScheduleData &d, std::string_view text,
+                                  std::string &problem)
+{
+    std::vector<CodeId> codes;
+    problem.clear();
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t end = std::min(text.find_first_of(" ,", at), text.size());
+        const std::string_view word = text.substr(at, end - at);
+        at = end + 1;
+        if (word.empty())
+            continue;
+        const CodeId c = findCode(d, word);
+        if (c == 0) {
+            problem = "There is no code " + std::string(word) + ".";
+            return {};
+        }
+        if (std::ranges::find(codes, c) == codes.end())
+            codes.push_back(c);
+    }
+    return codes;
+}
+
+std::string codesText(const ScheduleData &d, const std::vector<std::uint16_t> &codes)
+{
+    std::string text;
+    for (const std::uint16_t c : codes)
+        text += (text.empty() ? "" : " ") + codeText(d, c);
+    return text;
+}
+
 RulesEditor::RulesEditor(const ScheduleData &d) : m_d(d), m_rules(d.rules.list) {}
 
 std::vector<int> RulesEditor::shown(const RuleFilter &filter) const

@@ -25,6 +25,13 @@ struct RuleFilter
 
 bool ruleMatches(const ScheduleData &d, const Rule &rule, const RuleFilter &filter);
 
+// The codes typed in a rule's form, separated by spaces or commas, each once in the order typed;
+// an unknown code is named in `problem` and nothing is returned.
+std::vector<CodeId> codesFromText(const ScheduleData &d, std::string_view text,
+                                  std::string &problem);
+// The codes of a rule as its form shows them ("7A BRC").
+std::string codesText(const ScheduleData &d, const std::vector<std::uint16_t> &codes);
+
 class RulesEditor
 {
 public:

@@ -124,6 +124,7 @@ std::vector<ViewCommand> resourcesTable()
     t.add("replaceEvents", "Replace events", "Search for events a resource could move to");
     t.group("info", "Resource info", "Show the details of the current resource",
             {key(Qt::CTRL | Qt::Key_H)});
+    t.add("rules", "R&ules of the current resource", "The rules stated on the current resource");
     codeListClipboard(t, false);
     t.menu = "Edit";
     t.add("paste", "Paste from the Clipboard", "Codes, names, categories and PLANNED periods",
@@ -192,6 +193,7 @@ std::vector<ViewCommand> eventsTable()
     t.add("info", "Event info",
           "Show the details of the current event, or of the resource chosen in its list",
           {key(Qt::CTRL | Qt::Key_H)});
+    t.add("rules", "R&ules of the current event", "The rules stated on the current event");
     codeListClipboard(t, true);
     t.menu = "Edit/Paste from the Clipboard ...";
     t.add("paste1", "&1 Codes, names, categories and PLANNED periods", {},

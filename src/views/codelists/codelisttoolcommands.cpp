@@ -126,6 +126,14 @@ void bindCodeListTools(std::vector<ViewCommand> &rows, bool events)
                        !linkedCodes(view.host()->data(), current(view)).empty();
             });
 
+    if (ViewCommand *r = findRow(rows, prefix + "rules")) {
+        r->run = [](ViewForm &view) {
+            if (ViewHost *host = view.host())
+                host->showRules(current(view));
+        };
+        r->enabled = [](const ViewForm &view) { return view.host() && hasCurrent(view); };
+    }
+
     if (ViewCommand *r = findRow(rows, prefix + "links")) {
         r->run = [events, prefix](ViewForm &view) {
             CodeListTools &t = tools(view);

@@ -188,4 +188,26 @@ TEST_F(RuleCommandsTest, FiltersByKindCodeAndCategory)
         EXPECT_EQ(editor.shown(c.filter), c.shown) << c.what;
 }
 
+TEST_F(RuleCommandsTest, TypedCodesAreReadOrNamedWhenUnknown)
+{
+    struct Case
+    {
+        const char *typed;
+        std::vector<CodeId> codes;
+        const char *problem;
+    };
+    const Case cases[] = {
+        {"7A", {f.id("7A")}, ""},
+        {" BRC, 7A  BRC", {f.id("BRC"), f.id("7A")}, ""},
+        {"", {}, ""},
+        {"7A XYZ", {}, "There is no code XYZ."},
+    };
+    for (const Case &c : cases) {
+        std::string problem = "left over";
+        EXPECT_EQ(codesFromText(*d, c.typed, problem), c.codes) << c.typed;
+        EXPECT_EQ(problem, c.problem) << c.typed;
+    }
+    EXPECT_EQ(codesText(*d, {f.id("BRC"), f.id("7A")}), "BRC 7A");
+}
+
 } // namespace

@@ -2,7 +2,9 @@
 // file commands and opens what the command line names.
 //
 // Hidden option for documentation: "--screenshot FILE" opens the data file named on the command
-// line without any question, saves a picture of the frame once it is shown and ends.
+// line without any question, saves a picture of the frame once it is shown and ends. With
+// "--screenshot-command ID" it runs the frame's command ID (e.g. "tools.rules") once the frame is
+// shown and saves a picture of the dialog the command opens instead.
 //
 // "--print-pdf OUT.pdf [--report N] [--weeks A-B] FILE" writes a printed report as a PDF file
 // without a window (shell/printing.h).
@@ -11,8 +13,8 @@
 // with its keys and ends; it needs no display.
 
 #include "commands/file/filecommands.h"
-#include "commands/session.h"
 #include "commands/file/startup.h"
+#include "commands/session.h"
 #include "engine/scheduledata.h"
 #include "files/settings.h"
 #include "shell/commandlisting.h"
@@ -20,6 +22,7 @@
 #include "shell/platform/printing.h"
 #include "shell/viewwindow.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -39,6 +42,7 @@ struct CommandLine
 {
     std::vector<std::string> arguments; // for the session: files and switches
     QString screenshot;
+    QString screenshotCommand; // a command whose dialog is pictured instead of the frame
 };
 
 CommandLine parse(const QStringList &arguments)
@@ -47,6 +51,8 @@ CommandLine parse(const QStringList &arguments)
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         if (arguments[i] == QLatin1String("--screenshot") && i + 1 < arguments.size())
             line.screenshot = arguments[++i];
+        else if (arguments[i] == QLatin1String("--screenshot-command") && i + 1 < arguments.size())
+            line.screenshotCommand = arguments[++i];
         else
             line.arguments.push_back(QFile::encodeName(arguments[i]).toStdString());
     }
@@ -71,6 +77,27 @@ int takeScreenshot(quivra::TFrameForm &frame, const CommandLine &line)
     // The picture shows all four views side by side, whatever arrangement the settings ask for.
     frame.mdiArea()->tileSubWindows();
     // Let the frame lay itself out and paint before it is grabbed.
+    if (!line.screenshotCommand.isEmpty()) {
+        QAction *action = frame.action(line.screenshotCommand);
+        if (!action) {
+            std::fprintf(stderr, "no command %s\n", qPrintable(line.screenshotCommand));
+            return 1;
+        }
+        QTimer::singleShot(500, &frame, [action, path = line.screenshot] {
+            // The dialog runs its own loop: it is pictured from there, then closed.
+            QTimer::singleShot(700, [path] {
+                QWidget *dialog = QApplication::activeModalWidget();
+                const bool saved = dialog && dialog->grab().save(path);
+                if (!saved)
+                    std::fprintf(stderr, "cannot picture the dialog\n");
+                if (dialog)
+                    dialog->close();
+                QApplication::exit(saved ? 0 : 1);
+            });
+            action->trigger();
+        });
+        return QApplication::exec();
+    }
     QTimer::singleShot(500, &frame, [&frame, &line] {
         const bool saved = frame.grab().save(line.screenshot);
         if (!saved)

@@ -298,8 +298,7 @@ void TRulesDlg::refill()
 bool TRulesDlg::openForm(const Rule &rule, const std::function<bool(const Rule &)> &accept)
 {
     TRuleFormDlg dialog(m_d, m_p, rule, accept, this);
-    const int result = form ? form(dialog) : dialog.exec();
-    return result == QDialog::Accepted;
+    return dialog.exec() == QDialog::Accepted;
 }
 
 void TRulesDlg::addRule()

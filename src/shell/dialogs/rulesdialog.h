@@ -83,14 +83,13 @@ public:
     // The rule of the list's current line, -1 when none.
     int currentRule() const;
     void refill();
-    // The buttons' actions. Add and Edit open the form; `form` (tests) replaces its exec.
+    // The buttons' actions; Add and Edit open the form.
     void addRule();
     void editRule();
     void duplicateRule();
     void deleteRule();
     void toggleRule();
     void weighRule();
-    std::function<int(TRuleFormDlg &)> form;
     void done(int result) override;
 
 private:

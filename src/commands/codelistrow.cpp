@@ -1,6 +1,7 @@
 #include "commands/codelistrow.h"
 
 #include "engine/lectures.h"
+#include "engine/rules.h"
 #include "engine/seats.h"
 
 #include <algorithm>
@@ -83,7 +84,7 @@ std::string codeListHeaderHint(ListField field, CodeKind kind)
     case ListField::Name:
         return "NAME = Name of the " + k + " (0-" + std::to_string(NameLength) + " characters)";
     case ListField::Category:
-        return "* = Category shortcut of the " + k;
+        return "* = Category shortcut of the " + k + " (R: rules are stated on it)";
     case ListField::Planned:
         return "PLANNED = Total number of periods planned for this " + k +
                " in all associated events";
@@ -126,7 +127,8 @@ std::string codeListCell(const ScheduleData &d, CodeId c, int row, ListField fie
     case ListField::Name:
         return r.name.str();
     case ListField::Category:
-        return categoryLetter(d, c);
+        // " R": a rule names the code.
+        return categoryLetter(d, c) + (rulesNaming(d, c).empty() ? "" : " R");
     case ListField::Planned:
         return std::to_string(r.planned);
     case ListField::Allocated:

@@ -19,7 +19,7 @@ enum class ListField {
     Number = 1, // "#:"
     Code,
     Name,
-    Category, // "*"
+    Category, // "*": the category letter, " R" after it when a rule names the code
     Planned,
     Allocated,
     Scheduled,

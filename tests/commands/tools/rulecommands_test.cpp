@@ -3,6 +3,7 @@
 
 #include "commands/tools/rulecommands.h"
 
+#include "commands/codelistrow.h"
 #include "engine/codetable.h"
 #include "engine/rules.h"
 #include "support/fixture.h"
@@ -208,6 +209,32 @@ TEST_F(RuleCommandsTest, TypedCodesAreReadOrNamedWhenUnknown)
         EXPECT_EQ(problem, c.problem) << c.typed;
     }
     EXPECT_EQ(codesText(*d, {f.id("BRC"), f.id("7A")}), "BRC 7A");
+}
+
+TEST_F(RuleCommandsTest, CodesNamedByARuleAreMarkedInTheLists)
+{
+    Rule pair;
+    pair.kind = RuleKind::NotOverlapping;
+    pair.scope = RuleScope::Set;
+    pair.codes = {f.id("EN7A"), f.id("PE7B")};
+    Rule teachers = onCode(RuleKind::MaxGaps, "BRC", 2);
+    teachers.scope = RuleScope::Category;
+    teachers.codes.clear();
+    teachers.category = static_cast<std::uint8_t>(categoryOf(*d, f.id("BRC")));
+    for (const Rule &r : {onCode(RuleKind::MaxPerDay, "7A", 6), pair, teachers})
+        ASSERT_TRUE(addRule(*d, r)) << ruleLine(*d, r);
+    struct Case
+    {
+        const char *code;
+        bool marked;
+    };
+    // A rule on a whole category marks none of its codes: they carry no rule of their own.
+    const Case cases[] = {{"7A", true},   {"7B", false},  {"EN7A", true},
+                          {"PE7B", true}, {"BRC", false}, {"KLM", false}};
+    for (const Case &c : cases) {
+        const std::string cell = codeListCell(*d, f.id(c.code), 1, ListField::Category);
+        EXPECT_EQ(cell.ends_with(" R"), c.marked) << c.code << ": \"" << cell << "\"";
+    }
 }
 
 } // namespace

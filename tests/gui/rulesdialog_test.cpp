@@ -153,6 +153,54 @@ private slots:
         for (std::size_t i = 0; i < 4; ++i)
             QCOMPARE(ruleLine(*back, back->rules.list[i]), ruleLine(d, d.rules.list[i]));
     }
+
+    // An unknown code typed into the form is named and the form stays open; the limits stop at
+    // the calendar's bells or days; Cancel on the form and on the window keeps nothing.
+    void badInputIsNamedAndLimitsFollowTheCalendar()
+    {
+        FrameFixture f;
+        ModalDriver driver;
+        driver.message("You have used capacity tags", "Yes");
+        QVERIFY(f.openCopy(QUIVRA_SOURCE_DIR "/examples/demo.qvf"));
+        QVERIFY2(driver.finished(), qPrintable(driver.problems()));
+        ScheduleData &d = *f.d;
+        const int bells = d.calendarRange.endBell;
+        const int days = d.calendarRange.endDay;
+        QVERIFY(bells > days);
+
+        const QString undoBefore = f.frame.action("edit.undo")->text();
+        int perDay = 0;
+        int perWeek = 0;
+        bool stayedOpen = false;
+        driver.expect("TRulesDlg", {}, [&](QDialog *dialog) {
+            QTimer::singleShot(0, dialog, [dialog] {
+                button(dialog, "Add ...")->click();
+                dialog->reject();
+            });
+        });
+        driver.expect("TRuleFormDlg", {}, [&](QDialog *dialog) {
+            auto *form = static_cast<TRuleFormDlg *>(dialog);
+            form->setKind(RuleKind::MaxPerDay);
+            perDay = form->first()->maximum();
+            form->setKind(RuleKind::DaysPerWeek);
+            perWeek = form->first()->maximum();
+            form->codes()->setText("BRC XYZ");
+            form->first()->setValue(3);
+            QTimer::singleShot(0, dialog, [dialog, &stayedOpen] {
+                ModalDriver::press(dialog, "OK");
+                stayedOpen = dialog->isVisible();
+                ModalDriver::press(dialog, "Cancel");
+            });
+        });
+        driver.message("There is no code XYZ.", "OK");
+        f.frame.action("tools.rules")->trigger();
+        QVERIFY2(driver.finished(), qPrintable(driver.problems()));
+        QCOMPARE(perDay, bells);
+        QCOMPARE(perWeek, days);
+        QVERIFY(stayedOpen);
+        QVERIFY(d.rules.list.empty());
+        QCOMPARE(f.frame.action("edit.undo")->text(), undoBefore);
+    }
 };
 
 QTEST_MAIN(RulesDialogTest)

@@ -61,6 +61,7 @@ TRuleFormDlg::TRuleFormDlg(ScheduleData &d, Prompter &p, const Rule &rule,
       m_category(new QSpinBox(this)), m_a(limitBox(this)), m_b(limitBox(this)),
       m_fromBell(new QSpinBox(this)), m_toBell(new QSpinBox(this)),
       m_startsOnly(new QCheckBox(QStringLiteral("Block &starts only"), this)),
+      m_rooms(new QLineEdit(this)),
       m_slots(new QTableWidget(calendarBells(d), calendarDays(d), this))
 {
     setObjectName("TRuleFormDlg");
@@ -85,6 +86,8 @@ TRuleFormDlg::TRuleFormDlg(ScheduleData &d, Prompter &p, const Rule &rule,
     m_fromBell->setValue(std::min<int>(rule.fromBell, calendarBells(d)));
     m_toBell->setValue(std::min<int>(rule.toBell, calendarBells(d)));
     m_startsOnly->setChecked(rule.startsOnly);
+    m_rooms->setText(toQString(codesText(d, rule.rooms)));
+    m_rooms->setToolTip(QStringLiteral("Rooms separated by spaces, the preferred ones first"));
 
     QStringList days;
     for (int day = 1; day <= calendarDays(d); ++day)
@@ -125,6 +128,7 @@ TRuleFormDlg::TRuleFormDlg(ScheduleData &d, Prompter &p, const Rule &rule,
     form->addRow(QStringLiteral("Second &limit:"), m_b);
     form->addRow(QStringLiteral("&Bells:"), bellsRow);
     form->addRow(m_startsOnly);
+    form->addRow(QStringLiteral("&Rooms:"), m_rooms);
 
     auto *box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -151,7 +155,12 @@ void TRuleFormDlg::kindChanged()
     const auto kind = static_cast<RuleKind>(m_kind->currentData().toInt());
     const int most = countsDays(kind) ? calendarDays(m_d) : calendarBells(m_d);
     m_a->setMaximum(most);
-    m_b->setMaximum(kind == RuleKind::DaysPerWeek ? calendarDays(m_d) : calendarBells(m_d));
+    // The second limit: fewest days a week, days of an interval's load, gaps of the week.
+    const bool secondDays = kind == RuleKind::DaysPerWeek || kind == RuleKind::IntervalLoad;
+    m_b->setMaximum(secondDays                  ? calendarDays(m_d)
+                    : kind == RuleKind::MaxGaps ? calendarBells(m_d) * calendarDays(m_d)
+                                                : calendarBells(m_d));
+    m_rooms->setEnabled(kind == RuleKind::RoomChoice || kind == RuleKind::HomeRoom);
     m_slots->setEnabled(kind == RuleKind::Slots);
     m_startsOnly->setEnabled(kind == RuleKind::Slots);
     m_fromBell->setEnabled(kind == RuleKind::IntervalLoad);
@@ -178,6 +187,13 @@ Rule TRuleFormDlg::rule(std::string *problem) const
     r.fromBell = static_cast<std::uint8_t>(m_fromBell->value());
     r.toBell = static_cast<std::uint8_t>(m_toBell->value());
     r.startsOnly = m_startsOnly->isChecked();
+    r.rooms.clear();
+    std::string unknownRoom;
+    if (r.kind == RuleKind::RoomChoice || r.kind == RuleKind::HomeRoom)
+        for (const CodeId c : codesFromText(m_d, fromQString(m_rooms->text()), unknownRoom))
+            r.rooms.push_back(c);
+    if (problem && problem->empty())
+        *problem = unknownRoom;
     r.grid = {};
     if (r.kind == RuleKind::Slots)
         for (int bell = 1; bell <= m_slots->rowCount(); ++bell)

@@ -65,6 +65,7 @@ private:
     QSpinBox *m_fromBell;
     QSpinBox *m_toBell;
     QCheckBox *m_startsOnly;
+    QLineEdit *m_rooms;
     QTableWidget *m_slots;
 };
 

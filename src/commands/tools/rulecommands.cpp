@@ -2,6 +2,7 @@
 
 #include "engine/codetable.h"
 #include "engine/rules.h"
+#include "engine/textutil.h"
 
 #include <algorithm>
 
@@ -20,7 +21,11 @@ std::string scopeText(const ScheduleData &d, const Rule &r)
     if (r.scope == RuleScope::Category) {
         if (r.category == 0)
             return ruleOnResources(r.kind) ? "every resource" : "every event";
-        return "category " + std::to_string(r.category);
+        // "T:Teachers" names the category; a category without a name keeps its number.
+        const auto &list = ruleOnResources(r.kind) ? d.resourceCategories : d.eventCategories;
+        const std::string item = listItem(list.view(), r.category);
+        const std::string name = item.size() >= 2 && item[1] == ':' ? item.substr(2) : item;
+        return name.empty() ? "category " + std::to_string(r.category) : "every " + name;
     }
     std::string text = r.scope == RuleScope::EventsWith ? "events with " : "";
     for (std::size_t i = 0; i < r.codes.size(); ++i) {

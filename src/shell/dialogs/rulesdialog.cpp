@@ -2,6 +2,7 @@
 
 #include "engine/codetable.h"
 #include "engine/rules.h"
+#include "engine/textutil.h"
 #include "views/qtext.h"
 
 #include <QCheckBox>
@@ -247,8 +248,18 @@ TRulesDlg::TRulesDlg(ScheduleData &d, Prompter &p, CodeId filterCode, QWidget *p
         m_codeFilter->addItem(toQString(codeText(d, c)), c);
     m_codeFilter->setCurrentIndex(std::max(0, m_codeFilter->findData(filterCode)));
     m_categoryFilter->addItem(QStringLiteral("All categories"), 0);
-    for (int cat = 1; cat <= 7; ++cat)
-        m_categoryFilter->addItem(QStringLiteral("Category %1").arg(cat), cat);
+    // A category number stands for a resource category and an event category: name both.
+    for (int cat = 1; cat <= 7; ++cat) {
+        QStringList names;
+        for (const auto *list : {&d.resourceCategories, &d.eventCategories}) {
+            const std::string item = listItem(list->view(), cat);
+            if (item.size() > 2 && item[1] == ':')
+                names << toQString(item.substr(2));
+        }
+        const QString label = QStringLiteral("Category %1").arg(cat);
+        m_categoryFilter->addItem(
+            names.isEmpty() ? label : label + QStringLiteral(" (%1)").arg(names.join(", ")), cat);
+    }
     for (QComboBox *box : {m_kindFilter, m_codeFilter, m_categoryFilter})
         connect(box, &QComboBox::currentIndexChanged, this, &TRulesDlg::refill);
 

@@ -169,6 +169,7 @@ TEST_F(RuleCommandsTest, FiltersByKindCodeAndCategory)
     for (const Rule &r : {onCode(RuleKind::MaxPerDay, "7A", 6),
                           onCode(RuleKind::DaysPerWeek, "BRC", 4), perEvent, teachers})
         ASSERT_GE(editor.add(p, r), 0) << ui.problems();
+    EXPECT_EQ(editor.line(3), "every Teachers: at most 2 gaps a day, hard") << "named category";
     const int teacherCategory = teachers.category;
     struct Case
     {

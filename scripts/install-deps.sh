@@ -5,7 +5,8 @@ set -euo pipefail
 packages=(
     build-essential cmake pkg-config
     libgtest-dev libgmock-dev libbenchmark-dev
-    nlohmann-json3-dev libzstd-dev
+    nlohmann-json3-dev libzstd-dev libpugixml-dev
+    fet fet-data
     qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-core xvfb xauth
     clang libclang-rt-14-dev
     clang-16 libclang-rt-16-dev

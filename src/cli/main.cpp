@@ -5,6 +5,7 @@
 
 #include "cli/checkscli.h"
 #include "cli/clisupport.h"
+#include "cli/fetcli.h"
 #include "cli/reportscli.h"
 #include "cli/rulescli.h"
 #include "cli/toolscli.h"
@@ -50,6 +51,11 @@ constexpr const char *UsageText =
     "  convert IN OUT                             read IN and write it as OUT (.qvf or .qvx)\n"
     "  import FILE ADD.qvx --rule N --out OUT [--json]\n"
     "                                             add a text file to FILE by rule 1..4\n"
+    "  import-fet IN.fet --out OUT [--json]         a FET file as a new data set, with the\n"
+    "                                             report of what its constraints became\n"
+    "  export-fet FILE --fet ORIGINAL.fet --out OUT.fet [--json]\n"
+    "                                             the original FET file with FILE's timetable\n"
+    "                                             as locked starting times and rooms\n"
     "  schedule FILE --out OUT [--seed N] [--specified-only] [--move-placed]\n"
     "           [--remove-conflicts] [--json]\n"
     "                                             place every allocated period not yet placed\n"
@@ -442,6 +448,8 @@ int main(int argc, char **argv)
         {"check", "json remove out= in-place", runCheck},
         {"convert", "", runConvert},
         {"import", "json rule= out=", runImport},
+        {"import-fet", "json out=", runImportFet},
+        {"export-fet", "json out= fet=", runExportFet},
         {"schedule", "json out= seed= specified-only move-placed remove-conflicts", runSchedule},
         {"optimise",
          "json out= seed= seconds= rounds= weights= reference specified-only move-placed "

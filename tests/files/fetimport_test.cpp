@@ -1,0 +1,348 @@
+#include "files/fetimport.h"
+
+#include "engine/codetable.h"
+#include "engine/collections.h"
+#include "engine/lecturestore.h"
+#include "engine/recount.h"
+#include "engine/rules.h"
+
+#include <gtest/gtest.h>
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace quivra {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path Here = fs::path(__FILE__).parent_path();
+const fs::path Examples = "/usr/share/doc/fet-data/examples/FET-5-official";
+
+std::string readFile(const fs::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string school()
+{
+    return readFile(Here / "data/fet/school.fet");
+}
+
+CodeId code(const ScheduleData &d, std::string_view text)
+{
+    for (int c = 1; c <= d.codeCount; ++c)
+        if (d.codes[static_cast<std::size_t>(c)].code.view() == text)
+            return static_cast<CodeId>(c);
+    return 0;
+}
+
+std::vector<std::string> collectionCodes(const ScheduleData &d, std::string_view event)
+{
+    std::vector<std::string> out;
+    for (const CodeId r : memberCodes(collectionOf(d, code(d, event))))
+        out.emplace_back(d.codes[r].code.view());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// The timetable entries of a code as "day:first-last" (placements) and "b day:first-last".
+std::vector<std::string> entries(const ScheduleData &d, std::string_view c)
+{
+    WeekAllocation wa;
+    loadWeekAllocation(d, code(d, c), wa);
+    std::vector<std::string> out;
+    for (const LectureView &v : wa.timetable)
+        out.push_back(std::string(isBookingWord(v.word) ? "b " : "") + std::to_string(v.startDay) +
+                      ":" + std::to_string(v.startBell) + "-" + std::to_string(v.endBell));
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Counts of a FET file as FET reads it: active activities, and constraints per list.
+struct FetCounts
+{
+    int activities = 0;
+    int timeConstraints = 0;
+    int spaceConstraints = 0;
+    int active = 0;
+    friend bool operator==(const FetCounts &, const FetCounts &) = default;
+};
+
+FetCounts countsOf(const std::string &xml)
+{
+    pugi::xml_document doc;
+    EXPECT_TRUE(doc.load_buffer(xml.data(), xml.size()));
+    const pugi::xml_node root = doc.child("fet");
+    FetCounts n;
+    for (const pugi::xml_node a : root.child("Activities_List").children("Activity"))
+        n.activities += std::string(a.child("Active").text().as_string()) != "false";
+    for (const char *list : {"Time_Constraints_List", "Space_Constraints_List"})
+        for (const pugi::xml_node c : root.child(list).children()) {
+            (list[0] == 'T' ? n.timeConstraints : n.spaceConstraints) += 1;
+            n.active += std::string(c.child("Active").text().as_string()) != "false";
+        }
+    return n;
+}
+
+TEST(FetImport, SchoolBecomesCalendarResourcesEventsAndBookings)
+{
+    auto d = makeScheduleData();
+    const auto imported = importFet(school(), *d);
+    ASSERT_TRUE(imported) << imported.error().detail;
+    EXPECT_EQ(d->calendarRange.endDay, 5);
+    EXPECT_EQ(d->calendarRange.endBell, 6);
+    EXPECT_EQ(d->bellNames[2].view(), "09:00");
+    // 4 events (a group of three, two activities starting together, a fixed one, a single)
+    // and 13 resources; the inactive activity is left out.
+    EXPECT_EQ(d->codeCount, 17);
+    EXPECT_EQ(imported->report.events, 4);
+    EXPECT_EQ(imported->report.inactiveActivities, 1);
+    // The subgroups a students set covers, the teacher and the subject are the collection.
+    EXPECT_EQ(collectionCodes(*d, "A4"),
+              (std::vector<std::string>{"10B", "11", "Ben", "Chlo", "English"}));
+    // The year "10" covers its subgroups; the room fixed at 100% joins the collection.
+    EXPECT_EQ(collectionCodes(*d, "A6"),
+              (std::vector<std::string>{"10A-1", "10A-2", "10B", "Ben", "Lab", "Music", "TAG1"}));
+    // A group's name stays findable in its subgroups' names; rooms carry their capacity.
+    EXPECT_EQ(d->codes[code(*d, "10A-1")].name.view(), "10A-1 (10, 10A)");
+    EXPECT_EQ(d->codes[code(*d, "Room1")].name.view(), "Room 1 #30");
+    // The fixed activity is placed and its event locked; the others are not.
+    EXPECT_EQ(entries(*d, "A6"), std::vector<std::string>{"2:2-2"});
+    EXPECT_TRUE(d->codes[code(*d, "A6")].flags & LockedBit);
+    EXPECT_FALSE(d->codes[code(*d, "A1")].flags & LockedBit);
+    EXPECT_EQ(d->codes[code(*d, "A1")].planned, 4);
+    // Unavailable times and breaks are bookings.
+    EXPECT_EQ(entries(*d, "Ben"), (std::vector<std::string>{"b 1:1-2", "b 3:5-5"}));
+    EXPECT_EQ(entries(*d, "10A-2"), (std::vector<std::string>{"b 3:5-5", "b 5:6-6"}));
+    EXPECT_EQ(entries(*d, "Lab"), (std::vector<std::string>{"b 3:5-5", "b 4:1-1"}));
+}
+
+TEST(FetImport, ConstraintsBecomeRulesWithTheirWeights)
+{
+    auto d = makeScheduleData();
+    const auto imported = importFet(school(), *d);
+    ASSERT_TRUE(imported) << imported.error().detail;
+    std::vector<std::string> lines;
+    for (const Rule &r : d->rules.list)
+        lines.push_back(ruleLine(*d, r));
+    const std::vector<std::string> expected = {
+        "max-per-day hard on code Anna a=4",
+        "max-gaps hard on category resources:2 b=3",
+        "max-per-day soft 80 on set 10A-1 10A-2 a=5",
+        "slots hard on code A8 slots=1:1-2",
+        "ordered hard on set A8 A6",
+        "room-choice hard on events-with Maths rooms=Room1",
+        "home-room soft 50 on code Ben rooms=Room1",
+        "spacing hard on code A1 a=1 split=2+1+1",
+    };
+    EXPECT_EQ(lines, expected);
+}
+
+TEST(FetImport, ReportCountsEveryActiveConstraintByKind)
+{
+    auto d = makeScheduleData();
+    const auto imported = importFet(school(), *d);
+    ASSERT_TRUE(imported) << imported.error().detail;
+    const FetImportReport &r = imported->report;
+    EXPECT_EQ(r.activeConstraints, 19);
+    EXPECT_EQ(r.mapped, 17);
+    EXPECT_EQ(r.unmapped, 2);
+    EXPECT_EQ(r.inactive, 1);
+    EXPECT_EQ(r.kinds.at("ConstraintTeacherMaxSpanPerDay").unmapped, 1);
+    EXPECT_EQ(r.kinds.at("ConstraintActivitiesSameStartingDay").unmapped, 1);
+    EXPECT_EQ(r.kinds.at("ConstraintTeacherMinDaysPerWeek").inactive, 1);
+    EXPECT_EQ(r.kinds.at("ConstraintActivitiesSameStartingTime").mapped, 1);
+    int mapped = 0, unmapped = 0;
+    for (const auto &[kind, k] : r.kinds) {
+        mapped += k.mapped;
+        unmapped += k.unmapped;
+    }
+    EXPECT_EQ(mapped, r.mapped);
+    EXPECT_EQ(unmapped, r.unmapped);
+    // Every kind the table names is one the reader maps (and says what it becomes).
+    for (const FetMapping &m : fetMappingTable())
+        EXPECT_FALSE(m.becomes.empty()) << m.kind;
+}
+
+// A valid small file, and what each broken copy of it is refused for.
+TEST(FetImport, HostileFilesAreRefusedWithAClearMessageAndNothingBuilt)
+{
+    const std::string good = school();
+    const auto replaced = [&](std::string_view from, std::string_view to) {
+        std::string s = good;
+        const auto at = s.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return s.replace(at, from.size(), to);
+    };
+    std::string eightDays = good;
+    eightDays.replace(eightDays.find("</Days_List>"), 0,
+                      "<Day><Name>S1</Name></Day><Day><Name>S2</Name></Day><Day><Name>S3</Name>"
+                      "</Day>");
+    const struct
+    {
+        std::string name;
+        std::string bytes;
+        std::string message;
+    } cases[] = {
+        {"truncated", good.substr(0, good.size() / 2), "not well-formed XML"},
+        {"empty", "", "not well-formed XML"},
+        {"entity expansion",
+         "<?xml version=\"1.0\"?><!DOCTYPE fet [<!ENTITY a \"aaaaaaaa\"><!ENTITY b "
+         "\"&a;&a;&a;&a;&a;&a;\">]><fet version=\"5.41.0\">&b;</fet>",
+         "entities"},
+        {"not FET", "<?xml version=\"1.0\"?><school/>", "root element is not <fet>"},
+        {"wrong version", replaced("version=\"5.41.0\"", "version=\"4.2.1\""), "\"4.2.1\""},
+        {"more than 7 days", eightDays, "8 days"},
+        {"unknown teacher",
+         replaced("<Teacher>Ben</Teacher>\n\t<Subject>English",
+                  "<Teacher>Zoe</Teacher>\n\t<Subject>English"),
+         "teacher \"Zoe\""},
+        {"unknown students", replaced("<Students>10B</Students>", "<Students>12C</Students>"),
+         "students \"12C\""},
+        {"unknown activity id",
+         replaced("<First_Activity_Id>8</First_Activity_Id>",
+                  "<First_Activity_Id>99</First_Activity_Id>"),
+         "activity \"99\""},
+        {"unknown day",
+         replaced("<Preferred_Day>Tuesday</Preferred_Day>",
+                  "<Preferred_Day>Sunday</Preferred_Day>"),
+         "day \"Sunday\""},
+        {"id used twice", replaced("<Id>8</Id>", "<Id>1</Id>"), "used twice"},
+        {"huge duration", replaced("<Duration>2</Duration>", "<Duration>999999999999</Duration>"),
+         "lasts"},
+    };
+    for (const auto &c : cases) {
+        auto d = makeScheduleData();
+        const auto imported = importFet(c.bytes, *d);
+        ASSERT_FALSE(imported) << c.name;
+        EXPECT_NE(imported.error().detail.find(c.message), std::string::npos)
+            << c.name << ": " << imported.error().detail;
+        EXPECT_EQ(d->codeCount, 0) << c.name;
+        EXPECT_TRUE(d->rules.list.empty()) << c.name;
+    }
+}
+
+TEST(FetImport, MissingFileIsNamed)
+{
+    auto d = makeScheduleData();
+    const auto imported = importFetFile("/nonexistent/x.fet", *d);
+    ASSERT_FALSE(imported);
+    EXPECT_NE(imported.error().detail.find("/nonexistent/x.fet"), std::string::npos);
+}
+
+TEST(FetExport, PlacedBlocksBecomeLockedStartingTimesAndRooms)
+{
+    auto d = makeScheduleData();
+    const std::string original = school();
+    ASSERT_TRUE(importFet(original, *d));
+    // The group of blocks 2+1+1 placed as one run of four periods on Tuesday from 08:00 is cut
+    // into its blocks, longest first; the single activity at Monday 09:00.
+    for (const auto &[event, day, first, last] :
+         {std::tuple{"A1", 2, 1, 4}, std::tuple{"A8", 1, 2, 2}}) {
+        LectureView v;
+        v.word = static_cast<std::uint16_t>(LectureEventBit | code(*d, event));
+        v.startWeek = v.endWeek = 1;
+        v.startDay = v.endDay = static_cast<std::uint8_t>(day);
+        v.startBell = static_cast<std::uint8_t>(first);
+        v.endBell = static_cast<std::uint8_t>(last);
+        ASSERT_NE(appendLecture(*d, v), 0);
+    }
+    recount(*d);
+    FetExportReport rep;
+    const auto text = exportFet(*d, original, &rep);
+    ASSERT_TRUE(text) << text.error().detail;
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_buffer(text->data(), text->size()));
+    std::map<int, std::string> times, rooms;
+    for (const pugi::xml_node c : doc.child("fet")
+                                      .child("Time_Constraints_List")
+                                      .children("ConstraintActivityPreferredStartingTime")) {
+        EXPECT_STREQ(c.child("Permanently_Locked").text().as_string(), "true");
+        times[c.child("Activity_Id").text().as_int()] =
+            std::string(c.child("Preferred_Day").text().as_string()) + " " +
+            c.child("Preferred_Hour").text().as_string();
+    }
+    for (const pugi::xml_node c : doc.child("fet")
+                                      .child("Space_Constraints_List")
+                                      .children("ConstraintActivityPreferredRoom"))
+        rooms[c.child("Activity_Id").text().as_int()] = c.child("Room").text().as_string();
+    const std::map<int, std::string> expectedTimes = {{1, "Tuesday 08:00"},
+                                                      {2, "Tuesday 10:00"},
+                                                      {3, "Tuesday 11:00"},
+                                                      {6, "Tuesday 09:00"},
+                                                      {8, "Monday 09:00"}};
+    EXPECT_EQ(times, expectedTimes);
+    EXPECT_EQ(rooms, (std::map<int, std::string>{{6, "Lab"}}));
+    EXPECT_EQ(rep.activitiesPlaced, 5);
+    EXPECT_EQ(rep.periodsUnmatched, 0);
+    // The original's fixed time and room of activity 6 gave way to the written ones.
+    EXPECT_EQ(rep.constraintsReplaced, 2);
+}
+
+TEST(FetExport, RoundTripWithoutSchedulingKeepsActivitiesAndConstraints)
+{
+    std::vector<fs::path> files = {Here / "data/fet/school.fet"};
+    for (const char *f : {"United-Kingdom/Hopwood/Hopwood.fet",
+                          "Romania/Faculty-Computers-Craiova/Computers-Craiova.fet",
+                          "Italy/2007/difficult/highschool-Ancona.fet"})
+        if (fs::exists(Examples / f))
+            files.push_back(Examples / f);
+    for (const fs::path &f : files) {
+        const std::string original = readFile(f);
+        auto d = makeScheduleData();
+        ASSERT_TRUE(importFet(original, *d)) << f;
+        const auto text = exportFet(*d, original);
+        ASSERT_TRUE(text) << f;
+        EXPECT_EQ(countsOf(*text), countsOf(original)) << f;
+        // The export reads back as the same data set.
+        auto again = makeScheduleData();
+        const auto reimported = importFet(*text, *again);
+        ASSERT_TRUE(reimported) << f;
+        EXPECT_EQ(again->codeCount, d->codeCount) << f;
+        EXPECT_EQ(again->rules.list.size(), d->rules.list.size()) << f;
+    }
+}
+
+// FET's own example institutions, where the package is installed.
+TEST(FetImport, DevelopmentFilesImportWithEveryActiveConstraintCounted)
+{
+    const char *files[] = {"United-Kingdom/Hopwood/Hopwood.fet",
+                           "Vietnam/2-secondary-school/VietNamHungYen.fet",
+                           "Spain/3-school/primaria.fet",
+                           "Greece/Gymnasio/Gymnasio.fet",
+                           "Greece/Little-Music-School/MSA.fet",
+                           "Romania/Oradea/School-10-Oradea-2007-2008.fet",
+                           "Bulgaria/Lom_high_school_2007-2008.fet",
+                           "Italy/2007/difficult/highschool-Ancona.fet",
+                           "Romania/Pedagogic-High-School-Tg-Mures/2007-2008_sem1-a.fet",
+                           "Spain/2-secondary-school/secondary-school.fet",
+                           "Romania/Faculty-Computers-Craiova/Computers-Craiova.fet",
+                           "Brazil/1/Brazil.fet",
+                           "Namibia/by-Bobby/set-5/KalengaPSY15T1a.fet",
+                           "Algeria/Mechanical-Batna_Univ/ET2012-2013-S1.fet"};
+    if (!fs::exists(Examples))
+        GTEST_SKIP() << "FET's examples are not installed";
+    auto d = makeScheduleData();
+    for (const char *f : files) {
+        const std::string bytes = readFile(Examples / f);
+        const auto imported = importFet(bytes, *d);
+        ASSERT_TRUE(imported) << f << ": " << imported.error().detail;
+        const FetImportReport &r = imported->report;
+        EXPECT_EQ(r.mapped + r.unmapped, countsOf(bytes).active) << f;
+        EXPECT_EQ(r.activities, countsOf(bytes).activities) << f;
+        EXPECT_GT(r.mapped, r.unmapped) << f;
+    }
+}
+
+} // namespace
+} // namespace quivra

@@ -5,6 +5,7 @@
 #include "commands/commandsupport.h"
 #include "commands/file/campuscommands.h"
 #include "commands/file/demowizard.h"
+#include "commands/file/fetcommands.h"
 #include "commands/file/filecommands.h"
 #include "commands/file/network.h"
 #include "commands/file/profilecommands.h"
@@ -304,6 +305,11 @@ void fileMenu(TableBuilder &t, TFrameForm &frame)
                            "Replace the data with the contents of a text file");
     sessionCommand(
         import, frame, [](Session &s) { importFile(s); }, false);
+    auto &importFet = t.add("file.importFet", "Import a &FET file ...",
+                            "Replace the data with the institution, activities and rules of a "
+                            "FET file");
+    sessionCommand(
+        importFet, frame, [](Session &s) { importFetCommand(s); }, false);
     auto &add = t.add("file.add", "File A&dd ...", "Add the data of a text file");
     sessionCommand(
         add, frame, [](Session &s) { addFile(s); }, true);
@@ -322,6 +328,10 @@ void fileMenu(TableBuilder &t, TFrameForm &frame)
     auto &exportText = t.add("file.export", "File &Export ...", "Write the data to a text file");
     sessionCommand(
         exportText, frame, [](Session &s) { exportFile(s); }, true);
+    sessionCommand(
+        t.add("file.exportFet", "Export to a FET file ...",
+              "Write the timetable into a copy of the FET file the data came from"),
+        frame, [](Session &s) { exportFetCommand(s); }, true);
     sessionCommand(
         t.add("file.exportCalendar", "Export &calendar ...",
               "Write the periods of resources as CSV, vCalendar or iCalendar files"),

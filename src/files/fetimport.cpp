@@ -203,6 +203,7 @@ struct FetModel
     std::vector<Activity> activities;
     std::unordered_map<int, int> activityIndex; // id -> index
     std::unordered_set<std::string> teacherSet, subjectSet, tagSet, roomSet;
+    std::vector<std::string> notes;
 };
 
 // Loads and checks the XML; the text of the failure otherwise.
@@ -231,21 +232,35 @@ std::optional<Failure> parseDocument(std::string_view bytes, FetModel &m)
     return std::nullopt;
 }
 
+// The names of one list; a nameless entry and a repeated name are left out (FET reads the
+// first of a name) and noted.
 std::optional<Failure> readNames(const pugi::xml_node &list, const char *item,
                                  std::vector<std::string> &out,
-                                 std::unordered_set<std::string> &seen, const char *what)
+                                 std::unordered_set<std::string> &seen, const char *what,
+                                 std::vector<std::string> &notes,
+                                 std::vector<pugi::xml_node> *kept = nullptr)
 {
+    int nameless = 0;
     for (const pugi::xml_node n : list.children(item)) {
         std::string name = childText(n, "Name");
-        if (name.empty())
-            return Failure{std::string("A ") + what + " without a name."};
-        if (!seen.insert(name).second)
-            return Failure{std::string("The ") + what + " \"" + name + "\" is listed twice."};
+        if (name.empty()) {
+            ++nameless;
+            continue;
+        }
+        if (!seen.insert(name).second) {
+            notes.push_back(std::string("The ") + what + " \"" + name +
+                            "\" is listed twice; the first is read.");
+            continue;
+        }
         out.push_back(std::move(name));
+        if (kept)
+            kept->push_back(n);
         if (out.size() > static_cast<std::size_t>(MaxCodes))
             return Failure{std::string("The file lists more ") + what +
                            "s than a data set holds (" + std::to_string(MaxCodes) + " codes)."};
     }
+    if (nameless > 0)
+        notes.push_back(std::to_string(nameless) + " " + what + "(s) without a name left out.");
     return std::nullopt;
 }
 
@@ -272,18 +287,20 @@ std::optional<Failure> readModel(FetModel &m)
         if (!m.hourIndex.emplace(m.hours[i], static_cast<int>(i) + 1).second)
             return Failure{"The hour \"" + m.hours[i] + "\" is listed twice."};
 
-    if (auto f =
-            readNames(root.child("Teachers_List"), "Teacher", m.teachers, m.teacherSet, "teacher"))
+    if (auto f = readNames(root.child("Teachers_List"), "Teacher", m.teachers, m.teacherSet,
+                           "teacher", m.notes))
         return f;
-    if (auto f =
-            readNames(root.child("Subjects_List"), "Subject", m.subjects, m.subjectSet, "subject"))
+    if (auto f = readNames(root.child("Subjects_List"), "Subject", m.subjects, m.subjectSet,
+                           "subject", m.notes))
         return f;
     if (auto f = readNames(root.child("Activity_Tags_List"), "Activity_Tag", m.tags, m.tagSet,
-                           "activity tag"))
+                           "activity tag", m.notes))
         return f;
-    if (auto f = readNames(root.child("Rooms_List"), "Room", m.rooms, m.roomSet, "room"))
+    std::vector<pugi::xml_node> roomNodes;
+    if (auto f = readNames(root.child("Rooms_List"), "Room", m.rooms, m.roomSet, "room", m.notes,
+                           &roomNodes))
         return f;
-    for (const pugi::xml_node n : root.child("Rooms_List").children("Room"))
+    for (const pugi::xml_node n : roomNodes)
         m.roomCapacity.push_back(std::clamp(n.child("Capacity").text().as_int(0), 0, 999999));
 
     // Students: the atomic subgroups are what FET schedules; a group without subgroups and a
@@ -790,6 +807,7 @@ std::optional<Failure> Builder::run()
 {
     const pugi::xml_node root = m.doc.child("fet");
     rep.version = m.version;
+    rep.notes = m.notes;
     rep.institution = m.institution;
     rep.days = static_cast<int>(m.days.size());
     rep.hours = static_cast<int>(m.hours.size());

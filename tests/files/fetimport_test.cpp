@@ -232,6 +232,23 @@ TEST(FetImport, HostileFilesAreRefusedWithAClearMessageAndNothingBuilt)
     }
 }
 
+// FET reads the first of a repeated name and skips a nameless entry; so does the import, noting it.
+TEST(FetImport, RepeatedAndNamelessEntriesAreLeftOutAndNoted)
+{
+    std::string text = school();
+    const std::string teacher =
+        "<Teacher>\n\t<Name>Ben</Name>\n\t<Comments></Comments>\n</Teacher>\n";
+    text.insert(text.find("</Teachers_List>"), teacher + "<Teacher><Name></Name></Teacher>\n");
+    auto d = makeScheduleData();
+    const auto imported = importFet(text, *d);
+    ASSERT_TRUE(imported) << imported.error().detail;
+    EXPECT_EQ(imported->report.teachers, 3);
+    EXPECT_EQ(d->codeCount, 17);
+    EXPECT_EQ(imported->report.notes,
+              (std::vector<std::string>{"The teacher \"Ben\" is listed twice; the first is read.",
+                                        "1 teacher(s) without a name left out."}));
+}
+
 TEST(FetImport, MissingFileIsNamed)
 {
     auto d = makeScheduleData();

@@ -22,7 +22,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path Here = fs::path(__FILE__).parent_path();
+// The folder of this file, from the test's folder (ctest) or from the build folder.
+fs::path here()
+{
+    for (const fs::path &p :
+         {fs::path("."), fs::path("../tests/files"), fs::path(__FILE__).parent_path()})
+        if (fs::exists(p / "data/fet/school.fet"))
+            return p;
+    return fs::path(__FILE__).parent_path();
+}
+const fs::path Here = here();
 const fs::path Examples = "/usr/share/doc/fet-data/examples/FET-5-official";
 
 std::string readFile(const fs::path &path)

@@ -15,7 +15,16 @@ namespace {
 
 using namespace quivra::testing;
 
-const fs::path School = fs::path(__FILE__).parent_path() / "../../files/data/fet/school.fet";
+// The fixture from the test's folder (ctest) or from the build folder.
+fs::path school()
+{
+    for (const fs::path &p : {fs::path("../../files/data/fet/school.fet"),
+                              fs::path("../tests/files/data/fet/school.fet")})
+        if (fs::exists(p))
+            return fs::absolute(p);
+    return fs::path(__FILE__).parent_path() / "../../files/data/fet/school.fet";
+}
+const fs::path School = school();
 
 std::string readText(const fs::path &path)
 {

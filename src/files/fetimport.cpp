@@ -973,7 +973,6 @@ std::optional<Failure> Builder::constraint(const pugi::xml_node &c)
         kind.starts_with("ConstraintTeacher") && !kind.starts_with("ConstraintTeachers");
     const bool ofTeachers = kind.starts_with("ConstraintTeachers");
     const bool ofSet = kind.starts_with("ConstraintStudentsSet");
-    const bool ofStudents = kind.starts_with("ConstraintStudents") && !ofSet;
     const auto resourceRule = [&](Rule r, int limit, int cap) -> std::optional<Failure> {
         if (ofTeacher) {
             std::string name = childText(c, "Teacher_Name");
@@ -1010,7 +1009,6 @@ std::optional<Failure> Builder::constraint(const pugi::xml_node &c)
         count(kind, true);
         return std::nullopt;
     };
-    (void)ofStudents;
 
     Rule r = base;
     if (isKind("ConstraintBasicCompulsoryTime") || isKind("ConstraintBasicCompulsorySpace")) {
@@ -1109,31 +1107,24 @@ std::optional<Failure> Builder::constraint(const pugi::xml_node &c)
                 count(kind, true);
                 return std::nullopt;
             }
-            const int e = eventOf[static_cast<std::size_t>(a)];
-            partial = events[static_cast<std::size_t>(e)].blocks.size() != 1 &&
-                      events[static_cast<std::size_t>(e)].blocks.size() !=
-                          static_cast<std::size_t>(std::count(eventOf.begin(), eventOf.end(), e));
-            evs = {e};
+            // On one activity of a group the rule binds the whole event; the same constraint
+            // on each of its activities is stated once.
+            evs = {eventOf[static_cast<std::size_t>(a)]};
         } else {
-            for (const char *t :
-                 {"Teacher_Name", "Students_Name", "Subject_Name", "Activity_Tag_Name"}) {
-                const std::string name = childText(c, t);
-                if (name.empty())
-                    continue;
-                if (t[0] == 'T' && t[1] == 'e')
-                    teacher(name);
-                else if (t[1] == 't')
-                    students(name);
-                else if (t[1] == 'u')
-                    subject(name);
-                else
-                    tag(name);
-            }
+            // The filters must name what the file lists.
+            if (const std::string name = childText(c, "Teacher_Name"); !name.empty())
+                teacher(name);
+            if (const std::string name = childText(c, "Students_Name"); !name.empty())
+                students(name);
+            if (const std::string name = childText(c, "Subject_Name"); !name.empty())
+                subject(name);
+            if (const std::string name = childText(c, "Activity_Tag_Name"); !name.empty())
+                tag(name);
             if (bad)
                 return bad;
             evs = matchedEvents(c, partial);
         }
-        if (partial && kind.starts_with("ConstraintActivities")) {
+        if (partial) {
             count(kind, false, "it matches only some activities of a group");
             return std::nullopt;
         }

@@ -61,6 +61,7 @@ DragProbe dragOver(const ScheduleData &d, TimetablesSession &s, MasterBlock bloc
         return probe;
     if (day == block.day && bell == block.bell) {
         probe.feasible = true;
+        probe.kind = DropKind::Free;
         return probe;
     }
     m.probeErase(block.event, block.day, block.bell, block.length);

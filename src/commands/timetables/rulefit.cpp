@@ -367,27 +367,25 @@ DropMap dropMap(const ScheduleData &d, TimetablesSession &s, const MasterBlock &
     return map;
 }
 
-std::vector<RuleBreach> resourceCellBreaches(const ScheduleData &d, const WeekMatrix &m,
-                                             const std::vector<std::vector<int>> &effective,
-                                             CodeId r, int day, int bell)
+std::vector<RuleBreach> resourceBreaches(const ScheduleData &d,
+                                         const std::vector<std::vector<int>> &effective, CodeId r,
+                                         int week, int days, const DayMasks &periods,
+                                         const DayMasks &added)
 {
     std::vector<RuleBreach> out;
-    const int row = m.rowOf(r);
-    if (row == 0 || r >= effective.size() || day < 1 || day > MaxDays || bell < 1 ||
-        bell > MaxBells)
+    if (r >= effective.size())
         return out;
-    const int days = std::clamp(m.usedDays(), 1, MaxDays);
-    DayMasks before{};
-    for (int k = 1; k <= MaxDays; ++k)
-        before[static_cast<std::size_t>(k)] = m.eventMask(row, k);
+    days = std::clamp(days, 1, MaxDays);
+    const DayMasks &before = periods;
     DayMasks after = before;
-    after[static_cast<std::size_t>(day)] |= 1U << (bell - 1);
+    for (std::size_t k = 1; k <= MaxDays; ++k)
+        after[k] |= added[k];
     for (const int i : effective[r]) {
         const Rule &rule = d.rules.list[static_cast<std::size_t>(i)];
-        if (!rule.hard || !ruleInWeek(rule, m.week()))
+        if (!rule.hard || !ruleInWeek(rule, week))
             continue;
         const auto amount = [&](const DayMasks &masks) {
-            int sum = 0, week = 0, late = 0, inDays = 0;
+            int sum = 0, weekGaps = 0, late = 0, inDays = 0;
             std::uint32_t interval = 0;
             for (int b = rule.fromBell; b >= 1 && b <= rule.toBell && b <= MaxBells; ++b)
                 interval |= 1U << (b - 1);
@@ -408,7 +406,7 @@ std::vector<RuleBreach> resourceCellBreaches(const ScheduleData &d, const WeekMa
                 case RuleKind::MaxGaps:
                     if (rule.a != RuleNoLimit)
                         sum += std::max(0, gaps - rule.a);
-                    week += gaps;
+                    weekGaps += gaps;
                     break;
                 case RuleKind::MaxConsecutive:
                     sum += std::max(0, longest - rule.a);
@@ -427,7 +425,7 @@ std::vector<RuleBreach> resourceCellBreaches(const ScheduleData &d, const WeekMa
             if (rule.kind == RuleKind::DaysPerWeek && rule.a != RuleNoLimit)
                 sum += std::max(0, workingDays(masks, days) - rule.a);
             if (rule.kind == RuleKind::MaxGaps && rule.b != RuleNoLimit)
-                sum += std::max(0, week - rule.b);
+                sum += std::max(0, weekGaps - rule.b);
             if (rule.kind == RuleKind::EarlyStart)
                 sum += std::max(0, late - std::max<int>(rule.a, 0));
             if (rule.kind == RuleKind::IntervalLoad && rule.b != RuleNoLimit)

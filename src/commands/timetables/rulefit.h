@@ -120,12 +120,15 @@ struct DropCell
 using DropMap = std::array<std::array<DropCell, MaxBells + 1>, MaxDays + 1>; // [day][bell]
 DropMap dropMap(const ScheduleData &d, TimetablesSession &s, const MasterBlock &block);
 
-// The hard rules of resource r (a timetabled resource of the matrix's week) that one more
-// period at (day, bell) would break further: most periods a day, most days, most gaps, most in
-// a row, late starts, the bell interval's limits. `effective` is effectiveRules(d).
-std::vector<RuleBreach> resourceCellBreaches(const ScheduleData &d, const WeekMatrix &m,
-                                             const std::vector<std::vector<int>> &effective,
-                                             CodeId r, int day, int bell);
+// The hard rules of resource r that periods in the cells `added` would break further in `week`,
+// where r shows the periods `periods`: most periods a day, most days, most gaps, most in a row,
+// late starts, the bell interval's limits. `effective` is effectiveRules(d); `days` the days in
+// use.
+std::vector<RuleBreach> resourceBreaches(const ScheduleData &d,
+                                         const std::vector<std::vector<int>> &effective, CodeId r,
+                                         int week, int days, const DayMasks &periods,
+                                         const DayMasks &added);
+
 // The hard room rules event e would break holding `rooms` (its rooms of the rooms category): a
 // room choice none of them is in, a home room of one of its resources they leave out, fewer
 // seats than its groups'.

@@ -11,7 +11,9 @@
 #include "commands/timetables/timetabledisplay.h"
 #include "commands/timetables/timetableedits.h"
 #include "commands/timetables/timetablemoves.h"
+#include "commands/tools/freeresources.h"
 #include "engine/codetable.h"
+#include "engine/collections.h"
 #include "engine/rules.h"
 
 namespace quivra::testing {
@@ -180,6 +182,57 @@ TEST_F(RuleFitTest, DragMapColoursEveryStartCellByWhatADropWouldDo)
     EXPECT_NE(hint.find("Breaks " + std::string(MostRule)), std::string::npos) << hint;
     EXPECT_NE(cellHint(*d, s, CellDisplayOptions{}, 4, 6).find("Soft rules +5: rule 2 (slots)"),
               std::string::npos);
+}
+
+TEST_F(RuleFitTest, FreeResourcesKeepTheirHardRules)
+{
+    // BRC has two periods on Monday and at most 2 a day: Monday is not free for it any more.
+    struct Case
+    {
+        int day, bell1, bell2;
+        bool brcFree;
+    };
+    for (const Case c :
+         {Case{1, 3, 3, false}, Case{2, 3, 3, true}, Case{4, 1, 2, true}, Case{2, 3, 4, false}}) {
+        SCOPED_TRACE(std::to_string(c.day) + "/" + std::to_string(c.bell1));
+        const std::vector<CodeId> free = freeResources(*d, 1, c.day, c.bell1, c.day, c.bell2, 0);
+        EXPECT_EQ(std::find(free.begin(), free.end(), f.id("BRC")) != free.end(), c.brcFree);
+        EXPECT_NE(std::find(free.begin(), free.end(), f.id("ANN")), free.end());
+    }
+    // The expanded view counts only the slots a period would keep the rules in.
+    ui.cancel();
+    showFreeTimetables(*d, s, p, {1, 3, 1, 4}, FreeScope::Expanded);
+    ASSERT_EQ(ui.shown().size(), 1U);
+    std::string lines;
+    for (const OptionItem &o : ui.shown()[0].options)
+        lines += o.text + "\n";
+    EXPECT_EQ(lines.find("BRC"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("ANN:Name of ANN (2 of 2 slots)"), std::string::npos) << lines;
+}
+
+TEST_F(RuleFitTest, AvailableRoomsMarkARoomOutsideTheEventsChoiceAndAskBeforeTakingIt)
+{
+    Rule choice;
+    choice.kind = RuleKind::RoomChoice;
+    choice.codes = {f.id("EN1")};
+    choice.rooms = {f.id("R1")};
+    ASSERT_TRUE(addRule(*d, choice));
+    s.clickCell(*d, 1, 1);
+    const std::string mark = " - breaks rule 3 (" + std::string(ruleKindName(choice.kind)) + ")";
+    ui.choose(2);
+    ui.expect("it breaks rule 3").pressReturn();
+    const TimetableOutcome out = checkAvailableRooms(*d, s, p);
+    EXPECT_TRUE(ui.finished()) << ui.problems();
+    ASSERT_GE(ui.shown().size(), 2U);
+    const std::vector<OptionItem> &rooms = ui.shown()[0].options;
+    ASSERT_EQ(rooms.size(), 2U);
+    EXPECT_EQ(rooms[0].text.find(mark), std::string::npos) << rooms[0].text;
+    EXPECT_NE(rooms[1].text.find("R2"), std::string::npos);
+    EXPECT_NE(rooms[1].text.find(mark), std::string::npos) << rooms[1].text;
+    EXPECT_TRUE(ui.shown()[1].destructive);
+    EXPECT_FALSE(out.changed);
+    EXPECT_EQ(memberCodes(collectionOf(*d, f.id("EN1"))),
+              (std::vector<CodeId>{f.id("7A"), f.id("BRC")}));
 }
 
 TEST_F(RuleFitTest, SwapBreakingAHardRuleIsMarkedAndAsked)

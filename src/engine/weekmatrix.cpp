@@ -454,14 +454,6 @@ void WeekMatrix::probeErase(CodeId e, int day, int bell, int length)
         eraseBlock(*ev, day, bell, length);
 }
 
-DayMasks WeekMatrix::probeEventCells(CodeId e, const DayMasks &cells)
-{
-    MatrixEvent *ev = eventState(e);
-    if (!ev)
-        return {};
-    return std::exchange(ev->cells, cells);
-}
-
 // Replaces the event's period cells of the current week by `cells` in one store; false (and the
 // store unchanged) when the store has no room.
 bool WeekMatrix::storeWeekCells(ScheduleData &d, CodeId e, const DayMasks &cells)

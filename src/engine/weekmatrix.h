@@ -244,9 +244,6 @@ public:
     // lecture store and the event's counts are not touched. Every probe must be taken back.
     void probeEnter(CodeId e, int day, int bell, int length);
     void probeErase(CodeId e, int day, int bell, int length);
-    // For evaluations of a probe: puts `cells` in place of the event's own placed cells of the
-    // week (what rules on the event read) and returns what they were, for the caller to put back.
-    DayMasks probeEventCells(CodeId e, const DayMasks &cells);
 
     // Stores, for every event of the week whose stored cells of the week differ from the
     // matrix's, the matrix's cells. Returns the events stored, -1 when the store refused one.

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <bit>
 #include <map>
+#include <utility>
 
 namespace quivra {
 
@@ -50,6 +51,16 @@ DayMasks rowAfter(const WeekMatrix &m, int row, std::span<const RuleBlock> leave
         if (b.day >= 1 && b.day <= MaxDays && holdsRow(m.event(b.event), row))
             masks[static_cast<std::size_t>(b.day)] |= blockBits(b.bell, b.length);
     return masks;
+}
+
+// Puts `cells` in place of event e's own placed cells of the week, which the rules on the event
+// read, and returns what they were. The probes of the rows leave those cells alone; the matrix
+// keeps its events' states as objects of its own (never const), so an evaluation may change
+// them for a moment and put them back.
+DayMasks exchangeEventCells(WeekMatrix &m, CodeId e, const DayMasks &cells)
+{
+    auto *ev = const_cast<MatrixEvent *>(m.event(e));
+    return ev ? std::exchange(ev->cells, cells) : DayMasks{};
 }
 
 int workingDays(const DayMasks &masks, int days)
@@ -140,8 +151,9 @@ RuleCost RuleFit::delta(const WeekMatrix &m, std::span<const RuleBlock> leave,
     if (enter.size() == 2 && leave.size() == 2)
         cost = m_eval.swapDelta(m, leave[0], leave[1]);
     else
-        cost = m_eval.moveDelta(m, leave.empty() ? RuleBlock{enter[0].event, 0, 0, 0} : leave[0],
-                                enter[0]);
+        cost = m_eval.moveDelta(
+            m, leave.empty() ? RuleBlock{enter[0].event, enter[0].day, enter[0].bell, 0} : leave[0],
+            enter[0]);
     // The fewests of rows with periods still to place are not judged yet.
     std::vector<int> rows;
     for (const auto blocks : {leave, enter})
@@ -164,9 +176,8 @@ RuleCost RuleFit::delta(const WeekMatrix &m, std::span<const RuleBlock> leave,
     return cost;
 }
 
-std::vector<std::pair<std::pair<int, CodeId>, int>>
-RuleFit::judged(const WeekMatrix &m, std::span<const RuleBlock> leave,
-                std::span<const RuleBlock> enter) const
+RuleFit::Judged RuleFit::judged(const WeekMatrix &m, std::span<const RuleBlock> leave,
+                                std::span<const RuleBlock> enter) const
 {
     std::map<std::pair<int, CodeId>, int> sums;
     for (const RuleViolation &v : m_eval.violations(m)) {
@@ -219,16 +230,22 @@ std::vector<RuleBreach> RuleFit::breaches(WeekMatrix &m, std::span<const RuleBlo
         for (const RuleBlock &b : enter)
             if (b.event == e && b.day >= 1 && b.day <= MaxDays)
                 now[static_cast<std::size_t>(b.day)] |= blockBits(b.bell, b.length);
-        m.probeEventCells(e, now);
+        exchangeEventCells(m, e, now);
     }
     const auto after = judged(m, leave, enter);
     for (const auto &[e, cells] : saved)
-        m.probeEventCells(e, cells);
+        exchangeEventCells(m, e, cells);
     for (auto b = enter.rbegin(); b != enter.rend(); ++b)
         m.probeErase(b->event, b->day, b->bell, b->length);
     for (auto b = leave.rbegin(); b != leave.rend(); ++b)
         m.probeEnter(b->event, b->day, b->bell, b->length);
 
+    return grown(before, after);
+}
+
+std::vector<RuleBreach> RuleFit::grown(const Judged &before, const Judged &after)
+{
+    std::vector<RuleBreach> out;
     for (const auto &[key, amount] : after) {
         const auto was = std::lower_bound(before.begin(), before.end(), key,
                                           [](const auto &e, const auto &k) { return e.first < k; });

@@ -54,6 +54,12 @@ public:
     std::vector<RuleBreach> breaches(WeekMatrix &m, std::span<const RuleBlock> leave,
                                      std::span<const RuleBlock> enter) const;
 
+    // The amounts of the rules the health check would judge broken now, by rule and code; two
+    // of them, taken before and after a change, give the rules it broke further.
+    using Judged = std::vector<std::pair<std::pair<int, CodeId>, int>>;
+    Judged judgedNow(const WeekMatrix &m) const { return judged(m, {}, {}); }
+    static std::vector<RuleBreach> grown(const Judged &before, const Judged &after);
+
     static DropKind kindOf(const RuleCost &delta)
     {
         return delta.hard > 0   ? DropKind::HardRule
@@ -74,9 +80,8 @@ private:
     // Whether row's resource still has periods to place after the change.
     bool unfinishedAfter(const WeekMatrix &m, int row, std::span<const RuleBlock> leave,
                          std::span<const RuleBlock> enter) const;
-    std::vector<std::pair<std::pair<int, CodeId>, int>>
-    judged(const WeekMatrix &m, std::span<const RuleBlock> leave,
-           std::span<const RuleBlock> enter) const;
+    Judged judged(const WeekMatrix &m, std::span<const RuleBlock> leave,
+                  std::span<const RuleBlock> enter) const;
 
     const ScheduleData &m_d;
     RuleEvaluator m_eval;

@@ -42,11 +42,24 @@ TimetableOutcome moveCurrentBlock(ScheduleData &d, TimetablesSession &s, Prompte
     if (!guard(d, ui, block.event))
         return {false, ui.message, TimetablesGoTo::Nowhere};
     int day = block.day, bell = block.bell;
+    WeekMatrix &m = s.matrix();
+    const RuleFit fit(d, m);
+    const RuleFit::Judged before = fit.empty() ? RuleFit::Judged{} : fit.judgedNow(m);
     const SlotSearchResult r =
-        slotSearch(d, s.matrix(), block.event, day, bell, mode, block.length, s.weights);
+        slotSearch(d, m, block.event, day, bell, mode, block.length, s.weights);
     if (!r.moved)
         return {false, "No other free slot found for " + quotedCode(d, block.event) + ".",
                 TimetablesGoTo::Nowhere};
+    // The slot found breaks a hard rule: the move stays only at the user's word.
+    if (!fit.empty()) {
+        const std::vector<RuleBreach> breaches = RuleFit::grown(before, fit.judgedNow(m));
+        const std::string what =
+            "Moving " + quotedCode(d, block.event) + " to " + slotName(d, day, bell);
+        if (!allowRuleBreak(d, p, what, breaches)) {
+            m.undo(d);
+            return {false, ruleRefusalText(d, what, breaches), TimetablesGoTo::Nowhere};
+        }
+    }
     s.clickCell(d, day, bell);
     return {true, quotedCode(d, block.event) + " moved to " + slotName(d, day, bell) + ".",
             TimetablesGoTo::Nowhere};
@@ -238,6 +251,12 @@ std::vector<SlotPos> suggestCells(const ScheduleData &d, TimetablesSession &s)
         return {};
     const FreeCells f = s.scoresOf(d, e);
     const int wanted = ev->allowed - ev->placed;
+    // A cell where a period breaks a hard rule is not suggested.
+    const RuleFit fit(d, s.matrix());
+    const auto keepsRules = [&](int day, int bell) {
+        const RuleBlock to{e, day, bell, 1};
+        return fit.empty() || fit.delta(s.matrix(), {}, {&to, 1}).hard <= 0;
+    };
     for (int n = 0; n < wanted; ++n) {
         SlotPos best{};
         int bestValue = -1;
@@ -247,7 +266,8 @@ std::vector<SlotPos> suggestCells(const ScheduleData &d, TimetablesSession &s)
             for (int bell = 1; bell <= bells; ++bell) {
                 if (scoreAt(f, day, bell) == 0 ||
                     std::find(s.suggestion.begin(), s.suggestion.end(), SlotPos{day, bell}) !=
-                        s.suggestion.end())
+                        s.suggestion.end() ||
+                    !keepsRules(day, bell))
                     continue;
                 const int value = scoreAt(f, day, bell) + bells - bell;
                 if (value > bestValue) {

@@ -13,7 +13,9 @@
 
 namespace quivra {
 
-// Moves the current event's block at the current cell to the next, previous or best position.
+// Moves the current event's block at the current cell to the next, previous or best position;
+// a position that breaks a hard rule is kept only when the user says so (else the move is
+// taken back).
 TimetableOutcome moveCurrentBlock(ScheduleData &d, TimetablesSession &s, Prompter &p,
                                   SlotSearchMode mode);
 // While a block is dragged over (day, bell): whether it can start there, and if not why; what
@@ -51,7 +53,8 @@ std::vector<ScoredSwap> scoredSwapPartners(const ScheduleData &d, TimetablesSess
 // those that break a hard rule, and swaps the chosen one (after asking when it breaks one).
 TimetableOutcome swapCurrentBlock(ScheduleData &d, TimetablesSession &s, Prompter &p);
 
-// Cells for the current event's unscheduled periods; stored in the session's suggestion.
+// Cells for the current event's unscheduled periods, none where a period breaks a hard rule;
+// stored in the session's suggestion.
 std::vector<SlotPos> suggestCells(const ScheduleData &d, TimetablesSession &s);
 
 } // namespace quivra

@@ -7,6 +7,7 @@
 
 #include "checks/health.h"
 #include "checks/rulechecks.h"
+#include "commands/timetables/blockinganalysis.h"
 #include "commands/timetables/rulefit.h"
 #include "commands/timetables/timetabledisplay.h"
 #include "commands/timetables/timetableedits.h"
@@ -233,6 +234,37 @@ TEST_F(RuleFitTest, AvailableRoomsMarkARoomOutsideTheEventsChoiceAndAskBeforeTak
     EXPECT_FALSE(out.changed);
     EXPECT_EQ(memberCodes(collectionOf(*d, f.id("EN1"))),
               (std::vector<CodeId>{f.id("7A"), f.id("BRC")}));
+}
+
+TEST_F(RuleFitTest, MoveToNextSlotSuggestionAndBlockingAnalysisHonourHardRules)
+{
+    // 7A booked from Tuesday to Friday (its periods stay): EN1 is left only Monday 3-6, where
+    // BRC would have a third period.
+    WeekMatrix &m = s.matrix();
+    ASSERT_TRUE(m.toggle(*d, m.rowOf(f.id("7A")), 1, 2, 1, 5, 6));
+    s.clickCell(*d, 2, 1);
+    ui.expect(MostRule).pressReturn();
+    TimetableOutcome out = moveCurrentBlock(*d, s, p, SlotSearchMode::Next);
+    EXPECT_TRUE(ui.finished()) << ui.problems();
+    EXPECT_FALSE(out.changed);
+    EXPECT_NE(out.message.find("refused: it breaks " + std::string(MostRule)), std::string::npos)
+        << out.message;
+    EXPECT_EQ(at("BRC", 2, 1), f.id("EN1"));
+    for (int bell = 3; bell <= 6; ++bell)
+        EXPECT_EQ(at("BRC", 1, bell), 0);
+
+    s.setEvent(f.id("EN1"));
+    for (const SlotPos &c : suggestCells(*d, s))
+        ADD_FAILURE() << "suggested " << c.day << "/" << c.bell;
+
+    // Monday 3 booked for 7A too: the blocking analysis names the rule beside the booking.
+    ASSERT_TRUE(m.toggle(*d, m.rowOf(f.id("7A")), 1, 1, 3, 1, 3));
+    ui.cancel();
+    blockingAnalysis(*d, s, p, 1, 3);
+    ASSERT_EQ(ui.shown().size(), 2U);
+    EXPECT_NE(ui.shown()[1].text.find("Scheduling it there also breaks " + std::string(MostRule)),
+              std::string::npos)
+        << ui.shown()[1].text;
 }
 
 TEST_F(RuleFitTest, SwapBreakingAHardRuleIsMarkedAndAsked)

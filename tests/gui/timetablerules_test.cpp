@@ -94,6 +94,12 @@ private slots:
         const QString rule = "rule 1 (max-per-day) on \"T1\": at most 2 periods a day";
         using Mark = TimetableModel::Mark;
 
+        // MATH current: the free cells where one more period breaks the rule are marked apart.
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at(2, 1));
+        QCOMPARE(view->session().event(), math);
+        QCOMPARE(view->model()->mark(1, 3), Mark::FreeBreaksRule);
+        QCOMPARE(view->model()->mark(4, 1), Mark::Free);
+
         ModalDriver driver;
         for (const bool yes : {false, true}) {
             // Tuesday's block hangs over Monday 3: T1's third period of the day.

@@ -384,6 +384,30 @@ DropMap dropMap(const ScheduleData &d, TimetablesSession &s, const MasterBlock &
     return map;
 }
 
+DropMap placementMap(const ScheduleData &d, const TimetablesSession &s)
+{
+    DropMap map{};
+    const CodeId e = s.event();
+    const WeekMatrix &m = s.matrix();
+    if (!s.isOpen() || !m.event(e))
+        return map;
+    const FreeCells f = s.scoresOf(d, e);
+    const RuleFit fit(d, m);
+    const int days = std::min(calendarDays(d), MaxDays);
+    const int bells = std::min(calendarBells(d), MaxBells);
+    for (int day = 1; day <= days; ++day)
+        for (int bell = 1; bell <= bells; ++bell) {
+            if (scoreAt(f, day, bell) == 0)
+                continue;
+            DropCell &cell = map[static_cast<std::size_t>(day)][static_cast<std::size_t>(bell)];
+            const RuleBlock to{e, day, bell, 1};
+            const RuleCost delta = fit.delta(m, {}, {&to, 1});
+            cell.kind = RuleFit::kindOf(delta);
+            cell.cost = delta.soft;
+        }
+    return map;
+}
+
 std::vector<RuleBreach> resourceBreaches(const ScheduleData &d,
                                          const std::vector<std::vector<int>> &effective, CodeId r,
                                          int week, int days, const DayMasks &periods,

@@ -124,6 +124,9 @@ struct DropCell
 };
 using DropMap = std::array<std::array<DropCell, MaxBells + 1>, MaxDays + 1>; // [day][bell]
 DropMap dropMap(const ScheduleData &d, TimetablesSession &s, const MasterBlock &block);
+// The same for one period of the current event placed at each cell whose free-cell score is above
+// 0 (the cells the view marks free for it); every other cell stays Clash.
+DropMap placementMap(const ScheduleData &d, const TimetablesSession &s);
 
 // The hard rules of resource r that periods in the cells `added` would break further in `week`,
 // where r shows the periods `periods`: most periods a day, most days, most gaps, most in a row,

@@ -151,7 +151,7 @@ QVariant TimetableModel::data(const QModelIndex &index, int role) const
     const int bell = index.row() + 1;
     const TimetableCell &cell = m_cells.at(day, bell);
     const Mark mark = this->mark(day, bell);
-    if (role == Qt::BackgroundRole && mark >= Mark::DropFits) {
+    if (role == Qt::BackgroundRole && mark >= Mark::DropFits && mark != Mark::FreeBreaksRule) {
         switch (mark) {
         case Mark::DropFits:
             return QColor(120, 200, 120);
@@ -210,6 +210,8 @@ QVariant TimetableModel::data(const QModelIndex &index, int role) const
             return QBrush(QColor(150, 150, 150), Qt::BDiagPattern);
         if (cell.code == 0 && mark == Mark::Free)
             return QColor(225, 245, 225);
+        if (cell.code == 0 && mark == Mark::FreeBreaksRule)
+            return QColor(250, 225, 200);
         if (cell.code == 0 && mark == Mark::Blocked)
             return QColor(225, 225, 225);
         return {};

@@ -63,6 +63,7 @@ public:
         MapClashes,
         MapBreaksRule,
         MapCosts,
+        FreeBreaksRule, // free for the current event, but a period there breaks a hard rule
     };
     using Marks = std::array<std::array<Mark, MaxBells + 1>, MaxDays + 1>; // [day][bell]
     // The soft rules' cost a drop at a start cell adds, for the hints of the ...Costs marks.

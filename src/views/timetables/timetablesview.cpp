@@ -377,12 +377,14 @@ void TMatsForm::updateMarks()
     const CodeId e = m_session.event();
     if (m_session.isOpen() && m_session.matrix().event(e)) {
         const FreeCells f = m_session.scoresOf(m_d, e);
-        for (int day = 1; day <= MaxDays; ++day)
-            for (int bell = 1; bell <= MaxBells; ++bell)
-                marks[static_cast<std::size_t>(day)][static_cast<std::size_t>(bell)] =
-                    f.score[static_cast<std::size_t>(day)][static_cast<std::size_t>(bell)] > 0
-                        ? TimetableModel::Mark::Free
-                        : TimetableModel::Mark::Blocked;
+        // A free cell where a period of the event breaks a hard rule is marked apart.
+        const DropMap rules = m_d.rules.list.empty() ? DropMap{} : placementMap(m_d, m_session);
+        for (std::size_t day = 1; day <= MaxDays; ++day)
+            for (std::size_t bell = 1; bell <= MaxBells; ++bell)
+                marks[day][bell] = f.score[day][bell] == 0 ? TimetableModel::Mark::Blocked
+                                   : rules[day][bell].kind == DropKind::HardRule
+                                       ? TimetableModel::Mark::FreeBreaksRule
+                                       : TimetableModel::Mark::Free;
         for (const SlotPos &c : m_session.suggestion)
             marks[static_cast<std::size_t>(c.day)][static_cast<std::size_t>(c.bell)] =
                 TimetableModel::Mark::Suggested;

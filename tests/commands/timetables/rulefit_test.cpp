@@ -174,6 +174,13 @@ TEST_F(RuleFitTest, DragMapColoursEveryStartCellByWhatADropWouldDo)
     EXPECT_EQ(dragOver(*d, s, tuesday(), 1, 3).rules, MostRule);
     EXPECT_EQ(dragOver(*d, s, tuesday(), 4, 6).rules,
               "rule 2 (slots) on \"EN1\": " + ruleSummary(d->rules.list[1]));
+    // Placing one more period: Monday 3 breaks the rule, Thursday 6 costs, Thursday 2 is free.
+    const DropMap places = placementMap(*d, s);
+    EXPECT_EQ(places[1][3].kind, DropKind::HardRule);
+    EXPECT_EQ(places[4][6].kind, DropKind::SoftCost);
+    EXPECT_EQ(places[4][6].cost, 5);
+    EXPECT_EQ(places[4][2].kind, DropKind::Free);
+    EXPECT_EQ(places[3][1].kind, DropKind::Clash);
     // The probes leave the week as it was.
     EXPECT_EQ(at("BRC", 2, 1), f.id("EN1"));
     EXPECT_EQ(s.matrix().event(f.id("EN1"))->cells[2], 1U);

@@ -11,6 +11,7 @@
 // week placed by hand are not refused for being too few.
 
 #include "commands/timetables/timetablesession.h"
+#include "commands/tools/rulelimits.h"
 #include "engine/ruleeval.h"
 #include "ui/prompter.h"
 
@@ -24,16 +25,6 @@ namespace quivra {
 
 // What a drop, placement or swap would do, the worst first.
 enum class DropKind : std::uint8_t { Free, SoftCost, HardRule, Clash };
-
-// A rule a change breaks further: the code it is broken on, and by how much more.
-struct RuleBreach
-{
-    int rule = 0; // index into d.rules.list
-    CodeId code = 0;
-    int amount = 0;
-    bool hard = true;
-    friend bool operator==(const RuleBreach &, const RuleBreach &) = default;
-};
 
 // The rules of the data set over the week matrix as it stands. It reads the matrix's counts when
 // made: make one per command or probe, and none across a change of the week.
@@ -127,20 +118,5 @@ DropMap dropMap(const ScheduleData &d, TimetablesSession &s, const MasterBlock &
 // The same for one period of the current event placed at each cell whose free-cell score is above
 // 0 (the cells the view marks free for it); every other cell stays Clash.
 DropMap placementMap(const ScheduleData &d, const TimetablesSession &s);
-
-// The hard rules of resource r that periods in the cells `added` would break further in `week`,
-// where r shows the periods `periods`: most periods a day, most days, most gaps, most in a row,
-// late starts, the bell interval's limits. `effective` is effectiveRules(d); `days` the days in
-// use.
-std::vector<RuleBreach> resourceBreaches(const ScheduleData &d,
-                                         const std::vector<std::vector<int>> &effective, CodeId r,
-                                         int week, int days, const DayMasks &periods,
-                                         const DayMasks &added);
-
-// The hard room rules event e would break holding `rooms` (its rooms of the rooms category): a
-// room choice none of them is in, a home room of one of its resources they leave out, fewer
-// seats than its groups'.
-std::vector<RuleBreach> roomBreaches(const ScheduleData &d, CodeId e,
-                                     std::span<const CodeId> rooms);
 
 } // namespace quivra

@@ -1,7 +1,7 @@
 #include "commands/tools/freeresources.h"
 
 #include "commands/commandsupport.h"
-#include "commands/timetables/rulefit.h"
+#include "commands/tools/rulelimits.h"
 #include "engine/calendar.h"
 #include "engine/codetable.h"
 #include "engine/conflicts.h"

@@ -1,6 +1,7 @@
 #include "commands/timetables/timetablecommands.h"
 
 #include "commands/timetables/blockinganalysis.h"
+#include "commands/timetables/rulefit.h"
 #include "commands/timetables/timetableedits.h"
 #include "commands/timetables/timetablehistory.h"
 #include "commands/timetables/timetablemoves.h"
@@ -107,6 +108,17 @@ TimetableOutcome scheduleCells(ScheduleData &d, TimetablesSession &s, Prompter &
             while (bell + length <= bell2 && scoreAt(scores, day, bell + length) > 0 &&
                    m.cell(row, day, bell + length) == 0 && ev->placed + length + 1 <= ev->allowed)
                 ++length;
+            // A block that breaks a hard rule goes in only at the user's word.
+            const RuleBlock block{e, day, bell, length};
+            const std::vector<RuleBreach> breaches = RuleFit(d, m).breaches(m, {}, {&block, 1});
+            const std::string what = "Placing " + quotedCode(d, e) + " at " +
+                                     slotName(d, day, bell) +
+                                     (length > 1 ? "-" + std::to_string(bell + length - 1) : "");
+            if (!allowRuleBreak(d, p, what, breaches)) {
+                ui.message = ruleRefusalText(d, what, breaches);
+                bell += length;
+                continue;
+            }
             // A manual room bound to one of the block's slots is overwritten only when the
             // user agrees; otherwise the block is left out.
             const std::optional<std::vector<int>> rooms =

@@ -283,6 +283,9 @@ std::string cellHint(const ScheduleData &d, const TimetablesSession &s, const Ce
     }
     if (const std::string conflicts = cellConflicts(d, s, day, bell); !conflicts.empty())
         lines.push_back(conflicts);
+    else if (w == 0)
+        if (const std::string rules = placementRulesHint(d, s, day, bell); !rules.empty())
+            lines.push_back(rules);
     if (const std::string action = doubleClickPreview(d, s, day, bell); !action.empty())
         lines.push_back("[Double-click]: " + action);
     // Nothing to schedule in this timetable.

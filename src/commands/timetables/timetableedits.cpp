@@ -1,5 +1,7 @@
 #include "commands/timetables/timetableedits.h"
 
+#include "commands/timetables/rulefit.h"
+
 #include "commands/commandsupport.h"
 #include "commands/textfill.h"
 #include "commands/timetables/timetablesupport.h"
@@ -13,6 +15,7 @@
 #include "engine/lecturestore.h"
 #include "engine/manualrooms.h"
 #include "engine/placement.h"
+#include "engine/rules.h"
 #include "engine/slotsearch.h"
 #include "engine/textutil.h"
 #include "engine/totals.h"
@@ -197,8 +200,25 @@ TimetableOutcome chooseEventRoom(ScheduleData &d, TimetablesSession &s, Prompter
     const std::string action =
         from ? fillIn("replace room \"{}\" with \"{}\"", formatCode(d, from, ShowCode), code)
              : fillIn("add new room \"{}\"", code);
-    if (!p.yesNoDlg("Do you want to " + action + warning + "?"))
+    // The rooms the event holds afterwards, against its hard room rules: breaking one is asked
+    // with No the default.
+    std::vector<CodeId> after;
+    for (const CodeId r : own)
+        if (r != from)
+            after.push_back(r);
+    after.push_back(room.room);
+    const std::vector<RuleBreach> breaches = roomBreaches(d, e, after);
+    if (!breaches.empty()) {
+        if (!p.destructiveDlg("Do you want to " + action + warning + "\n- it breaks " +
+                              breachText(d, breaches) + "?"))
+            return {false,
+                    ruleRefusalText(
+                        d, "The room " + quotedCode(d, room.room) + " for " + quotedCode(d, e),
+                        breaches),
+                    TimetablesGoTo::Nowhere};
+    } else if (!p.yesNoDlg("Do you want to " + action + warning + "?")) {
         return {};
+    }
     if (from) {
         if (!s.matrix().replaceResource(d, e, from, room.room))
             return {false, "The room could not be replaced.", TimetablesGoTo::Nowhere};
@@ -252,7 +272,15 @@ TimetableOutcome checkAvailableRooms(ScheduleData &d, TimetablesSession &s, Prom
         allWeeks += r.scope == RoomScope::AllWeeks ? 1 : 0;
         nextWeeks += r.scope >= RoomScope::NextWeeks ? 1 : 0;
         thisWeek += r.scope >= RoomScope::ThisWeek ? 1 : 0;
-        lines.push_back(r.line);
+        // A room that alone breaks one of the event's hard room rules is marked with them.
+        const std::vector<RuleBreach> breaches = roomBreaches(d, e, {&r.room, 1});
+        std::string marks;
+        for (const RuleBreach &b : breaches)
+            marks +=
+                (marks.empty() ? " - breaks rule " : ", ") + std::to_string(b.rule + 1) + " (" +
+                std::string(ruleKindName(d.rules.list[static_cast<std::size_t>(b.rule)].kind)) +
+                ")";
+        lines.push_back(r.line + marks);
     }
     const SlotPos at = s.current();
     const std::string title =
@@ -469,11 +497,27 @@ TimetableOutcome showFreeTimetables(ScheduleData &d, TimetablesSession &s, Promp
         const WeekMatrix &m = s.matrix();
         const int cells = (day2 - day1 + 1) * (bell2 - bell1 + 1);
         std::vector<std::pair<int, CodeId>> found;
+        // A slot where a period would break one of the resource's hard rules is not free.
+        const std::vector<std::vector<int>> effective =
+            d.rules.list.empty() ? std::vector<std::vector<int>>{} : effectiveRules(d);
         for (int row = 1; row <= m.rowCount(); ++row) {
+            DayMasks periods{};
+            for (int day = 1; day <= MaxDays; ++day)
+                periods[static_cast<std::size_t>(day)] = m.eventMask(row, day);
             int free = 0;
             for (int day = day1; day <= day2; ++day)
-                for (int bell = bell1; bell <= bell2; ++bell)
-                    free += m.cell(row, day, bell) == 0 ? 1 : 0;
+                for (int bell = bell1; bell <= bell2; ++bell) {
+                    if (m.cell(row, day, bell) != 0)
+                        continue;
+                    DayMasks cell{};
+                    cell[static_cast<std::size_t>(day)] = 1U << (bell - 1);
+                    free +=
+                        effective.empty() || resourceBreaches(d, effective, m.resourceOfRow(row),
+                                                              s.week(), m.usedDays(), periods, cell)
+                                                 .empty()
+                            ? 1
+                            : 0;
+                }
             if (free > 0)
                 found.emplace_back(free, m.resourceOfRow(row));
         }

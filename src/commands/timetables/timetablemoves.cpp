@@ -18,6 +18,7 @@
 #include "optimise/optimiser.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <map>
 #include <set>
@@ -41,11 +42,24 @@ TimetableOutcome moveCurrentBlock(ScheduleData &d, TimetablesSession &s, Prompte
     if (!guard(d, ui, block.event))
         return {false, ui.message, TimetablesGoTo::Nowhere};
     int day = block.day, bell = block.bell;
+    WeekMatrix &m = s.matrix();
+    const RuleFit fit(d, m);
+    const RuleFit::Judged before = fit.empty() ? RuleFit::Judged{} : fit.judgedNow(m);
     const SlotSearchResult r =
-        slotSearch(d, s.matrix(), block.event, day, bell, mode, block.length, s.weights);
+        slotSearch(d, m, block.event, day, bell, mode, block.length, s.weights);
     if (!r.moved)
         return {false, "No other free slot found for " + quotedCode(d, block.event) + ".",
                 TimetablesGoTo::Nowhere};
+    // The slot found breaks a hard rule: the move stays only at the user's word.
+    if (!fit.empty()) {
+        const std::vector<RuleBreach> breaches = RuleFit::grown(before, fit.judgedNow(m));
+        const std::string what =
+            "Moving " + quotedCode(d, block.event) + " to " + slotName(d, day, bell);
+        if (!allowRuleBreak(d, p, what, breaches)) {
+            m.undo(d);
+            return {false, ruleRefusalText(d, what, breaches), TimetablesGoTo::Nowhere};
+        }
+    }
     s.clickCell(d, day, bell);
     return {true, quotedCode(d, block.event) + " moved to " + slotName(d, day, bell) + ".",
             TimetablesGoTo::Nowhere};
@@ -60,6 +74,7 @@ DragProbe dragOver(const ScheduleData &d, TimetablesSession &s, MasterBlock bloc
         return probe;
     if (day == block.day && bell == block.bell) {
         probe.feasible = true;
+        probe.kind = DropKind::Free;
         return probe;
     }
     m.probeErase(block.event, block.day, block.bell, block.length);
@@ -69,6 +84,16 @@ DragProbe dragOver(const ScheduleData &d, TimetablesSession &s, MasterBlock bloc
         probe.conflicts = "The block does not fit here";
     else if (!probe.feasible)
         probe.conflicts = "Conflicts: " + probe.conflicts;
+    if (!probe.feasible)
+        return probe;
+    const RuleFit fit(d, m);
+    const RuleBlock from{block.event, block.day, block.bell, block.length};
+    const RuleBlock to{block.event, day, bell, block.length};
+    const RuleCost delta = fit.delta(m, {&from, 1}, {&to, 1});
+    probe.kind = RuleFit::kindOf(delta);
+    probe.cost = delta.soft;
+    if (probe.kind != DropKind::Free)
+        probe.rules = breachText(d, fit.breaches(m, {&from, 1}, {&to, 1}));
     return probe;
 }
 
@@ -80,8 +105,22 @@ TimetableOutcome dropBlock(ScheduleData &d, TimetablesSession &s, Prompter &p, M
     if (day == block.day && bell == block.bell)
         return {};
     AskingDialogue ui(d, p);
-    if (!moveCommand(d, s.matrix(), block.event, block.day, block.bell, block.length, day, bell,
-                     ui))
+    if (!guard(d, ui, block.event))
+        return {false, ui.message, TimetablesGoTo::Nowhere};
+    WeekMatrix &m = s.matrix();
+    m.probeErase(block.event, block.day, block.bell, block.length);
+    const bool free = blockFreeFor(d, m, block.event, day, bell, block.length);
+    m.probeEnter(block.event, block.day, block.bell, block.length);
+    if (free) {
+        const RuleBlock from{block.event, block.day, block.bell, block.length};
+        const RuleBlock to{block.event, day, bell, block.length};
+        const std::vector<RuleBreach> breaches = RuleFit(d, m).breaches(m, {&from, 1}, {&to, 1});
+        const std::string what =
+            "Moving " + quotedCode(d, block.event) + " to " + slotName(d, day, bell);
+        if (!allowRuleBreak(d, p, what, breaches))
+            return {false, ruleRefusalText(d, what, breaches), TimetablesGoTo::Nowhere};
+    }
+    if (!moveCommand(d, m, block.event, block.day, block.bell, block.length, day, bell, ui))
         return {false, ui.message, TimetablesGoTo::Nowhere};
     s.clickCell(d, day, bell);
     return {true, quotedCode(d, block.event) + " moved to " + slotName(d, day, bell) + ".",
@@ -158,11 +197,24 @@ TimetableOutcome swapCurrentBlock(ScheduleData &d, TimetablesSession &s, Prompte
     std::stable_sort(partners.begin(), partners.end(),
                      [](const ScoredSwap &a, const ScoredSwap &b) { return a.score > b.score; });
     std::vector<std::string> lines;
+    WeekMatrix &m = s.matrix();
+    const RuleFit fit(d, m);
+    const auto swapBlocks = [&](const MasterBlock &other) {
+        return std::array{RuleBlock{block.event, block.day, block.bell, block.length},
+                          RuleBlock{other.event, other.day, other.bell, other.length}};
+    };
+    const auto swappedBlocks = [&](const MasterBlock &other) {
+        return std::array{RuleBlock{block.event, other.day, other.bell, block.length},
+                          RuleBlock{other.event, block.day, block.bell, other.length}};
+    };
     for (const ScoredSwap &other : partners) {
         const int saved = other.score - 100;
+        const RuleCost delta =
+            fit.delta(m, swapBlocks(other.partner), swappedBlocks(other.partner));
         lines.push_back(formatCode(d, other.partner.event, ShowCodeAndName) + " at " +
                         slotName(d, other.partner.day, other.partner.bell) + " [" +
-                        (saved >= 0 ? "+" : "") + std::to_string(saved) + "]");
+                        (saved >= 0 ? "+" : "") + std::to_string(saved) + "]" +
+                        (delta.hard > 0 ? " - breaks a hard rule" : ""));
     }
     const std::string title =
         fillIn("You can swap block{}{} at \"{}\"{}with the blocks below:{}[-x/+x : "
@@ -173,8 +225,16 @@ TimetableOutcome swapCurrentBlock(ScheduleData &d, TimetablesSession &s, Prompte
         return {};
     const MasterBlock &other = partners[static_cast<std::size_t>(chosen - 1)].partner;
     AskingDialogue ui(d, p);
-    if (!swapCommand(d, s.matrix(), block.event, block.day, block.bell, other.event, other.day,
-                     other.bell, block.length, ui))
+    if (!guard(d, ui, block.event) || !guard(d, ui, other.event))
+        return {false, ui.message, TimetablesGoTo::Nowhere};
+    const std::vector<RuleBreach> breaches =
+        fit.breaches(m, swapBlocks(other), swappedBlocks(other));
+    const std::string what =
+        "Swapping " + quotedCode(d, block.event) + " with " + quotedCode(d, other.event);
+    if (!allowRuleBreak(d, p, what, breaches))
+        return {false, ruleRefusalText(d, what, breaches), TimetablesGoTo::Nowhere};
+    if (!swapCommand(d, m, block.event, block.day, block.bell, other.event, other.day, other.bell,
+                     block.length, ui))
         return {false, ui.message, TimetablesGoTo::Nowhere};
     s.clickCell(d, other.day, other.bell);
     return {true, quotedCode(d, block.event) + " swapped with " + quotedCode(d, other.event) + ".",
@@ -191,6 +251,12 @@ std::vector<SlotPos> suggestCells(const ScheduleData &d, TimetablesSession &s)
         return {};
     const FreeCells f = s.scoresOf(d, e);
     const int wanted = ev->allowed - ev->placed;
+    // A cell where a period breaks a hard rule is not suggested.
+    const RuleFit fit(d, s.matrix());
+    const auto keepsRules = [&](int day, int bell) {
+        const RuleBlock to{e, day, bell, 1};
+        return fit.empty() || fit.delta(s.matrix(), {}, {&to, 1}).hard <= 0;
+    };
     for (int n = 0; n < wanted; ++n) {
         SlotPos best{};
         int bestValue = -1;
@@ -200,7 +266,8 @@ std::vector<SlotPos> suggestCells(const ScheduleData &d, TimetablesSession &s)
             for (int bell = 1; bell <= bells; ++bell) {
                 if (scoreAt(f, day, bell) == 0 ||
                     std::find(s.suggestion.begin(), s.suggestion.end(), SlotPos{day, bell}) !=
-                        s.suggestion.end())
+                        s.suggestion.end() ||
+                    !keepsRules(day, bell))
                     continue;
                 const int value = scoreAt(f, day, bell) + bells - bell;
                 if (value > bestValue) {

@@ -3,6 +3,7 @@
 // Moving, dragging and swapping the current event's blocks in the master timetable, and the
 // cells suggested for its unscheduled periods.
 
+#include "commands/timetables/rulefit.h"
 #include "commands/timetables/timetablesession.h"
 #include "engine/slotsearch.h"
 #include "ui/prompter.h"
@@ -12,18 +13,25 @@
 
 namespace quivra {
 
-// Moves the current event's block at the current cell to the next, previous or best position.
+// Moves the current event's block at the current cell to the next, previous or best position;
+// a position that breaks a hard rule is kept only when the user says so (else the move is
+// taken back).
 TimetableOutcome moveCurrentBlock(ScheduleData &d, TimetablesSession &s, Prompter &p,
                                   SlotSearchMode mode);
-// While a block is dragged over (day, bell): whether it can start there, and if not why.
+// While a block is dragged over (day, bell): whether it can start there, and if not why; what
+// the drop does to the rules, with every rule it breaks further named.
 struct DragProbe
 {
     bool feasible = false;
     std::string conflicts;
+    DropKind kind = DropKind::Clash;
+    std::int64_t cost = 0; // the change of the soft rules' cost
+    std::string rules;     // "rule 2 (max-per-day) on "7A": ...", empty when it breaks none
 };
 DragProbe dragOver(const ScheduleData &d, TimetablesSession &s, MasterBlock block, int day,
                    int bell);
-// Drops the block at (day, bell).
+// Drops the block at (day, bell); a drop that breaks a hard rule asks first (No keeps the
+// block where it was).
 TimetableOutcome dropBlock(ScheduleData &d, TimetablesSession &s, Prompter &p, MasterBlock block,
                            int day, int bell);
 
@@ -41,11 +49,12 @@ struct ScoredSwap
 };
 std::vector<ScoredSwap> scoredSwapPartners(const ScheduleData &d, TimetablesSession &s,
                                            MasterBlock block);
-// Lists the partners with the gaps each swap saves (+x) or adds (-x), the best first, and swaps
-// the chosen one.
+// Lists the partners with the gaps each swap saves (+x) or adds (-x), the best first, marking
+// those that break a hard rule, and swaps the chosen one (after asking when it breaks one).
 TimetableOutcome swapCurrentBlock(ScheduleData &d, TimetablesSession &s, Prompter &p);
 
-// Cells for the current event's unscheduled periods; stored in the session's suggestion.
+// Cells for the current event's unscheduled periods, none where a period breaks a hard rule;
+// stored in the session's suggestion.
 std::vector<SlotPos> suggestCells(const ScheduleData &d, TimetablesSession &s);
 
 } // namespace quivra

@@ -1,6 +1,7 @@
 #include "commands/tools/freeresources.h"
 
 #include "commands/commandsupport.h"
+#include "commands/tools/rulelimits.h"
 #include "engine/calendar.h"
 #include "engine/codetable.h"
 #include "engine/conflicts.h"
@@ -8,6 +9,7 @@
 #include "engine/manualrooms.h"
 #include "engine/notes.h"
 #include "engine/random.h"
+#include "engine/rules.h"
 #include "engine/scheduling.h"
 #include "engine/textutil.h"
 
@@ -30,6 +32,13 @@ std::vector<CodeId> freeResources(ScheduleData &d, int week, int day1, int bell1
     bell1 = std::clamp(bell1, 1, MaxBells);
     bell2 = std::clamp(bell2, bell1, MaxBells);
     const LectureIndex index(d);
+    // A resource whose hard rules periods in the range would break is not free there.
+    const std::vector<std::vector<int>> effective =
+        d.rules.list.empty() ? std::vector<std::vector<int>>{} : effectiveRules(d);
+    DayMasks area{};
+    for (int day = day1; day <= day2; ++day)
+        for (int bell = bell1; bell <= bell2; ++bell)
+            area[static_cast<std::size_t>(day)] |= 1U << (bell - 1);
     WeekTimetable t;
     for (int c = 1; c <= d.codeCount; ++c) {
         if (d.codes[c].isEvent() || (d.codes[c].flags & NoTimetableBit))
@@ -42,6 +51,18 @@ std::vector<CodeId> freeResources(ScheduleData &d, int week, int day1, int bell1
         for (int day = day1; day <= day2 && free; ++day) {
             for (int bell = bell1; bell <= bell2 && free; ++bell)
                 free = t.cell(day, bell) == 0 && t.manualRoom[bell][day] == 0;
+        }
+        if (free && !effective.empty()) {
+            DayMasks periods{};
+            for (int day = 1; day <= MaxDays; ++day)
+                for (int bell = 1; bell <= MaxBells; ++bell) {
+                    const CellWord w = t.cell(day, bell);
+                    if (w != 0 && !isBookingCell(w))
+                        periods[static_cast<std::size_t>(day)] |= 1U << (bell - 1);
+                }
+            free = resourceBreaches(d, effective, static_cast<CodeId>(c), week, usedDays(d),
+                                    periods, area)
+                       .empty();
         }
         if (free)
             out.push_back(static_cast<CodeId>(c));

@@ -96,13 +96,15 @@ int TimetableModel::placedCells() const
     return m_cells.placed;
 }
 
-void TimetableModel::setMarks(const Marks &marks)
+void TimetableModel::setMarks(const Marks &marks, const Costs &costs)
 {
-    if (marks == m_marks)
+    if (marks == m_marks && costs == m_costs)
         return;
     m_marks = marks;
+    m_costs = costs;
     if (m_days > 0 && m_bells > 0)
-        emit dataChanged(index(0, 0), index(m_bells - 1, m_days - 1), {Qt::BackgroundRole});
+        emit dataChanged(index(0, 0), index(m_bells - 1, m_days - 1),
+                         {Qt::BackgroundRole, Qt::ToolTipRole});
 }
 
 std::string TimetableModel::clashText() const
@@ -149,16 +151,33 @@ QVariant TimetableModel::data(const QModelIndex &index, int role) const
     const int bell = index.row() + 1;
     const TimetableCell &cell = m_cells.at(day, bell);
     const Mark mark = this->mark(day, bell);
-    if (role == Qt::BackgroundRole && mark >= Mark::DropFits) {
+    if (role == Qt::BackgroundRole && mark >= Mark::DropFits && mark != Mark::FreeBreaksRule) {
         switch (mark) {
         case Mark::DropFits:
             return QColor(120, 200, 120);
         case Mark::DropClashes:
             return QColor(240, 120, 120);
+        case Mark::DropBreaksRule:
+            return QColor(235, 140, 40);
+        case Mark::DropCosts:
+            return QColor(225, 205, 80);
+        case Mark::MapFits:
+            return QColor(205, 235, 205);
+        case Mark::MapClashes:
+            return QColor(245, 210, 210);
+        case Mark::MapBreaksRule:
+            return QColor(250, 200, 150);
+        case Mark::MapCosts:
+            return QColor(250, 240, 185);
         default:
             return QColor(250, 230, 140);
         }
     }
+    if (role == Qt::ToolTipRole && (mark == Mark::DropCosts || mark == Mark::MapCosts))
+        return QStringLiteral("Dropping the block here: soft rules +%1")
+            .arg(m_costs[static_cast<std::size_t>(day)][static_cast<std::size_t>(bell)]);
+    if (role == Qt::ToolTipRole && (mark == Mark::DropBreaksRule || mark == Mark::MapBreaksRule))
+        return QStringLiteral("Dropping the block here breaks a hard rule");
     if (role == Qt::DisplayRole)
         return toQString(cell.text);
     if (role == Qt::ToolTipRole && m_session && m_cells.event == m_session->event() &&
@@ -191,6 +210,8 @@ QVariant TimetableModel::data(const QModelIndex &index, int role) const
             return QBrush(QColor(150, 150, 150), Qt::BDiagPattern);
         if (cell.code == 0 && mark == Mark::Free)
             return QColor(225, 245, 225);
+        if (cell.code == 0 && mark == Mark::FreeBreaksRule)
+            return QColor(250, 225, 200);
         if (cell.code == 0 && mark == Mark::Blocked)
             return QColor(225, 225, 225);
         return {};

@@ -47,10 +47,28 @@ public:
     // The cells of the shown week that two events hold.
     int conflictCells() const;
 
-    // What the Timetables view marks on cells of the grid for the current event and a drag.
-    enum class Mark : std::uint8_t { None, Free, Blocked, DropFits, DropClashes, Suggested };
+    // What the Timetables view marks on cells of the grid for the current event and a drag: the
+    // cells under the dragged block by what a drop there does (fits, clashes, breaks a hard rule,
+    // costs soft rules), every other start cell the same in a lighter colour (Map...).
+    enum class Mark : std::uint8_t {
+        None,
+        Free,
+        Blocked,
+        DropFits,
+        DropClashes,
+        Suggested,
+        DropBreaksRule,
+        DropCosts,
+        MapFits,
+        MapClashes,
+        MapBreaksRule,
+        MapCosts,
+        FreeBreaksRule, // free for the current event, but a period there breaks a hard rule
+    };
     using Marks = std::array<std::array<Mark, MaxBells + 1>, MaxDays + 1>; // [day][bell]
-    void setMarks(const Marks &marks);
+    // The soft rules' cost a drop at a start cell adds, for the hints of the ...Costs marks.
+    using Costs = std::array<std::array<std::int64_t, MaxBells + 1>, MaxDays + 1>;
+    void setMarks(const Marks &marks, const Costs &costs = {});
     Mark mark(int day, int bell) const
     {
         return m_marks[static_cast<std::size_t>(day)][static_cast<std::size_t>(bell)];
@@ -103,6 +121,7 @@ private:
     TimetableCells m_cells;
     SessionState m_filledFor;
     Marks m_marks{};
+    Costs m_costs{};
 };
 
 } // namespace quivra

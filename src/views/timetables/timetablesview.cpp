@@ -377,12 +377,14 @@ void TMatsForm::updateMarks()
     const CodeId e = m_session.event();
     if (m_session.isOpen() && m_session.matrix().event(e)) {
         const FreeCells f = m_session.scoresOf(m_d, e);
-        for (int day = 1; day <= MaxDays; ++day)
-            for (int bell = 1; bell <= MaxBells; ++bell)
-                marks[static_cast<std::size_t>(day)][static_cast<std::size_t>(bell)] =
-                    f.score[static_cast<std::size_t>(day)][static_cast<std::size_t>(bell)] > 0
-                        ? TimetableModel::Mark::Free
-                        : TimetableModel::Mark::Blocked;
+        // A free cell where a period of the event breaks a hard rule is marked apart.
+        const DropMap rules = m_d.rules.list.empty() ? DropMap{} : placementMap(m_d, m_session);
+        for (std::size_t day = 1; day <= MaxDays; ++day)
+            for (std::size_t bell = 1; bell <= MaxBells; ++bell)
+                marks[day][bell] = f.score[day][bell] == 0 ? TimetableModel::Mark::Blocked
+                                   : rules[day][bell].kind == DropKind::HardRule
+                                       ? TimetableModel::Mark::FreeBreaksRule
+                                       : TimetableModel::Mark::Free;
         for (const SlotPos &c : m_session.suggestion)
             marks[static_cast<std::size_t>(c.day)][static_cast<std::size_t>(c.bell)] =
                 TimetableModel::Mark::Suggested;
@@ -427,6 +429,7 @@ bool TMatsForm::beginDrag(int day, int bell)
     if (!block)
         return false;
     m_drag = block;
+    m_dropMap = dropMap(m_d, m_session, block);
     m_session.setEvent(block.event);
     m_statusLine->setText(QStringLiteral("Drag \"%1\" to another slot")
                               .arg(toQString(formatCode(m_d, block.event, ShowCode))));
@@ -438,14 +441,51 @@ DragProbe TMatsForm::dragTo(int day, int bell)
     if (!m_drag)
         return {};
     const DragProbe probe = dragOver(m_d, m_session, m_drag, day, bell);
+    using Mark = TimetableModel::Mark;
     TimetableModel::Marks marks{};
+    TimetableModel::Costs costs{};
+    const auto markOf = [](DropKind kind, bool target) {
+        switch (kind) {
+        case DropKind::Free:
+            return target ? Mark::DropFits : Mark::MapFits;
+        case DropKind::SoftCost:
+            return target ? Mark::DropCosts : Mark::MapCosts;
+        case DropKind::HardRule:
+            return target ? Mark::DropBreaksRule : Mark::MapBreaksRule;
+        case DropKind::Clash:
+            break;
+        }
+        return target ? Mark::DropClashes : Mark::MapClashes;
+    };
+    for (std::size_t dd = 1; dd <= MaxDays; ++dd)
+        for (std::size_t b = 1; b <= MaxBells; ++b) {
+            marks[dd][b] = markOf(m_dropMap[dd][b].kind, false);
+            costs[dd][b] = m_dropMap[dd][b].cost;
+        }
+    const DropKind kind = probe.feasible ? probe.kind : DropKind::Clash;
     for (int b = bell; b < bell + m_drag.length && b <= MaxBells; ++b)
-        if (day >= 1 && day <= MaxDays && b >= 1)
-            marks[static_cast<std::size_t>(day)][static_cast<std::size_t>(b)] =
-                probe.feasible ? TimetableModel::Mark::DropFits : TimetableModel::Mark::DropClashes;
-    m_model->setMarks(marks);
-    m_statusLine->setText(probe.feasible ? QStringLiteral("Drop to move the block here")
-                                         : toQString(probe.conflicts));
+        if (day >= 1 && day <= MaxDays && b >= 1) {
+            marks[static_cast<std::size_t>(day)][static_cast<std::size_t>(b)] = markOf(kind, true);
+            costs[static_cast<std::size_t>(day)][static_cast<std::size_t>(b)] = probe.cost;
+        }
+    m_model->setMarks(marks, costs);
+    std::string line;
+    switch (kind) {
+    case DropKind::Free:
+        line = "Drop to move the block here";
+        break;
+    case DropKind::SoftCost:
+        line = "Drop to move the block here: soft rules +" + std::to_string(probe.cost) + " (" +
+               probe.rules + ")";
+        break;
+    case DropKind::HardRule:
+        line = "Breaks " + probe.rules + " - a drop here asks first";
+        break;
+    case DropKind::Clash:
+        line = probe.conflicts;
+        break;
+    }
+    m_statusLine->setText(toQString(line));
     return probe;
 }
 
@@ -453,6 +493,7 @@ void TMatsForm::drop(int day, int bell)
 {
     const MasterBlock block = m_drag;
     m_drag = {};
+    m_dropMap = {};
     if (!block)
         return;
     runNamed("Move block", [block, day, bell](ScheduleData &d, TimetablesSession &s, Prompter &p) {
@@ -463,6 +504,7 @@ void TMatsForm::drop(int day, int bell)
 void TMatsForm::cancelDrag()
 {
     m_drag = {};
+    m_dropMap = {};
     updateMarks();
     updateStatus();
 }

@@ -75,8 +75,9 @@ public:
     // The master timetable's selection, or its current cell; false when there is none.
     bool selectedArea(CellArea &area) const;
 
-    // The drag of a block: begins on the cell of a block, moves over cells (showing whether the
-    // block fits and what clashes), and drops; also what the mouse does on the grid.
+    // The drag of a block: begins on the cell of a block, moves over cells (showing at every
+    // start cell what a drop would do, and under the block whether it fits, what clashes and the
+    // rules it breaks), and drops; also what the mouse does on the grid.
     bool beginDrag(int day, int bell);
     DragProbe dragTo(int day, int bell);
     void drop(int day, int bell);
@@ -116,6 +117,7 @@ private:
     std::vector<CodeId> m_listed;     // event list entries
     TimetablesSession m_session;
     MasterBlock m_drag;
+    DropMap m_dropMap{}; // what a drop of m_drag does at each start cell
     QPoint m_pressAt;
     MasterBlock m_pressed;
     bool m_filling = false;

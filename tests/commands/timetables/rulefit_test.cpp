@@ -1,0 +1,301 @@
+// Placing by hand against the school's rules: a drop, a double-click or a swap that breaks a hard
+// rule is refused with the rule named unless the user says Yes to a question whose default is
+// No; the health check then lists the rule broken. While dragging, every start cell says what a
+// drop would do (clash, hard rule, soft cost, free), and the probe names the rules.
+
+#include "timetablefixture.h"
+
+#include "checks/health.h"
+#include "checks/rulechecks.h"
+#include "commands/timetables/blockinganalysis.h"
+#include "commands/timetables/rulefit.h"
+#include "commands/timetables/timetabledisplay.h"
+#include "commands/timetables/timetableedits.h"
+#include "commands/timetables/timetablemoves.h"
+#include "commands/tools/freeresources.h"
+#include "engine/codetable.h"
+#include "engine/collections.h"
+#include "engine/rules.h"
+
+namespace quivra::testing {
+namespace {
+
+// One week of 5 days and 6 bells; 7A, BRC and ANN, rooms R1 R2. EN1 (7A BRC) 6 periods
+// allocated, placed Monday 1-2 (one block) and Tuesday 1; MA1 (7A) on Wednesday 1, MA2 (BRC) on
+// Wednesday 2, PE1 (7A) on Wednesday 3. Rule 1: BRC at most 2 periods a day (hard); rule 2:
+// EN1 should lie in bells 1-5 (soft, weight 5).
+class RuleFitTest : public TimetableTest
+{
+public:
+    RuleFitTest()
+    {
+        f.calendar(1, 5, 6);
+        f.resources('G', {"7A"}).resources('T', {"BRC", "ANN"}).resources('R', {"R1", "R2"});
+        f.event("EN1", {"7A", "BRC"}, 6).allocate("EN1", 1, 1, 6);
+        f.place("EN1", 1, 1, 1, 2).place("EN1", 1, 2, 1, 1);
+        f.event("MA1", {"7A"}, 1).allocate("MA1", 1, 1, 1).place("MA1", 1, 3, 1, 1);
+        f.event("MA2", {"BRC"}, 1).allocate("MA2", 1, 1, 1).place("MA2", 1, 3, 2, 2);
+        f.event("PE1", {"7A"}, 1).allocate("PE1", 1, 1, 1).place("PE1", 1, 3, 3, 3);
+        f.finish();
+        Rule most;
+        most.kind = RuleKind::MaxPerDay;
+        most.codes = {f.id("BRC")};
+        most.a = 2;
+        EXPECT_TRUE(addRule(*d, most));
+        Rule slots;
+        slots.kind = RuleKind::Slots;
+        slots.hard = false;
+        slots.weight = 5;
+        slots.codes = {f.id("EN1")};
+        for (int day = 1; day <= 5; ++day)
+            for (int bell = 1; bell <= 5; ++bell)
+                slots.setSlot(day, bell, true);
+        EXPECT_TRUE(addRule(*d, slots));
+        open("BRC", "EN1");
+    }
+
+    MasterBlock tuesday() const { return blockAt(*d, s, 2, 1); }
+
+    // The rules the health check finds broken now, by number.
+    std::vector<int> brokenRules()
+    {
+        std::vector<int> rules;
+        for (const RuleVerdict &v : ruleVerdicts(*d))
+            if (v.kind == RuleVerdict::Kind::Broken)
+                rules.push_back(v.rules.front() + 1);
+        return rules;
+    }
+
+    std::string healthRulesText()
+    {
+        for (const HealthFinding &finding : healthFindings(*d))
+            if (finding.stage == HealthStage::Rules)
+                return finding.text;
+        return {};
+    }
+};
+
+constexpr const char *MostRule = "rule 1 (max-per-day) on \"BRC\": at most 2 periods a day";
+
+class RuleFitDropTest : public RuleFitTest, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(RuleFitDropTest, DropBreakingAHardRuleIsRefusedUnlessTheUserSaysYes)
+{
+    const bool yes = GetParam();
+    ASSERT_TRUE(brokenRules().empty());
+    ui.expect(MostRule);
+    if (yes)
+        ui.answer(Answer::Yes);
+    else
+        ui.pressReturn();
+    const TimetableOutcome out = dropBlock(*d, s, p, tuesday(), 1, 3);
+    EXPECT_TRUE(ui.finished()) << ui.problems();
+    ASSERT_EQ(ui.shown().size(), 1U);
+    EXPECT_TRUE(ui.shown().back().destructive);
+    EXPECT_EQ(out.changed, yes);
+    EXPECT_EQ(at("BRC", 1, 3), yes ? f.id("EN1") : 0);
+    EXPECT_EQ(at("BRC", 2, 1), yes ? 0 : f.id("EN1"));
+    if (!yes) {
+        EXPECT_EQ(out.message,
+                  "Moving \"EN1\" to Monday 3 refused: it breaks " + std::string(MostRule) + ".");
+    }
+    // The health check lists the rule broken on purpose.
+    EXPECT_EQ(brokenRules(), yes ? std::vector<int>{1} : std::vector<int>{});
+    if (yes) {
+        EXPECT_NE(healthRulesText().find("\"BRC\" breaks rule 1 (max-per-day) in week 1 by 1"),
+                  std::string::npos)
+            << healthRulesText();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ReturnOrYes, RuleFitDropTest, ::testing::Bool());
+
+TEST_F(RuleFitTest, DoubleClickAsksBeforeBreakingAHardRuleAndNotForAnUnfinishedFewest)
+{
+    // Monday 3 would be BRC's third period of the day.
+    ui.expect(MostRule).pressReturn();
+    TimetableOutcome out = doubleClick(*d, s, p, 1, 3);
+    EXPECT_FALSE(out.changed);
+    EXPECT_EQ(at("BRC", 1, 3), 0);
+    EXPECT_NE(out.message.find("refused: it breaks " + std::string(MostRule)), std::string::npos)
+        << out.message;
+
+    // BRC at least 2 periods on a working day, days off allowed: with periods of its week still
+    // to place, a first period on Thursday is not too few yet, so it goes in without a question.
+    Rule fewest;
+    fewest.kind = RuleKind::MinPerDay;
+    fewest.codes = {f.id("BRC")};
+    fewest.a = 2;
+    fewest.freeDays = true;
+    ASSERT_TRUE(addRule(*d, fewest));
+    out = doubleClick(*d, s, p, 4, 1);
+    EXPECT_TRUE(out.changed) << out.message;
+    EXPECT_EQ(at("BRC", 4, 1), f.id("EN1"));
+
+    ui.expect(MostRule).answer(Answer::Yes);
+    out = doubleClick(*d, s, p, 1, 3);
+    EXPECT_TRUE(out.changed);
+    EXPECT_EQ(at("BRC", 1, 3), f.id("EN1"));
+    EXPECT_TRUE(ui.finished()) << ui.problems();
+    EXPECT_EQ(brokenRules(), std::vector<int>{1});
+}
+
+TEST_F(RuleFitTest, DragMapColoursEveryStartCellByWhatADropWouldDo)
+{
+    const DropMap map = dropMap(*d, s, tuesday());
+    struct Case
+    {
+        int day, bell;
+        DropKind kind;
+        std::int64_t cost;
+    };
+    const Case cases[] = {
+        {1, 3, DropKind::HardRule, 0},                            // BRC's third period on Monday
+        {1, 1, DropKind::Clash, 0},                               // EN1's own Monday block
+        {3, 1, DropKind::Clash, 0},                               // MA1 holds 7A
+        {4, 6, DropKind::SoftCost, 5},                            // outside EN1's slots
+        {4, 2, DropKind::Free, 0},     {2, 1, DropKind::Free, 0}, // where it is
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.day) + "/" + std::to_string(c.bell));
+        const DropCell &cell =
+            map[static_cast<std::size_t>(c.day)][static_cast<std::size_t>(c.bell)];
+        EXPECT_EQ(cell.kind, c.kind);
+        EXPECT_EQ(cell.cost, c.cost);
+        const DragProbe probe = dragOver(*d, s, tuesday(), c.day, c.bell);
+        EXPECT_EQ(probe.feasible, c.kind != DropKind::Clash);
+        if (c.kind != DropKind::Clash) {
+            EXPECT_EQ(probe.kind, c.kind);
+            EXPECT_EQ(probe.cost, c.cost);
+        }
+    }
+    EXPECT_EQ(dragOver(*d, s, tuesday(), 1, 3).rules, MostRule);
+    EXPECT_EQ(dragOver(*d, s, tuesday(), 4, 6).rules,
+              "rule 2 (slots) on \"EN1\": " + ruleSummary(d->rules.list[1]));
+    // Placing one more period: Monday 3 breaks the rule, Thursday 6 costs, Thursday 2 is free.
+    const DropMap places = placementMap(*d, s);
+    EXPECT_EQ(places[1][3].kind, DropKind::HardRule);
+    EXPECT_EQ(places[4][6].kind, DropKind::SoftCost);
+    EXPECT_EQ(places[4][6].cost, 5);
+    EXPECT_EQ(places[4][2].kind, DropKind::Free);
+    EXPECT_EQ(places[3][1].kind, DropKind::Clash);
+    // The probes leave the week as it was.
+    EXPECT_EQ(at("BRC", 2, 1), f.id("EN1"));
+    EXPECT_EQ(s.matrix().event(f.id("EN1"))->cells[2], 1U);
+
+    // The cell hint of a free cell names the rule a double-click there would break.
+    const std::string hint = cellHint(*d, s, CellDisplayOptions{}, 1, 3);
+    EXPECT_NE(hint.find("Breaks " + std::string(MostRule)), std::string::npos) << hint;
+    EXPECT_NE(cellHint(*d, s, CellDisplayOptions{}, 4, 6).find("Soft rules +5: rule 2 (slots)"),
+              std::string::npos);
+}
+
+TEST_F(RuleFitTest, FreeResourcesKeepTheirHardRules)
+{
+    // BRC has two periods on Monday and at most 2 a day: Monday is not free for it any more.
+    struct Case
+    {
+        int day, bell1, bell2;
+        bool brcFree;
+    };
+    for (const Case c :
+         {Case{1, 3, 3, false}, Case{2, 3, 3, true}, Case{4, 1, 2, true}, Case{2, 3, 4, false}}) {
+        SCOPED_TRACE(std::to_string(c.day) + "/" + std::to_string(c.bell1));
+        const std::vector<CodeId> free = freeResources(*d, 1, c.day, c.bell1, c.day, c.bell2, 0);
+        EXPECT_EQ(std::find(free.begin(), free.end(), f.id("BRC")) != free.end(), c.brcFree);
+        EXPECT_NE(std::find(free.begin(), free.end(), f.id("ANN")), free.end());
+    }
+    // The expanded view counts only the slots a period would keep the rules in.
+    ui.cancel();
+    showFreeTimetables(*d, s, p, {1, 3, 1, 4}, FreeScope::Expanded);
+    ASSERT_EQ(ui.shown().size(), 1U);
+    std::string lines;
+    for (const OptionItem &o : ui.shown()[0].options)
+        lines += o.text + "\n";
+    EXPECT_EQ(lines.find("BRC"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("ANN:Name of ANN (2 of 2 slots)"), std::string::npos) << lines;
+}
+
+TEST_F(RuleFitTest, AvailableRoomsMarkARoomOutsideTheEventsChoiceAndAskBeforeTakingIt)
+{
+    Rule choice;
+    choice.kind = RuleKind::RoomChoice;
+    choice.codes = {f.id("EN1")};
+    choice.rooms = {f.id("R1")};
+    ASSERT_TRUE(addRule(*d, choice));
+    s.clickCell(*d, 1, 1);
+    const std::string mark = " - breaks rule 3 (" + std::string(ruleKindName(choice.kind)) + ")";
+    ui.choose(2);
+    ui.expect("it breaks rule 3").pressReturn();
+    const TimetableOutcome out = checkAvailableRooms(*d, s, p);
+    EXPECT_TRUE(ui.finished()) << ui.problems();
+    ASSERT_GE(ui.shown().size(), 2U);
+    const std::vector<OptionItem> &rooms = ui.shown()[0].options;
+    ASSERT_EQ(rooms.size(), 2U);
+    EXPECT_EQ(rooms[0].text.find(mark), std::string::npos) << rooms[0].text;
+    EXPECT_NE(rooms[1].text.find("R2"), std::string::npos);
+    EXPECT_NE(rooms[1].text.find(mark), std::string::npos) << rooms[1].text;
+    EXPECT_TRUE(ui.shown()[1].destructive);
+    EXPECT_FALSE(out.changed);
+    EXPECT_EQ(memberCodes(collectionOf(*d, f.id("EN1"))),
+              (std::vector<CodeId>{f.id("7A"), f.id("BRC")}));
+}
+
+TEST_F(RuleFitTest, MoveToNextSlotSuggestionAndBlockingAnalysisHonourHardRules)
+{
+    // 7A booked from Tuesday to Friday (its periods stay): EN1 is left only Monday 3-6, where
+    // BRC would have a third period.
+    WeekMatrix &m = s.matrix();
+    ASSERT_TRUE(m.toggle(*d, m.rowOf(f.id("7A")), 1, 2, 1, 5, 6));
+    s.clickCell(*d, 2, 1);
+    ui.expect(MostRule).pressReturn();
+    TimetableOutcome out = moveCurrentBlock(*d, s, p, SlotSearchMode::Next);
+    EXPECT_TRUE(ui.finished()) << ui.problems();
+    EXPECT_FALSE(out.changed);
+    EXPECT_NE(out.message.find("refused: it breaks " + std::string(MostRule)), std::string::npos)
+        << out.message;
+    EXPECT_EQ(at("BRC", 2, 1), f.id("EN1"));
+    for (int bell = 3; bell <= 6; ++bell)
+        EXPECT_EQ(at("BRC", 1, bell), 0);
+
+    s.setEvent(f.id("EN1"));
+    for (const SlotPos &c : suggestCells(*d, s))
+        ADD_FAILURE() << "suggested " << c.day << "/" << c.bell;
+
+    // Monday 3 booked for 7A too: the blocking analysis names the rule beside the booking.
+    ASSERT_TRUE(m.toggle(*d, m.rowOf(f.id("7A")), 1, 1, 3, 1, 3));
+    ui.cancel();
+    blockingAnalysis(*d, s, p, 1, 3);
+    ASSERT_EQ(ui.shown().size(), 2U);
+    EXPECT_NE(ui.shown()[1].text.find("Scheduling it there also breaks " + std::string(MostRule)),
+              std::string::npos)
+        << ui.shown()[1].text;
+}
+
+TEST_F(RuleFitTest, SwapBreakingAHardRuleIsMarkedAndAsked)
+{
+    // 7A at most 2 in a row: EN1 from Tuesday 1 to Wednesday 2 (in MA2's place) makes MA1, EN1
+    // and PE1 three in a row.
+    Rule run;
+    run.kind = RuleKind::MaxConsecutive;
+    run.codes = {f.id("7A")};
+    run.a = 2;
+    ASSERT_TRUE(addRule(*d, run));
+    s.clickCell(*d, 2, 1);
+    ui.choose(1);
+    ui.expect("rule 3 (max-consecutive) on \"7A\"").pressReturn();
+    const TimetableOutcome out = swapCurrentBlock(*d, s, p);
+    EXPECT_TRUE(ui.finished()) << ui.problems();
+    ASSERT_FALSE(ui.shown().empty());
+    ASSERT_EQ(ui.shown().front().options.size(), 1U);
+    EXPECT_NE(ui.shown().front().options[0].text.find("MA2"), std::string::npos);
+    EXPECT_NE(ui.shown().front().options[0].text.find("- breaks a hard rule"), std::string::npos);
+    EXPECT_FALSE(out.changed);
+    EXPECT_EQ(at("BRC", 2, 1), f.id("EN1"));
+    EXPECT_EQ(at("BRC", 3, 2), f.id("MA2"));
+}
+
+} // namespace
+} // namespace quivra::testing

@@ -78,6 +78,10 @@ struct InitialSettings
     bool imitateMultiple = false; // take the target from each event's name first
     ExamMode exam;
     std::uint32_t seed = 1;
+    // Keep the hard rules of the data set (rulefit.h): no block breaks one, block lengths follow
+    // an event's hard spacing rule, and a hard spacing rule may allow more blocks a day. Off, the
+    // run places as if there were no rules.
+    bool honourRules = false;
 };
 
 // The settings with the range set to the whole calendar in use.

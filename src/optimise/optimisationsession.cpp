@@ -279,6 +279,9 @@ SessionRun OptimisationSession::start(Progress &progress, const OptimiseObserver
         std::optional<PlacedCells> placedBefore;
         if (completing && !m_settings.movePlaced)
             placedBefore = PlacedCells::of(m_d);
+        // The hard rules hold for the run with the completion; the initial solution alone
+        // places as it always has.
+        s.honourRules = completing;
         run.initial = runInitialSolution(m_d, s, m_settings.patterns, rp);
         run.refused = run.initial.refused;
         run.stopped = run.initial.stopped;

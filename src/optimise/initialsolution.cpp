@@ -800,7 +800,8 @@ InitialResult runInitialSolution(ScheduleData &d, const InitialSettings &s,
     return result;
 }
 
-ScheduleSummary scheduleAll(ScheduleData &d, std::uint32_t seed, bool complete, bool movePlaced)
+ScheduleSummary scheduleAll(ScheduleData &d, std::uint32_t seed, bool complete, bool movePlaced,
+                            bool propose)
 {
     const auto started = std::chrono::steady_clock::now();
     ScheduleSummary summary;
@@ -855,6 +856,8 @@ ScheduleSummary scheduleAll(ScheduleData &d, std::uint32_t seed, bool complete, 
             summary.moved = c.moved;
             summary.manualRoomsRemoved += c.manualRoomsRemoved;
             summary.unplaced = completionReport(d, c);
+            if (propose && !c.unplaced.empty())
+                summary.proposal = proposeRuleChange(d, c.unplaced, seed);
             if (!c.message.empty())
                 summary.message += (summary.message.empty() ? "" : " ") + c.message;
         }

@@ -25,6 +25,7 @@
 #include "engine/random.h"
 #include "engine/scheduledata.h"
 #include "optimise/optimiser.h"
+#include "optimise/ruleproposal.h"
 
 #include <array>
 #include <cstdint>
@@ -170,11 +171,14 @@ struct ScheduleSummary
     std::string unplaced;
     int conflicts = 0;          // conflicting periods in the calendar after the run
     int manualRoomsRemoved = 0; // manual room assignments the run dropped
+    // With completion and periods left: the smallest rule change that lets some in.
+    RuleProposal proposal;
 };
 // Without `complete` only the initial solution runs; with it the completion follows and places
 // what the initial solution left, moving only what this run placed unless `movePlaced` lets it
-// move periods placed before too.
+// move periods placed before too, and keeping the hard rules; when periods stay unplaced, the
+// proposal is weighed unless `propose` is off.
 ScheduleSummary scheduleAll(ScheduleData &d, std::uint32_t seed, bool complete = false,
-                            bool movePlaced = false);
+                            bool movePlaced = false, bool propose = true);
 
 } // namespace quivra

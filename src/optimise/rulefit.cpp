@@ -196,7 +196,7 @@ bool RuleFit::check(const RuleFitWeek &v, int week, CodeId e, const DayMasks &ow
     auto breach = [&](int rule, CodeId code, int onDay, int amount) {
         ok = false;
         if (out)
-            out->push_back({rule, code, onDay, std::max(amount, 1)});
+            out->push_back({rule, code, onDay, std::max(amount, 1), bells});
         return out != nullptr; // go on only when every breach is wanted
     };
     DayMasks after = own;

@@ -39,6 +39,7 @@ struct RuleBreach
     CodeId code = 0;
     int day = 0;
     int amount = 0;
+    std::uint32_t bells = 0; // the cells of the day the block would have taken
     friend bool operator==(const RuleBreach &, const RuleBreach &) = default;
 };
 

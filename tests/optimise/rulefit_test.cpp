@@ -8,6 +8,7 @@
 #include "engine/totals.h"
 #include "optimise/completion.h"
 #include "optimise/initialsolution.h"
+#include "optimise/ruleproposal.h"
 #include "support/fixture.h"
 #include "support/generator.h"
 
@@ -437,6 +438,18 @@ TEST(RuleFit, UnplacedPeriodsNameTheRulesThatBlockThem)
     EXPECT_NE(run.unplaced.find("T1 at most 2 periods a day"), std::string::npos) << run.unplaced;
     EXPECT_NE(run.unplaced.find("T1 at most 2 days a week"), std::string::npos) << run.unplaced;
 
+    // More periods a day do not help (the event's blocks are single periods, two a day); a third
+    // day does, and once applied the next run places the period.
+    ASSERT_TRUE(run.proposal.found);
+    EXPECT_EQ(run.proposal.text, "T1 at most 3 days a week instead of at most 2 days a week");
+    EXPECT_EQ(run.proposal.lets, 1);
+    ASSERT_TRUE(applyRuleProposal(*d, run.proposal));
+    EXPECT_EQ(d->rules.list[1].a, 3);
+    const ScheduleSummary again = scheduleAll(*d, 1, true);
+    EXPECT_EQ(again.left, 0);
+    EXPECT_FALSE(again.proposal.found);
+    EXPECT_TRUE(brokenHardRules(*d).empty());
+
     // The initial solution alone places as it always has.
     auto alone = makeScheduleData();
     FixtureBuilder g(*alone);
@@ -447,6 +460,31 @@ TEST(RuleFit, UnplacedPeriodsNameTheRulesThatBlockThem)
     g.finish();
     ASSERT_TRUE(addRule(*alone, ruleOn(RuleKind::DaysPerWeek, {g.id("T1")}, 2)));
     EXPECT_EQ(scheduleAll(*alone, 1, false).scheduled, 5);
+}
+
+// One day of 6 bells with T1 booked at bell 4: four periods of EN7A find 1-3 and 5-6, which
+// the one-block-a-day rule of the placers keeps apart. The proposal is a second block a day,
+// stated as EN7A's own spacing rule, which the next run uses.
+TEST(RuleFit, ProposalAllowsASecondBlockADay)
+{
+    auto d = makeScheduleData();
+    FixtureBuilder f(*d);
+    f.calendar(1, 1, 6);
+    f.resources('G', {"7A"}).resources('T', {"T1"});
+    f.event("EN7A", {"7A", "T1"}, 4);
+    f.allocate("EN7A", 1, 1, 4);
+    f.book("T1", 1, 1, 4, 1);
+    f.finish();
+
+    const ScheduleSummary run = scheduleAll(*d, 1, true);
+    EXPECT_EQ(run.scheduled, 3);
+    ASSERT_TRUE(run.proposal.found) << run.unplaced;
+    EXPECT_EQ(run.proposal.text, "EN7A at most 2 blocks a day instead of one block a day");
+    ASSERT_TRUE(applyRuleProposal(*d, run.proposal));
+    ASSERT_EQ(d->rules.list.size(), 1u);
+    EXPECT_EQ(d->rules.list[0].kind, RuleKind::Spacing);
+    EXPECT_EQ(scheduleAll(*d, 1, true).left, 0);
+    EXPECT_TRUE(brokenHardRules(*d).empty());
 }
 
 } // namespace

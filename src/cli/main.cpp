@@ -353,15 +353,17 @@ int runSchedule(const Arguments &args)
     json["moved"] = result.moved;
     json["conflicts"] = result.conflicts;
     json["manual_rooms_removed"] = result.manualRoomsRemoved;
-    json["proposal"] = proposal.found ? Json(proposal.text) : Json(nullptr);
-    json["proposal_applied"] = applied;
+    // Keys beyond the counts appear only when there is something to say: a proposal, or rules.
+    if (proposal.found)
+        json["proposal"] = proposal.text;
+    if (args.has("apply-proposal"))
+        json["proposal_applied"] = applied;
     Json rules;
-    addRuleCosts(*d, rules);
-    if (args.json()) {
-        json["rule_costs"] = rules["rule_costs"];
+    if (!d->rules.list.empty()) {
+        addRuleCosts(*d, rules);
         json["hard_rules_broken"] = rules["hard_rules_broken"];
-    } else {
-        json["hard_rules_broken"] = rules["hard_rules_broken"];
+        if (args.json())
+            json["rule_costs"] = rules["rule_costs"];
     }
     print(json, args.json());
     if (!args.json())

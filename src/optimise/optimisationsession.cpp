@@ -243,6 +243,11 @@ void OptimisationSession::complete(const InitialSettings &s, const PlacedCells *
         run.lines.push_back(run.completion.message);
     if (r.manualRoomsRemoved > 0)
         run.lines.push_back(manualRoomsRemovedLine(r.manualRoomsRemoved));
+    if (!r.unplaced.empty() && !r.stopped) {
+        run.proposal = proposeRuleChange(m_d, r.unplaced, s.seed);
+        if (run.proposal.found)
+            run.lines.push_back(proposalLine(run.proposal));
+    }
 }
 
 SessionRun OptimisationSession::start()

@@ -203,6 +203,12 @@ RuleProposal proposeRuleChange(const ScheduleData &d, const std::vector<Completi
     return best;
 }
 
+std::string proposalLine(const RuleProposal &p)
+{
+    return "Proposed change: " + p.text + " (lets " + std::to_string(p.lets) +
+           (p.lets == 1 ? " period in)" : " periods in)");
+}
+
 Result<void> applyRuleProposal(ScheduleData &d, const RuleProposal &p)
 {
     if (!p.found)

@@ -38,6 +38,9 @@ struct RuleProposal
 RuleProposal proposeRuleChange(const ScheduleData &d, const std::vector<CompletionLeft> &unplaced,
                                std::uint32_t seed);
 
+// The proposal as the result lists show it: "Proposed change: TEXT (lets N periods in)".
+std::string proposalLine(const RuleProposal &p);
+
 // Puts the change into the rules (replace or add, as checked by the rule edits); the data set is
 // marked modified. Refused with the edit's message when the rule no longer fits the data set.
 Result<void> applyRuleProposal(ScheduleData &d, const RuleProposal &p);

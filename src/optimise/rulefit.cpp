@@ -114,8 +114,13 @@ RuleFit::RuleFit(const ScheduleData &d, int days, int bells)
     m_relationsOf.resize(size);
     m_endsDayOf.resize(size);
     m_relationCodes.resize(list.size());
+    m_allowed.resize(list.size());
     if (list.empty())
         return;
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (list[i].kind == RuleKind::Slots)
+            for (int day = 1; day <= MaxDays; ++day)
+                m_allowed[i][static_cast<std::size_t>(day)] = allowedOn(list[i], day);
     const auto byCode = effectiveRules(d);
     for (std::size_t c = 1; c < size && c < byCode.size(); ++c)
         for (const int i : byCode[c]) {
@@ -212,13 +217,21 @@ bool RuleFit::check(const RuleFitWeek &v, int week, CodeId e, const DayMasks &ow
                 resources.begin() + static_cast<std::ptrdiff_t>(k))
             continue;
         const auto &rules = m_codeRules[r];
-        if (!rules.empty()) {
+        // The day's cells at once, the other days only when a rule of the week asks.
+        bool haveWeek = false;
+        auto wholeWeek = [&] {
+            if (haveWeek)
+                return;
+            haveWeek = true;
             for (int x = 1; x <= m_days; ++x) {
                 const auto xx = static_cast<std::size_t>(x);
-                was[xx] = v.resourceDay(r, x) | own[xx];
-                now[xx] = was[xx];
+                if (x != day)
+                    was[xx] = now[xx] = v.resourceDay(r, x) | own[xx];
             }
-            now[dd] |= bells;
+        };
+        if (!rules.empty()) {
+            was[dd] = v.resourceDay(r, day) | own[dd];
+            now[dd] = was[dd] | bells;
         }
         for (const int i : rules) {
             const Rule &rule = list[static_cast<std::size_t>(i)];
@@ -233,6 +246,7 @@ bool RuleFit::check(const RuleFitWeek &v, int week, CodeId e, const DayMasks &ow
                 break;
             case RuleKind::DaysPerWeek:
                 if (before == 0) {
+                    wholeWeek();
                     int working = 0;
                     for (int x = 1; x <= m_days; ++x)
                         working += now[static_cast<std::size_t>(x)] != 0 ? 1 : 0;
@@ -247,6 +261,7 @@ bool RuleFit::check(const RuleFitWeek &v, int week, CodeId e, const DayMasks &ow
                 if (rule.a != RuleNoLimit && g1 > rule.a && !breach(i, r, day, g1 - rule.a))
                     return false;
                 if (rule.b != RuleNoLimit) {
+                    wholeWeek();
                     int total = 0;
                     for (int x = 1; x <= m_days; ++x)
                         total += gapsOf(now[static_cast<std::size_t>(x)]);
@@ -265,6 +280,7 @@ bool RuleFit::check(const RuleFitWeek &v, int week, CodeId e, const DayMasks &ow
                 const bool lateAfter = later != 0 && (later & 1U) == 0;
                 if (!lateAfter || lateBefore)
                     break;
+                wholeWeek();
                 int late = 0;
                 for (int x = 1; x <= m_days; ++x) {
                     const std::uint32_t mask = now[static_cast<std::size_t>(x)];
@@ -283,6 +299,7 @@ bool RuleFit::check(const RuleFitWeek &v, int week, CodeId e, const DayMasks &ow
                 if (rule.a != RuleNoLimit && n1 > rule.a && !breach(i, r, day, n1 - rule.a))
                     return false;
                 if (rule.b != RuleNoLimit && n0 == 0) {
+                    wholeWeek();
                     int days = 0;
                     for (int x = 1; x <= m_days; ++x)
                         days += (now[static_cast<std::size_t>(x)] & interval) != 0 ? 1 : 0;
@@ -322,7 +339,7 @@ bool RuleFit::check(const RuleFitWeek &v, int week, CodeId e, const DayMasks &ow
             if (!inWeek(rule, week))
                 continue;
             if (rule.kind == RuleKind::Slots) {
-                const std::uint32_t allowed = allowedOn(rule, day);
+                const std::uint32_t allowed = m_allowed[static_cast<std::size_t>(i)][dd];
                 const std::uint32_t c0 = rule.startsOnly ? startsOf(own[dd]) : own[dd];
                 const std::uint32_t c1 = rule.startsOnly ? startsOf(after[dd]) : after[dd];
                 const int n0 = bitsOf(c0 & ~allowed), n1 = bitsOf(c1 & ~allowed);

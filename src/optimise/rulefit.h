@@ -100,8 +100,9 @@ private:
     int m_days = 0;
     int m_bells = 0;
     bool m_empty = true;
-    std::vector<std::vector<int>> m_codeRules;        // by CodeId: hard resource and event rules
-    std::vector<std::vector<int>> m_relationsOf;      // by CodeId: hard relations naming the event
+    std::vector<DayMasks> m_allowed;             // by rule index: the allowed cells of a slots rule
+    std::vector<std::vector<int>> m_codeRules;   // by CodeId: hard resource and event rules
+    std::vector<std::vector<int>> m_relationsOf; // by CodeId: hard relations naming the event
     std::vector<std::vector<CodeId>> m_relationCodes; // by rule index: the events it binds
     std::vector<std::vector<std::pair<CodeId, int>>> m_endsDayOf; // by group: (event, rule)
 };

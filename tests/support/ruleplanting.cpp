@@ -317,12 +317,19 @@ int plantRules(ScheduleData &d, ScheduleData &solved)
             }
         return blocks == 1;
     };
-    for (const CodeId a : events)
-        for (const CodeId b : events) {
+    // Events with one block in the week: (event, day).
+    std::vector<std::pair<CodeId, int>> single;
+    for (const CodeId e : events) {
+        int day = 0;
+        if (one(e, day))
+            single.emplace_back(e, day);
+    }
+    for (const auto &[a, da] : single)
+        for (const auto &[b, db] : single) {
+            if (count.size() == 5 && std::all_of(count.begin(), count.end(),
+                                                 [](const auto &k) { return k.second >= 3; }))
+                break;
             if (a == b || used[a] || used[b])
-                continue;
-            int da = 0, db = 0;
-            if (!one(a, da) || !one(b, db))
                 continue;
             const std::uint32_t ma = s.ev(a, 1, da), mb = s.ev(b, 1, db);
             RuleKind kind{};

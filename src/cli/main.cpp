@@ -7,6 +7,7 @@
 #include "cli/clisupport.h"
 #include "cli/fetcli.h"
 #include "cli/reportscli.h"
+#include "cli/rulereportcli.h"
 #include "cli/rulescli.h"
 #include "cli/toolscli.h"
 #include "engine/calendar.h"
@@ -44,10 +45,11 @@ constexpr const char *UsageText =
     "  info FILE [--json]                         counts, totals and calendar of a data file\n"
     "  dump FILE                                  the whole data set as canonical text\n"
     "  rules FILE [--json]                        the rules with the codes each reaches\n"
-    "  check FILE [--remove --out OUT | --remove --in-place] [--json]\n"
+    "  check FILE [--remove --out OUT | --remove --in-place] [--rules] [--json]\n"
     "                                             find (and remove) conflicting placements;\n"
     "                                             --remove writes OUT, or with --in-place\n"
-    "                                             rewrites FILE itself (one of them is needed)\n"
+    "                                             rewrites FILE itself (one of them is needed);\n"
+    "                                             --rules: list every rule violation too\n"
     "  convert IN OUT                             read IN and write it as OUT (.qvf or .qvx)\n"
     "  import FILE ADD.qvx --rule N --out OUT [--json]\n"
     "                                             add a text file to FILE by rule 1..4\n"
@@ -57,12 +59,15 @@ constexpr const char *UsageText =
     "                                             the original FET file with FILE's timetable\n"
     "                                             as locked starting times and rooms\n"
     "  schedule FILE --out OUT [--seed N] [--specified-only] [--move-placed]\n"
-    "           [--remove-conflicts] [--json]\n"
+    "           [--remove-conflicts] [--apply-proposal] [--json]\n"
     "                                             place every allocated period not yet placed\n"
     "                                             (--specified-only: the initial solution alone,\n"
-    "                                             without the completion that moves what blocks;\n"
-    "                                             --move-placed: the completion may move periods\n"
-    "                                             placed before the run, too)\n"
+    "                                             without the completion that moves what blocks\n"
+    "                                             and keeps the hard rules; --move-placed: the\n"
+    "                                             completion may move periods placed before the\n"
+    "                                             run, too; --apply-proposal: apply the rule\n"
+    "                                             change proposed for what stays unplaced and\n"
+    "                                             run again)\n"
     "  optimise FILE --out OUT [--seed N] [--seconds S | --rounds R] [--weights w1,...,w7]\n"
     "           [--reference | --specified-only] [--move-placed] [--remove-conflicts] [--json]\n"
     "                                             reduce the weighted gaps of the timetables\n"
@@ -192,9 +197,16 @@ int runCheck(const Arguments &args)
     } else {
         result["first"] = nullptr;
     }
+    if (args.has("rules"))
+        result["rule_violations"] = ruleViolationsJson(*d);
     if (args.json()) {
         std::cout << result.dump(2) << '\n';
         return Done;
+    }
+    if (args.has("rules")) {
+        std::cout << "rule violations: " << result["rule_violations"].size() << '\n';
+        for (const Json &v : result["rule_violations"])
+            std::cout << "  " << v["text"].get<std::string>() << '\n';
     }
     std::cout << "conflicts found: " << report.found << '\n';
     if (args.has("remove"))
@@ -303,16 +315,34 @@ int runSchedule(const Arguments &args)
         return BadFile;
     std::string reason;
     sweepIfAsked(*d, args.has("remove-conflicts"));
-    const ScheduleSummary result =
-        scheduleAll(*d, seed, !args.has("specified-only"), args.has("move-placed"));
+    const bool complete = !args.has("specified-only");
+    ScheduleSummary result = scheduleAll(*d, seed, complete, args.has("move-placed"));
     if (!result.refusal.empty()) {
         std::cerr << "quivra-cli: " << result.refusal << '\n';
         return Refused;
+    }
+    // The proposed rule change, applied when asked, and the run again with it.
+    const RuleProposal proposal = result.proposal;
+    bool applied = false;
+    if (proposal.found && args.has("apply-proposal")) {
+        if (const auto done = applyRuleProposal(*d, proposal); !done) {
+            std::cerr << "quivra-cli: the proposal cannot be applied: " << done.error().detail
+                      << '\n';
+        } else {
+            applied = true;
+            std::cerr << "quivra-cli: applied: " << proposal.text << '\n';
+            const int placedBefore = result.placed + result.completed;
+            result = scheduleAll(*d, seed, complete, args.has("move-placed"));
+            result.placed += placedBefore;
+        }
     }
     if (!result.message.empty())
         std::cerr << "quivra-cli: " << result.message << '\n';
     if (!result.unplaced.empty())
         std::cerr << "quivra-cli: not placed:\n" << result.unplaced;
+    if (result.proposal.found)
+        std::cerr << "quivra-cli: proposed change (lets " << result.proposal.lets
+                  << " periods in; --apply-proposal applies it): " << result.proposal.text << '\n';
     if (result.manualRoomsRemoved > 0)
         std::cerr << "quivra-cli: " << result.manualRoomsRemoved
                   << " manual room assignments removed\n";
@@ -329,7 +359,21 @@ int runSchedule(const Arguments &args)
     json["moved"] = result.moved;
     json["conflicts"] = result.conflicts;
     json["manual_rooms_removed"] = result.manualRoomsRemoved;
+    // Keys beyond the counts appear only when there is something to say: a proposal, or rules.
+    if (proposal.found)
+        json["proposal"] = proposal.text;
+    if (args.has("apply-proposal"))
+        json["proposal_applied"] = applied;
+    Json rules;
+    if (!d->rules.list.empty()) {
+        addRuleCosts(*d, rules);
+        json["hard_rules_broken"] = rules["hard_rules_broken"];
+        if (args.json())
+            json["rule_costs"] = rules["rule_costs"];
+    }
     print(json, args.json());
+    if (!args.json())
+        std::cout << ruleCostLines(rules);
     return Done;
 }
 
@@ -445,12 +489,13 @@ int main(int argc, char **argv)
         {"info", "json", runInfo},
         {"dump", "", runDump},
         {"rules", "json", runRules},
-        {"check", "json remove out= in-place", runCheck},
+        {"check", "json remove out= in-place rules", runCheck},
         {"convert", "", runConvert},
         {"import", "json rule= out=", runImport},
         {"import-fet", "json out=", runImportFet},
         {"export-fet", "json out= fet=", runExportFet},
-        {"schedule", "json out= seed= specified-only move-placed remove-conflicts", runSchedule},
+        {"schedule", "json out= seed= specified-only move-placed remove-conflicts apply-proposal",
+         runSchedule},
         {"optimise",
          "json out= seed= seconds= rounds= weights= reference specified-only move-placed "
          "remove-conflicts",

@@ -11,10 +11,12 @@
 #include "engine/weekmatrix.h"
 #include "engine/weekstore.h"
 #include "optimise/optimiser.h"
+#include "optimise/rulefit.h"
 #include "optimise/weekcells.h"
 
 #include <algorithm>
 #include <bit>
+#include <optional>
 
 namespace quivra {
 
@@ -30,6 +32,7 @@ struct Movable
 {
     CodeId code = 0;
     std::vector<std::uint16_t> rows; // distinct timetabled rows
+    std::vector<CodeId> resources;   // their resources
     DayMasks start{};                // cells at the build
     DayMasks cells{};                // cells now
     DayMasks pinned{};               // cells that stay: placed before the run
@@ -49,8 +52,10 @@ struct Candidate
 class WeekCompletion
 {
 public:
-    WeekCompletion(const WeekMatrix &matrix, const CompletionSettings &s, Random &random)
-        : m(matrix), m_s(s), m_random(random)
+    WeekCompletion(const WeekMatrix &matrix, const CompletionSettings &s, Random &random,
+                   const RuleFit *fit)
+        : m(matrix), m_s(s), m_random(random), m_fit(fit), m_view(*this, false, false),
+          m_viewOut(*this, true, false), m_viewEdit(*this, true, true)
     {}
 
     // Takes the week from the matrix; false when nothing is left to place in it.
@@ -67,16 +72,88 @@ public:
     // The resources that stand most in the way of event `i` in the best week found, each with
     // its BlockReason bits.
     std::vector<std::pair<CodeId, std::uint8_t>> blockersOf(const ScheduleData &d, std::size_t i);
+    // The hard rules that keep event `i` from the places its timetables leave free.
+    std::vector<RuleBreach> rulesAgainst(std::size_t i) const;
 
 private:
+    // The week as the search holds it, for the rules.
+    class View : public RuleFitWeek
+    {
+    public:
+        // With `out` the events of m_hit have left the day m_editDay; with `in` event
+        // m_editEvent has m_editBells there too.
+        View(const WeekCompletion &wc, bool out, bool in) : m_wc(wc), m_out(out), m_in(in) {}
+        std::uint32_t resourceDay(CodeId r, int day) const override
+        {
+            const int row = m_wc.m.rowOf(r);
+            if (row < 1)
+                return 0;
+            std::uint32_t mask =
+                (m_wc.m_fixed[dayIndex(row, day)] & ~m_wc.m.bookingMask(row, day)) |
+                m_wc.m_movable[dayIndex(row, day)];
+            if (day != m_wc.m_editDay)
+                return mask;
+            const auto dd = static_cast<std::size_t>(day);
+            if (m_out)
+                for (const std::size_t j : m_wc.m_hit) {
+                    const Movable &mv = m_wc.m_events[j];
+                    if (std::find(mv.resources.begin(), mv.resources.end(), r) !=
+                        mv.resources.end())
+                        mask &= ~(mv.cells[dd] & ~mv.pinned[dd]);
+                }
+            if (m_in) {
+                const Movable &mv = m_wc.m_events[m_wc.m_editEvent];
+                if (std::find(mv.resources.begin(), mv.resources.end(), r) != mv.resources.end())
+                    mask |= m_wc.m_editBells;
+            }
+            return mask;
+        }
+        DayMasks eventCells(CodeId e) const override
+        {
+            if (const std::int32_t i = m_wc.indexOf(e); i >= 0) {
+                DayMasks cells = m_wc.m_events[static_cast<std::size_t>(i)].cells;
+                const auto dd = static_cast<std::size_t>(m_wc.m_editDay);
+                if (m_out && std::find(m_wc.m_hit.begin(), m_wc.m_hit.end(),
+                                       static_cast<std::size_t>(i)) != m_wc.m_hit.end())
+                    cells[dd] &= m_wc.m_events[static_cast<std::size_t>(i)].pinned[dd];
+                return cells;
+            }
+            const MatrixEvent *ev = m_wc.m.event(e);
+            return ev ? ev->cells : DayMasks{};
+        }
+        int eventLeft(CodeId e) const override
+        {
+            if (const std::int32_t i = m_wc.indexOf(e); i >= 0)
+                return m_wc.m_events[static_cast<std::size_t>(i)].left;
+            const MatrixEvent *ev = m_wc.m.event(e);
+            return ev ? std::max(ev->allowed - ev->placed, 0) : 0;
+        }
+
+    private:
+        const WeekCompletion &m_wc;
+        bool m_out;
+        bool m_in;
+    };
+    std::int32_t indexOf(CodeId e) const { return e < m_indexOf.size() ? m_indexOf[e] : -1; }
+
     void give(std::size_t i, int day, std::uint32_t bells);
     void takeDay(std::size_t j, int day);
     bool chooseFor(std::size_t i, Candidate &chosen);
+    bool ruleAllowed(std::size_t i, int day, std::uint32_t bells);
     void restoreBest();
 
     const WeekMatrix &m;
     const CompletionSettings &m_s;
     Random &m_random;
+    const RuleFit *m_fit = nullptr; // null: no hard rule to keep
+    View m_view;
+    View m_viewOut;
+    View m_viewEdit;
+    // The edit ruleAllowed weighs: the day, the event and the bells it gets (m_hit leave).
+    int m_editDay = 0;
+    std::size_t m_editEvent = 0;
+    std::uint32_t m_editBells = 0;
+    std::vector<std::int32_t> m_indexOf; // per CodeId: index into m_events, -1
     int m_days = 0;
     int m_bells = 0;
     std::vector<Movable> m_events;
@@ -124,6 +201,8 @@ bool WeekCompletion::load(const std::vector<bool> &fixedEvent, const std::vector
         mv.rows = distinctRows(*ev);
         if (mv.rows.empty())
             continue;
+        for (const std::uint16_t r : mv.rows)
+            mv.resources.push_back(m.resourceOfRow(r));
         mv.start = ev->cells;
         mv.cells = ev->cells;
         if (!m_s.movePlaced) {
@@ -138,6 +217,9 @@ bool WeekCompletion::load(const std::vector<bool> &fixedEvent, const std::vector
         m_events.push_back(std::move(mv));
     }
     m_waitPos.assign(m_events.size(), -1);
+    m_indexOf.assign(static_cast<std::size_t>(MaxCodes) + 1, -1);
+    for (std::size_t i = 0; i < m_events.size(); ++i)
+        m_indexOf[m_events[i].code] = static_cast<std::int32_t>(i);
     for (std::size_t i = 0; i < m_events.size(); ++i) {
         const Movable &mv = m_events[i];
         for (const std::uint16_t r : mv.rows)
@@ -202,6 +284,49 @@ void WeekCompletion::takeDay(std::size_t j, int day)
     }
 }
 
+// Whether giving event i the bells keeps the hard rules once what is there (m_hit) is pushed
+// out, and whether the day's gaps and late starts of every timetable the edit touches stay
+// within their hard limits (taking periods out may open a gap or a late start).
+bool WeekCompletion::ruleAllowed(std::size_t i, int day, std::uint32_t bells)
+{
+    const Movable &mv = m_events[i];
+    m_editDay = day;
+    m_editEvent = i;
+    m_editBells = bells;
+    bool ok = m_fit->allows(m_viewOut, m.week(), mv.code, mv.cells, mv.resources, day, bells) &&
+              m_fit->keepsRepairable(m_view, m_viewEdit, m.week(), mv.resources, day);
+    for (std::size_t k = 0; ok && k < m_hit.size(); ++k)
+        ok =
+            m_fit->keepsRepairable(m_view, m_viewEdit, m.week(), m_events[m_hit[k]].resources, day);
+    m_editDay = 0;
+    return ok;
+}
+
+std::vector<RuleBreach> WeekCompletion::rulesAgainst(std::size_t i) const
+{
+    std::vector<RuleBreach> out;
+    if (!m_fit)
+        return out;
+    const Movable &mv = m_events[i];
+    for (int day = 1; day <= m_days; ++day) {
+        const auto dd = static_cast<std::size_t>(day);
+        const std::uint32_t cur = mv.cells[dd];
+        std::uint32_t hard = 0;
+        for (const std::uint16_t r : mv.rows)
+            hard |= m_fixed[dayIndex(r, day)];
+        for (int bell = 1; bell <= m_bells; ++bell) {
+            const std::uint32_t bit = bellSpan(bell, bell);
+            if ((hard & bit) || (cur & bit) || !(bit & m_open[dd]))
+                continue;
+            // Only where the block of the day could grow to, or start.
+            if (cur != 0 && !contiguous(cur | bit))
+                continue;
+            m_fit->breaches(m_view, m.week(), mv.code, mv.cells, mv.resources, day, bit, out);
+        }
+    }
+    return out;
+}
+
 // The best place for a block of event i: cells that extend its block of a day (or start one on a
 // day it has none), free of everything that stays, scored by the periods they add less those
 // they push out; pushing out an event placed a moment ago is a last resort.
@@ -235,6 +360,10 @@ bool WeekCompletion::chooseFor(std::size_t i, Candidate &chosen)
             }
         }
         const int key = (bellCount(bells) * static_cast<int>(mv.rows.size()) - cost) * 64 - tabu;
+        if (found && key < chosen.key)
+            return;
+        if (m_fit && !ruleAllowed(i, day, bells))
+            return;
         if (!found || key > chosen.key) {
             chosen = {day, bells, key};
             found = true;
@@ -467,12 +596,18 @@ CompletionResult completeTimetables(ScheduleData &d, const CompletionSettings &s
     Random random(s.seed);
     WeekMatrix m;
     ProgressRun run(progress, "Completion", 0);
+    std::optional<RuleFit> fit;
+    if (!d.rules.list.empty()) {
+        fit.emplace(d, usedDays(d), usedBells(d));
+        if (fit->empty())
+            fit.reset();
+    }
     int placedBefore = 0;
     for (int w = first; w <= last && !result.stopped; ++w) {
         m.build(d, w);
         holdManualRooms(d, m);
         const std::vector<bool> fixed = fixedEvents(d, m, s);
-        WeekCompletion wc(m, s, random);
+        WeekCompletion wc(m, s, random, fit ? &*fit : nullptr);
         if (!wc.load(fixed, completed, s.placedBefore))
             continue;
         wc.search(progress, placedBefore, result.stopped);
@@ -480,7 +615,7 @@ CompletionResult completeTimetables(ScheduleData &d, const CompletionSettings &s
         for (std::size_t i = 0; i < wc.events().size(); ++i) {
             const Movable &mv = wc.events()[i];
             if (mv.left > 0) {
-                CompletionLeft left{mv.code, w, mv.left, {}, {}};
+                CompletionLeft left{mv.code, w, mv.left, {}, {}, wc.rulesAgainst(i)};
                 for (const auto &[resource, why] : wc.blockersOf(d, i)) {
                     left.blockers.push_back(resource);
                     left.reasons.push_back(why);
@@ -637,6 +772,8 @@ std::string completionReport(const ScheduleData &d, const CompletionResult &r)
             if (!words.empty())
                 text += " (" + words + ")";
         }
+        if (!l.rules.empty())
+            text += "; rules: " + breachText(d, l.rules);
         text += '\n';
     }
     return text;

@@ -20,6 +20,9 @@
 // when the event has more periods than the days can hold that way), so the day rule of the
 // initial solution holds for every block the completion places.
 //
+// No placement breaks a hard rule of the data set as rulefit.h counts them, nor does pushing
+// periods out open a gap or a late start a hard rule forbids.
+//
 // Nothing is stored until the week's search ends; then every event that changed is written in
 // one pass, its old blocks out first. The run never adds a conflict: every placement is checked
 // against all timetabled resources of its event, and the week is counted again afterwards.
@@ -28,6 +31,7 @@
 #include "engine/progress.h"
 #include "engine/scheduledata.h"
 #include "engine/weekmatrix.h"
+#include "optimise/rulefit.h"
 
 #include <cstdint>
 #include <string>
@@ -91,6 +95,8 @@ struct CompletionLeft
     std::vector<CodeId> blockers;
     std::vector<std::uint8_t> reasons; // per blocker: BlockReason bits; 0 when only periods
                                        // the run itself could have moved are there
+    // The hard rules that refuse the event the cells its timetables leave free (rulefit.h).
+    std::vector<RuleBreach> rules;
 };
 
 struct CompletionResult
@@ -133,7 +139,8 @@ void markCoveringEvents(const WeekMatrix &m, std::vector<bool> &marks);
 
 // The text of what could not be placed: one line per event, "CODE (week W): N periods, blocked
 // by R1 (why), R2", or empty. The why names the reasons of the blocker's cells: "booked", "room
-// chosen by hand", "locked", "placed before the run", "kept in place".
+// chosen by hand", "locked", "placed before the run", "kept in place". The hard rules that
+// refuse it follow as "; rules: " and their text (breachText).
 std::string completionReport(const ScheduleData &d, const CompletionResult &r);
 
 } // namespace quivra

@@ -2,11 +2,13 @@
 
 #include "engine/calendar.h"
 #include "engine/codetable.h"
+#include "engine/collections.h"
 #include "engine/conflicts.h"
 #include "engine/lectures.h"
 #include "engine/manualrooms.h"
 #include "engine/scheduling.h"
 #include "optimise/completion.h"
+#include "optimise/rulefit.h"
 #include "optimise/weekcells.h"
 
 #include <algorithm>
@@ -94,7 +96,13 @@ public:
     Placer(ScheduleData &d, const InitialSettings &s, const TimeRange &range,
            const PatternTable &patterns, Random &random)
         : m_d(d), m_s(s), m_r(range), m_patterns(patterns), m_random(random)
-    {}
+    {
+        if (s.honourRules && !d.rules.list.empty()) {
+            m_fit = std::make_unique<RuleFit>(d, daysInUse(d), bellsInUse(d));
+            if (m_fit->empty())
+                m_fit.reset();
+        }
+    }
 
     // Places what it can of the event's missing periods in the range's weeks into `wa` and
     // lists the blocks; returns the periods placed, weighted by week length. Nothing is stored.
@@ -103,6 +111,28 @@ public:
     void commit(CodeId e, const std::vector<PlacedBlock> &blocks);
 
 private:
+    // What the rules read of a week as the run has filled it so far.
+    class FitWeek : public RuleFitWeek
+    {
+    public:
+        FitWeek(Placer &p, int w) : m_p(p), m_w(w) {}
+        std::uint32_t resourceDay(CodeId r, int day) const override;
+        DayMasks eventCells(CodeId e) const override { return m_p.eventState(e, m_w).cells; }
+        int eventLeft(CodeId e) const override { return m_p.eventState(e, m_w).left; }
+
+    private:
+        Placer &m_p;
+        int m_w;
+    };
+    struct EventState
+    {
+        DayMasks cells{};
+        int left = 0;
+    };
+    const EventState &eventState(CodeId e, int w);
+    bool fits(const WeekAllocation &wa, const std::vector<CodeId> &resources, int w, int day,
+              int bell, int len);
+
     using Cells = std::array<std::array<int, MaxDays + 1>, MaxBells + 2>;
     struct Grid
     {
@@ -114,7 +144,9 @@ private:
 
     const WeekTimetable &timetable(CodeId r, int w);
     void recomputeRuns(Grid &g, int day) const;
-    bool search(const Grid &g, int len, int prevDay, int &bestDay, int &bestBell) const;
+    using Banned = std::vector<std::array<int, 3>>; // (day, bell, length) refused by a rule
+    bool search(const Grid &g, int len, int prevDay, int &bestDay, int &bestBell,
+                const Banned *banned = nullptr) const;
     bool blockFree(const MemberList &members, const WeekAllocation &wa, int w, int day, int bell,
                    int len);
     int weekPlacement(WeekAllocation &wa, const MemberList &members, CodeId target, int w,
@@ -126,7 +158,53 @@ private:
     const PatternTable &m_patterns;
     Random &m_random;
     std::unordered_map<std::uint32_t, std::unique_ptr<WeekTimetable>> m_cache;
+    std::unique_ptr<RuleFit> m_fit;
+    std::unordered_map<std::uint32_t, EventState> m_eventStates; // (event << 8 | week)
+    WeekAllocation m_other;
 };
+
+std::uint32_t Placer::FitWeek::resourceDay(CodeId r, int day) const
+{
+    const WeekTimetable &t = m_p.timetable(r, m_w);
+    std::uint32_t mask = 0;
+    for (int bell = 1; bell <= MaxBells; ++bell) {
+        const CellWord c = t.cell(day, bell);
+        if (c != 0 && !isBookingCell(c))
+            mask |= 1U << (bell - 1);
+    }
+    return mask;
+}
+
+const Placer::EventState &Placer::eventState(CodeId e, int w)
+{
+    const std::uint32_t key = (static_cast<std::uint32_t>(e) << 8) | static_cast<std::uint32_t>(w);
+    const auto it = m_eventStates.find(key);
+    if (it != m_eventStates.end())
+        return it->second;
+    EventState state;
+    if (isEventCode(m_d, e)) {
+        reloadWeekAllocation(m_d, e, m_other);
+        const auto masks = periodMasks(m_d, m_other, w);
+        for (int day = 1; day <= MaxDays; ++day)
+            state.cells[static_cast<std::size_t>(day)] = masks[static_cast<std::size_t>(day)];
+        state.left = std::max(m_other.allocated[w] - m_other.scheduled[w], 0);
+    }
+    return m_eventStates.emplace(key, state).first->second;
+}
+
+// Whether the block keeps every hard rule, the event's blocks of the week so far counted.
+bool Placer::fits(const WeekAllocation &wa, const std::vector<CodeId> &resources, int w, int day,
+                  int bell, int len)
+{
+    if (!m_fit)
+        return true;
+    const auto masks = periodMasks(m_d, wa, w);
+    DayMasks own{};
+    for (int x = 1; x <= MaxDays; ++x)
+        own[static_cast<std::size_t>(x)] = masks[static_cast<std::size_t>(x)];
+    const FitWeek view(*this, w);
+    return m_fit->allows(view, w, wa.code, own, resources, day, bellMask(bell, bell + len - 1));
+}
 
 const WeekTimetable &Placer::timetable(CodeId r, int w)
 {
@@ -149,6 +227,9 @@ const WeekTimetable &Placer::timetable(CodeId r, int w)
 
 void Placer::commit(CodeId e, const std::vector<PlacedBlock> &blocks)
 {
+    for (const PlacedBlock &b : blocks)
+        m_eventStates.erase((static_cast<std::uint32_t>(e) << 8) |
+                            static_cast<std::uint32_t>(b.week));
     const MemberList members = timetabledMembers(m_d, e);
     const CellWord word = makeCell(ownWord(m_d, e), 0);
     for (const PlacedBlock &b : blocks)
@@ -172,7 +253,8 @@ void Placer::recomputeRuns(Grid &g, int day) const
         g.run[b][day] = g.free[b][day] ? (b < m_r.endBell ? g.run[b + 1][day] + 1 : 1) : 0;
 }
 
-bool Placer::search(const Grid &g, int len, int prevDay, int &bestDay, int &bestBell) const
+bool Placer::search(const Grid &g, int len, int prevDay, int &bestDay, int &bestBell,
+                    const Banned *banned) const
 {
     int best = 0;
     const int dayAfter = prevDay == 0 ? 0 : (prevDay >= m_r.endDay ? m_r.startDay : prevDay + 1);
@@ -183,6 +265,9 @@ bool Placer::search(const Grid &g, int len, int prevDay, int &bestDay, int &best
         for (int b = m_r.startBell; b <= m_r.endBell; ++b) {
             const int run = g.run[b][d];
             if (run < len || g.score[b][d] <= 0)
+                continue;
+            if (banned && std::find(banned->begin(), banned->end(),
+                                    std::array<int, 3>{d, b, len}) != banned->end())
                 continue;
             const int value = g.score[b][d] + bonus + g.score[b + run - 1][d];
             if (value > best) {
@@ -255,6 +340,8 @@ int Placer::weekPlacement(WeekAllocation &wa, const MemberList &members, CodeId 
             }
     }
 
+    // Hard spacing rules: more blocks a day, and the block lengths they allow.
+    const int perDay = m_fit && target == 0 ? m_fit->blocksPerDay(owner, w) : 1;
     const bool exams = m_s.exam.on && categoryOf(m_d, owner) == m_s.exam.eventCategory;
     for (int i = 1; i <= members[0] && i <= MaxMembers; ++i) {
         const CodeId x = members[i];
@@ -284,7 +371,7 @@ int Placer::weekPlacement(WeekAllocation &wa, const MemberList &members, CodeId 
                 if (cell == 0)
                     continue;
                 const CodeId e = cellCode(m_d, cell);
-                if (e == owner)
+                if (e == owner && perDay <= 1)
                     g.marker[d] = 0;
                 if (students && isEventCode(m_d, e) &&
                     categoryOf(m_d, e) == m_s.exam.eventCategory) {
@@ -315,6 +402,25 @@ int Placer::weekPlacement(WeekAllocation &wa, const MemberList &members, CodeId 
         return 0;
 
     const int minLen = lengths.minLen;
+    std::vector<CodeId> resources;
+    std::uint32_t ruleLengths = 0;
+    std::vector<int> split;
+    if (m_fit) {
+        resources = memberCodes(members);
+        ruleLengths = m_fit->lengthsOf(owner, w);
+        split = m_fit->splitOf(owner, w);
+        // The blocks the event holds already take their part of the split.
+        const auto masks = periodMasks(m_d, wa, w);
+        for (int d = 1; d <= days; ++d)
+            for (std::uint32_t rest = masks[d]; rest != 0;) {
+                const int first = std::countr_zero(rest);
+                const int n = std::countr_one(rest >> first);
+                rest &= ~bellMask(first + 1, first + n);
+                if (const auto at = std::find(split.begin(), split.end(), n); at != split.end())
+                    split.erase(at);
+            }
+    }
+    Banned banned;
     int placed = 0;
     while (wa.scheduled[w] < wa.allocated[w]) {
         const int left = wa.allocated[w] - wa.scheduled[w];
@@ -323,18 +429,61 @@ int Placer::weekPlacement(WeekAllocation &wa, const MemberList &members, CodeId 
             maxCount >= lengths.maxRepeats)
             --len;
         int day = 0, bell = 0;
-        bool found = search(g, len, prevDay, day, bell);
-        while (!found && len > minLen) {
-            --len;
-            found = search(g, len, prevDay, day, bell);
+        if (m_fit) {
+            // Lengths to try, longest first: the split's, those a hard rule allows that leave
+            // a rest the allowed lengths can make up, or the settings'.
+            std::vector<int> tries;
+            if (!split.empty()) {
+                for (const int n : split)
+                    if (n <= left && std::find(tries.begin(), tries.end(), n) == tries.end())
+                        tries.push_back(n);
+            } else if (ruleLengths != 0) {
+                std::vector<bool> makes(static_cast<std::size_t>(left) + 1, false);
+                makes[0] = true;
+                for (int n = 1; n <= left; ++n)
+                    for (int k = 1; k <= n && k <= bells && !makes[static_cast<std::size_t>(n)];
+                         ++k)
+                        makes[static_cast<std::size_t>(n)] =
+                            ((ruleLengths >> k) & 1U) && makes[static_cast<std::size_t>(n - k)];
+                for (int n = std::min(left, bells); n >= 1; --n)
+                    if (((ruleLengths >> n) & 1U) && makes[static_cast<std::size_t>(left - n)])
+                        tries.push_back(n);
+            } else {
+                for (int n = len; n >= minLen; --n)
+                    tries.push_back(n);
+            }
+            bool found = false;
+            for (const int n : tries) {
+                while (!found && search(g, n, prevDay, day, bell, &banned)) {
+                    if (blockFree(members, wa, w, day, bell, n) &&
+                        fits(wa, resources, w, day, bell, n))
+                        found = true;
+                    else
+                        banned.push_back({day, bell, n});
+                }
+                if (found) {
+                    len = n;
+                    break;
+                }
+            }
+            if (!found)
+                break;
+            if (const auto at = std::find(split.begin(), split.end(), len); at != split.end())
+                split.erase(at);
+        } else {
+            bool found = search(g, len, prevDay, day, bell);
+            while (!found && len > minLen) {
+                --len;
+                found = search(g, len, prevDay, day, bell);
+            }
+            if (!found || len < minLen)
+                break;
+            if (!blockFree(members, wa, w, day, bell, len)) {
+                g.score[bell][day] = 0; // never stored; try the next best position
+                continue;
+            }
         }
-        if (!found || len < minLen)
-            break;
-        if (!blockFree(members, wa, w, day, bell, len)) {
-            g.score[bell][day] = 0; // never stored; try the next best position
-            continue;
-        }
-        if (target == 0) {
+        if (target == 0 && perDay <= 1) {
             g.marker[day] = 0;
             for (int b = 0; b <= m_r.endBell; ++b)
                 g.score[b][day] = 0;
@@ -651,7 +800,8 @@ InitialResult runInitialSolution(ScheduleData &d, const InitialSettings &s,
     return result;
 }
 
-ScheduleSummary scheduleAll(ScheduleData &d, std::uint32_t seed, bool complete, bool movePlaced)
+ScheduleSummary scheduleAll(ScheduleData &d, std::uint32_t seed, bool complete, bool movePlaced,
+                            bool propose)
 {
     const auto started = std::chrono::steady_clock::now();
     ScheduleSummary summary;
@@ -674,6 +824,7 @@ ScheduleSummary scheduleAll(ScheduleData &d, std::uint32_t seed, bool complete, 
         }
         InitialSettings s = defaultInitialSettings(d);
         s.seed = seed;
+        s.honourRules = complete;
         // What stands before the run stays unless placed periods may move.
         std::optional<PlacedCells> placedBefore;
         if (complete && !movePlaced)
@@ -705,6 +856,8 @@ ScheduleSummary scheduleAll(ScheduleData &d, std::uint32_t seed, bool complete, 
             summary.moved = c.moved;
             summary.manualRoomsRemoved += c.manualRoomsRemoved;
             summary.unplaced = completionReport(d, c);
+            if (propose && !c.unplaced.empty())
+                summary.proposal = proposeRuleChange(d, c.unplaced, seed);
             if (!c.message.empty())
                 summary.message += (summary.message.empty() ? "" : " ") + c.message;
         }

@@ -25,6 +25,7 @@
 #include "engine/random.h"
 #include "engine/scheduledata.h"
 #include "optimise/optimiser.h"
+#include "optimise/ruleproposal.h"
 
 #include <array>
 #include <cstdint>
@@ -78,6 +79,10 @@ struct InitialSettings
     bool imitateMultiple = false; // take the target from each event's name first
     ExamMode exam;
     std::uint32_t seed = 1;
+    // Keep the hard rules of the data set (rulefit.h): no block breaks one, block lengths follow
+    // an event's hard spacing rule, and a hard spacing rule may allow more blocks a day. Off, the
+    // run places as if there were no rules.
+    bool honourRules = false;
 };
 
 // The settings with the range set to the whole calendar in use.
@@ -166,11 +171,14 @@ struct ScheduleSummary
     std::string unplaced;
     int conflicts = 0;          // conflicting periods in the calendar after the run
     int manualRoomsRemoved = 0; // manual room assignments the run dropped
+    // With completion and periods left: the smallest rule change that lets some in.
+    RuleProposal proposal;
 };
 // Without `complete` only the initial solution runs; with it the completion follows and places
 // what the initial solution left, moving only what this run placed unless `movePlaced` lets it
-// move periods placed before too.
+// move periods placed before too, and keeping the hard rules; when periods stay unplaced, the
+// proposal is weighed unless `propose` is off.
 ScheduleSummary scheduleAll(ScheduleData &d, std::uint32_t seed, bool complete = false,
-                            bool movePlaced = false);
+                            bool movePlaced = false, bool propose = true);
 
 } // namespace quivra

@@ -243,6 +243,11 @@ void OptimisationSession::complete(const InitialSettings &s, const PlacedCells *
         run.lines.push_back(run.completion.message);
     if (r.manualRoomsRemoved > 0)
         run.lines.push_back(manualRoomsRemovedLine(r.manualRoomsRemoved));
+    if (!r.unplaced.empty() && !r.stopped) {
+        run.proposal = proposeRuleChange(m_d, r.unplaced, s.seed);
+        if (run.proposal.found)
+            run.lines.push_back(proposalLine(run.proposal));
+    }
 }
 
 SessionRun OptimisationSession::start()
@@ -279,6 +284,9 @@ SessionRun OptimisationSession::start(Progress &progress, const OptimiseObserver
         std::optional<PlacedCells> placedBefore;
         if (completing && !m_settings.movePlaced)
             placedBefore = PlacedCells::of(m_d);
+        // The hard rules hold for the run with the completion; the initial solution alone
+        // places as it always has.
+        s.honourRules = completing;
         run.initial = runInitialSolution(m_d, s, m_settings.patterns, rp);
         run.refused = run.initial.refused;
         run.stopped = run.initial.stopped;

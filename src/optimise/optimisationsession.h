@@ -71,6 +71,7 @@ struct SessionRun
     std::vector<CodeId> changed;
     InitialResult initial;       // tool 1
     CompletionResult completion; // tool 1 with `complete`
+    RuleProposal proposal;       // tool 1 with `complete`, when periods stay unplaced
     ToolRunResult other;         // tools 2 and 3
     OptimiseResult optimised;    // tool 4
 };

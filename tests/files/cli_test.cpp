@@ -1,5 +1,6 @@
 // Runs the built quivra-cli as a user would: exit codes, JSON keys and files written.
 
+#include "engine/rules.h"
 #include "files/datafile.h"
 #include "files/textexchange.h"
 #include "support/clirunner.h"
@@ -471,6 +472,77 @@ TEST_F(CliTest, RulesListsEachRuleWithTheCodesItReaches)
               std::string::npos);
     EXPECT_EQ(run("dump " + path("school.qvf")).out.find("[rules]"), std::string::npos);
     EXPECT_EQ(run("rules").exitCode, 1);
+}
+
+} // namespace
+} // namespace quivra
+
+namespace quivra {
+namespace {
+
+// T1 teaches at most 2 periods a day on at most 2 days; EN7A's 5 single periods (two a day at
+// most) leave one out. The run keeps the rules, reports them per kind and proposes a third day;
+// applied, the run places the last period. check --rules lists what a file breaks.
+TEST_F(CliTest, ScheduleKeepsTheHardRulesAndAppliesTheProposal)
+{
+    auto d = makeScheduleData();
+    FixtureBuilder f(*d);
+    f.calendar(1, 5, 6).resources('G', {"7A"}).resources('T', {"T1"});
+    f.event("EN7A", {"7A", "T1"}, 5).allocate("EN7A", 1, 1, 5);
+    f.finish();
+    const auto rule = [&](RuleKind kind, std::string_view code, int a, int b) {
+        Rule r;
+        r.kind = kind;
+        r.codes = {f.id(code)};
+        r.a = static_cast<std::int16_t>(a);
+        r.b = static_cast<std::int16_t>(b);
+        r.lengths = kind == RuleKind::Spacing ? 1U << 1 : 0;
+        ASSERT_TRUE(addRule(*d, r));
+    };
+    rule(RuleKind::MaxPerDay, "T1", 2, RuleNoLimit);
+    rule(RuleKind::DaysPerWeek, "T1", 2, RuleNoLimit);
+    rule(RuleKind::Spacing, "EN7A", RuleNoLimit, 2);
+    prepareForSaving(*d);
+    write("ruled.qvf", encodeDataFile(*d));
+
+    const Outcome first =
+        run("schedule " + path("ruled.qvf") + " --out " + path("r1.qvf") + " --json");
+    ASSERT_EQ(first.exitCode, 0) << first.out;
+    const auto one = nlohmann::json::parse(first.out);
+    EXPECT_EQ(one["left"], 1);
+    EXPECT_EQ(one["hard_rules_broken"], 0);
+    EXPECT_EQ(one["proposal"], "T1 at most 3 days a week instead of at most 2 days a week");
+    ASSERT_EQ(one["rule_costs"].size(), 3u);
+    EXPECT_EQ(one["rule_costs"][1]["kind"], "days-per-week");
+    EXPECT_EQ(one["rule_costs"][1]["hard_broken"], 0);
+    EXPECT_NE(errorsOf("schedule " + path("ruled.qvf") + " --out " + path("r2.qvf"))
+                  .find("EN7A (week 1): 1 periods, blocked by"),
+              std::string::npos);
+
+    const Outcome applied = run("schedule " + path("ruled.qvf") + " --out " + path("r3.qvf") +
+                                " --apply-proposal --json");
+    ASSERT_EQ(applied.exitCode, 0) << applied.out;
+    const auto two = nlohmann::json::parse(applied.out);
+    EXPECT_EQ(two["left"], 0);
+    EXPECT_EQ(two["proposal_applied"], true);
+    EXPECT_EQ(two["hard_rules_broken"], 0);
+    EXPECT_NE(run("rules " + path("r3.qvf")).out.find("days-per-week hard on code T1 a=3"),
+              std::string::npos);
+
+    // Listing violations: none in the result, those of the school of every rule otherwise.
+    const auto clean =
+        nlohmann::json::parse(run("check " + path("r3.qvf") + " --rules --json").out);
+    EXPECT_EQ(clean["rule_violations"].size(), 0u);
+    auto school = ruleSchool();
+    addEveryKindOfRule(*school);
+    prepareForSaving(*school);
+    write("every.qvf", encodeDataFile(*school));
+    const Outcome listed = run("check " + path("every.qvf") + " --rules");
+    ASSERT_EQ(listed.exitCode, 0);
+    EXPECT_NE(listed.out.find("week 1 Wed: 7A: at least 2 periods on a working day, days off "
+                              "allowed (rule 3, hard, by 1)"),
+              std::string::npos)
+        << listed.out;
 }
 
 } // namespace

@@ -1,0 +1,115 @@
+#pragma once
+
+// The hard rules as the placers keep them: whether adding cells to an event's timetable of a
+// week breaks one, and which.
+//
+// A placer adds blocks one at a time to a week that is not complete yet, so a rule counts here
+// by what adding the block does to it:
+// - the limits that cells can only bring closer (most periods a day, most days a week, most in
+//   a row, the bell interval's limits, allowed slots, the spacing of an event's blocks, blocks a
+//   day, block lengths and splits, events that may not overlap, the order of two events) refuse
+//   a block that raises their amount;
+// - the limits a later block may still repair (gaps, late starts, the end of the groups' day)
+//   refuse a block that raises their amount above what the week had, so a week built only of
+//   accepted blocks keeps them too;
+// - the relations that need a partner (same start, same day, directly before) refuse a block
+//   only once every other event of the relation has all its periods of the week: until then the
+//   partner may still follow;
+// - the minimums (fewest periods on a working day, fewest days a week) and the room rules are not
+//   constraints on placing; the placers leave them to the evaluation (ruleeval.h).
+// A rule counts in the weeks it covers, after the overrides of single-code rules; soft rules
+// never refuse anything.
+
+#include "engine/scheduledata.h"
+#include "engine/weekmatrix.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace quivra {
+
+// One hard rule a block would break: the rule (index into d.rules.list), the resource or event
+// it is counted on, the day (0 for the week as a whole) and by how much its limit would have to
+// grow (for allowed slots: the cells outside them; for relations: 1).
+struct RuleBreach
+{
+    int rule = 0;
+    CodeId code = 0;
+    int day = 0;
+    int amount = 0;
+    std::uint32_t bells = 0; // the cells of the day the block would have taken
+    friend bool operator==(const RuleBreach &, const RuleBreach &) = default;
+};
+
+// What a placer knows of the week it fills.
+class RuleFitWeek
+{
+public:
+    virtual ~RuleFitWeek() = default;
+    // The period cells (no bookings) of resource r's timetable on the day.
+    virtual std::uint32_t resourceDay(CodeId r, int day) const = 0;
+    // The cells of event e in the week and its periods of the week still to place.
+    virtual DayMasks eventCells(CodeId e) const = 0;
+    virtual int eventLeft(CodeId e) const = 0;
+};
+
+class RuleFit
+{
+public:
+    RuleFit(const ScheduleData &d, int days, int bells);
+
+    // Whether no hard rule concerns placing at all.
+    bool empty() const { return m_empty; }
+
+    // Whether adding `bells` on `day` to event e in week `week` keeps every hard rule. `own` are
+    // e's cells of the week before the block (they may be ahead of what `week` knows), `resources`
+    // its timetabled resources.
+    bool allows(const RuleFitWeek &v, int week, CodeId e, const DayMasks &own,
+                std::span<const CodeId> resources, int day, std::uint32_t bells) const;
+    // The same, listing every rule broken (in rule order, each code once) into `out`.
+    void breaches(const RuleFitWeek &v, int week, CodeId e, const DayMasks &own,
+                  std::span<const CodeId> resources, int day, std::uint32_t bells,
+                  std::vector<RuleBreach> &out) const;
+    // Whether an edit of one day (periods pushed out, a block put in) that takes the week from
+    // `before` to `after` keeps the rules a block may repair (gaps and late starts) of the
+    // resources: none above its limit and above what it was.
+    bool keepsRepairable(const RuleFitWeek &before, const RuleFitWeek &after, int week,
+                         std::span<const CodeId> resources, int day) const;
+
+    // The block lengths a hard spacing rule of e allows in the week (bit n: length n; 0 any) and
+    // the split it is given as (empty: none), and the most blocks of e on one day (at least 1:
+    // the placers give an event one block a day unless a hard spacing rule allows more).
+    std::uint32_t lengthsOf(CodeId e, int week) const;
+    std::vector<int> splitOf(CodeId e, int week) const;
+    int blocksPerDay(CodeId e, int week) const;
+    // The fewest days between two blocks' days of e (0: none asked).
+    int spacingOf(CodeId e, int week) const;
+
+private:
+    struct Entry
+    {
+        int rule;
+    };
+    bool check(const RuleFitWeek &v, int week, CodeId e, const DayMasks &own,
+               std::span<const CodeId> resources, int day, std::uint32_t bells,
+               std::vector<RuleBreach> *out) const;
+
+    const ScheduleData &m_d;
+    int m_days = 0;
+    int m_bells = 0;
+    bool m_empty = true;
+    std::vector<DayMasks> m_allowed;             // by rule index: the allowed cells of a slots rule
+    std::vector<std::vector<int>> m_codeRules;   // by CodeId: hard resource and event rules
+    std::vector<std::vector<int>> m_relationsOf; // by CodeId: hard relations naming the event
+    std::vector<std::vector<CodeId>> m_relationCodes; // by rule index: the events it binds
+    std::vector<std::vector<std::pair<CodeId, int>>> m_endsDayOf; // by group: (event, rule)
+};
+
+// The text of the rules broken, grouped by rule and code: "7A at most 6 periods a day (Mon, Tue)"
+// with "(every day)" when every day of the week in use is named and no days for the week as a
+// whole. Breaches of one event's placings over many days are merged.
+std::string breachText(const ScheduleData &d, const std::vector<RuleBreach> &breaches);
+
+} // namespace quivra

@@ -1,0 +1,142 @@
+#include "optimise/rulefit.h"
+
+#include "engine/codetable.h"
+#include "engine/collections.h"
+#include "engine/lectures.h"
+#include "engine/rules.h"
+#include "engine/scheduling.h"
+#include "engine/totals.h"
+#include "optimise/completion.h"
+#include "optimise/initialsolution.h"
+#include "optimise/ruleproposal.h"
+#include "support/fixture.h"
+#include "support/generator.h"
+#include "support/ruleplanting.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace quivra {
+namespace {
+
+// Institutions of about 20 and 200 events with hard rules of every kind that a timetable of
+// theirs keeps: scheduling with the completion places every period and the stored timetables
+// break none of them.
+TEST(RuleFit, ScheduleKeepsPlantedHardRulesOfEveryKind)
+{
+    struct Case
+    {
+        int periods;
+        std::uint32_t seed;
+    };
+    for (const Case c : {Case{50, 3}, Case{500, 5}}) {
+        SCOPED_TRACE(c.periods);
+        InstitutionPlan plan = smallInstitution(c.seed);
+        plan.periodsPerWeek = c.periods;
+        plan.planted = true;
+        auto solved = makeScheduleData();
+        generateInstitution(*solved, plan);
+        const ScheduleSummary first = scheduleAll(*solved, 1, true);
+        ASSERT_EQ(first.left, 0);
+
+        auto d = makeScheduleData();
+        generateInstitution(*d, plan);
+        const int rules = plantRules(*d, *solved);
+        EXPECT_GT(rules, c.periods / 10);
+        std::map<RuleKind, int> kinds;
+        for (const Rule &r : d->rules.list)
+            ++kinds[r.kind];
+        for (const RuleKind k : {RuleKind::MaxPerDay, RuleKind::MinPerDay, RuleKind::DaysPerWeek,
+                                 RuleKind::MaxGaps, RuleKind::MaxConsecutive, RuleKind::EarlyStart,
+                                 RuleKind::IntervalLoad, RuleKind::Slots, RuleKind::Spacing,
+                                 RuleKind::NotOverlapping, RuleKind::Ordered, RuleKind::EndsDay})
+            EXPECT_GT(kinds[k], 0) << ruleKindName(k);
+
+        const ScheduleSummary run = scheduleAll(*d, 1, true);
+        EXPECT_EQ(run.left, 0) << run.unplaced;
+        EXPECT_EQ(run.conflicts, 0);
+        const std::vector<std::string> broken = brokenHardRules(*d);
+        EXPECT_TRUE(broken.empty()) << broken.size() << " first: " << broken.front();
+    }
+}
+
+// Teacher T1 may teach at most 2 periods a day and on 2 days; four single periods cannot all be
+// placed. The run keeps both rules and names them in what it could not place.
+TEST(RuleFit, UnplacedPeriodsNameTheRulesThatBlockThem)
+{
+    auto d = makeScheduleData();
+    FixtureBuilder f(*d);
+    f.calendar(1, 5, 6);
+    f.resources('G', {"7A"}).resources('T', {"T1"});
+    f.event("EN7A", {"7A", "T1"}, 5);
+    f.allocate("EN7A", 1, 1, 5);
+    f.finish();
+    ASSERT_TRUE(addRule(*d, ruleOn(RuleKind::MaxPerDay, {f.id("T1")}, 2)));
+    ASSERT_TRUE(addRule(*d, ruleOn(RuleKind::DaysPerWeek, {f.id("T1")}, 2)));
+    Rule spacing = ruleOn(RuleKind::Spacing, {f.id("EN7A")}, RuleNoLimit, 2);
+    spacing.lengths = 1U << 1;
+    ASSERT_TRUE(addRule(*d, spacing));
+
+    const ScheduleSummary run = scheduleAll(*d, 1, true);
+    EXPECT_EQ(run.scheduled, 4);
+    EXPECT_TRUE(brokenHardRules(*d).empty());
+    EXPECT_NE(run.unplaced.find("EN7A (week 1): 1 periods"), std::string::npos) << run.unplaced;
+    EXPECT_NE(run.unplaced.find("T1 at most 2 periods a day"), std::string::npos) << run.unplaced;
+    EXPECT_NE(run.unplaced.find("T1 at most 2 days a week"), std::string::npos) << run.unplaced;
+
+    // More periods a day do not help (the event's blocks are single periods, two a day); a third
+    // day does, and once applied the next run places the period.
+    ASSERT_TRUE(run.proposal.found);
+    EXPECT_EQ(run.proposal.text, "T1 at most 3 days a week instead of at most 2 days a week");
+    EXPECT_EQ(run.proposal.lets, 1);
+    ASSERT_TRUE(applyRuleProposal(*d, run.proposal));
+    EXPECT_EQ(d->rules.list[1].a, 3);
+    const ScheduleSummary again = scheduleAll(*d, 1, true);
+    EXPECT_EQ(again.left, 0);
+    EXPECT_FALSE(again.proposal.found);
+    EXPECT_TRUE(brokenHardRules(*d).empty());
+
+    // The initial solution alone places as it always has.
+    auto alone = makeScheduleData();
+    FixtureBuilder g(*alone);
+    g.calendar(1, 5, 6);
+    g.resources('G', {"7A"}).resources('T', {"T1"});
+    g.event("EN7A", {"7A", "T1"}, 5);
+    g.allocate("EN7A", 1, 1, 5);
+    g.finish();
+    ASSERT_TRUE(addRule(*alone, ruleOn(RuleKind::DaysPerWeek, {g.id("T1")}, 2)));
+    EXPECT_EQ(scheduleAll(*alone, 1, false).scheduled, 5);
+}
+
+// One day of 6 bells with T1 booked at bell 4: four periods of EN7A find 1-3 and 5-6, which
+// the one-block-a-day rule of the placers keeps apart. The proposal is a second block a day,
+// stated as EN7A's own spacing rule, which the next run uses.
+TEST(RuleFit, ProposalAllowsASecondBlockADay)
+{
+    auto d = makeScheduleData();
+    FixtureBuilder f(*d);
+    f.calendar(1, 1, 6);
+    f.resources('G', {"7A"}).resources('T', {"T1"});
+    f.event("EN7A", {"7A", "T1"}, 4);
+    f.allocate("EN7A", 1, 1, 4);
+    f.book("T1", 1, 1, 4, 1);
+    f.finish();
+
+    const ScheduleSummary run = scheduleAll(*d, 1, true);
+    EXPECT_EQ(run.scheduled, 3);
+    ASSERT_TRUE(run.proposal.found) << run.unplaced;
+    EXPECT_EQ(run.proposal.text, "EN7A at most 2 blocks a day instead of one block a day");
+    ASSERT_TRUE(applyRuleProposal(*d, run.proposal));
+    ASSERT_EQ(d->rules.list.size(), 1u);
+    EXPECT_EQ(d->rules.list[0].kind, RuleKind::Spacing);
+    EXPECT_EQ(scheduleAll(*d, 1, true).left, 0);
+    EXPECT_TRUE(brokenHardRules(*d).empty());
+}
+
+} // namespace
+} // namespace quivra

@@ -1,0 +1,376 @@
+#include "support/ruleplanting.h"
+
+#include "engine/codetable.h"
+#include "engine/collections.h"
+#include "engine/lectures.h"
+#include "engine/rules.h"
+#include "engine/scheduling.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <map>
+
+namespace quivra {
+
+namespace {
+
+// The timetables as the lecture store holds them, read without the placers or the evaluator:
+// per event and per timetabled resource, (week, day) -> bells.
+using Cells = std::map<std::pair<int, int>, std::uint32_t>;
+
+struct Stored
+{
+    std::map<CodeId, Cells> events;
+    std::map<CodeId, Cells> resources;
+    int weeks = 1, days = 5, bells = 8;
+
+    explicit Stored(ScheduleData &d)
+        : weeks(d.calendarRange.endWeek), days(d.calendarRange.endDay),
+          bells(d.calendarRange.endBell)
+    {
+        WeekAllocation wa;
+        for (int c = 1; c <= d.codeCount; ++c) {
+            if (!d.codes[c].isEvent())
+                continue;
+            const auto e = static_cast<CodeId>(c);
+            reloadWeekAllocation(d, e, wa);
+            Cells &cells = events[e];
+            for (const LectureView &v : wa.timetable) {
+                if (v.word == 0 || isBookingWord(v.word))
+                    continue;
+                for (int w = v.startWeek; w <= v.endWeek; ++w)
+                    for (int day = v.startDay; day <= v.endDay; ++day)
+                        cells[{w, day}] |= bellMask(v.startBell, v.endBell);
+            }
+            MemberList members = collectionOf(d, e);
+            dropNoTimetable(d, members);
+            for (const CodeId r : memberCodes(members))
+                for (const auto &[at, bits] : cells)
+                    resources[r][at] |= bits;
+        }
+    }
+    std::uint32_t of(const std::map<CodeId, Cells> &m, CodeId c, int w, int day) const
+    {
+        const auto it = m.find(c);
+        if (it == m.end())
+            return 0;
+        const auto at = it->second.find({w, day});
+        return at == it->second.end() ? 0 : at->second;
+    }
+    std::uint32_t ev(CodeId e, int w, int day) const { return of(events, e, w, day); }
+    std::uint32_t res(CodeId r, int w, int day) const { return of(resources, r, w, day); }
+};
+
+int gaps(std::uint32_t m)
+{
+    return m == 0 ? 0 : 32 - std::countl_zero(m) - std::countr_zero(m) - std::popcount(m);
+}
+int longest(std::uint32_t m)
+{
+    int n = 0;
+    for (; m != 0; m &= m << 1)
+        ++n;
+    return n;
+}
+std::uint32_t starts(std::uint32_t m)
+{
+    return m & ~(m << 1);
+}
+std::vector<int> blockLengths(std::uint32_t m)
+{
+    std::vector<int> out;
+    for (std::uint32_t s = starts(m); s != 0; s &= s - 1)
+        out.push_back(std::countr_one(m >> std::countr_zero(s)));
+    return out;
+}
+
+} // namespace
+
+std::vector<std::string> brokenHardRules(ScheduleData &d)
+{
+    const Stored s(d);
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < d.rules.list.size(); ++i) {
+        const Rule &r = d.rules.list[i];
+        if (!r.hard || !r.enabled)
+            continue;
+        const CodeId c = r.codes.empty() ? CodeId{0} : r.codes[0];
+        const auto fail = [&](int w, int day) {
+            out.push_back(ruleLine(d, r) + " week " + std::to_string(w) + " day " +
+                          std::to_string(day));
+        };
+        for (int w = 1; w <= s.weeks; ++w) {
+            int working = 0, weekGaps = 0, late = 0, intervalDays = 0;
+            std::uint32_t interval = 0;
+            for (int b = r.fromBell; b >= 1 && b <= r.toBell; ++b)
+                interval |= 1U << (b - 1);
+            int lastBlockDay = 0;
+            for (int day = 1; day <= s.days; ++day) {
+                const std::uint32_t m = s.res(c, w, day);
+                const std::uint32_t e = s.ev(c, w, day);
+                const int n = std::popcount(m);
+                working += n > 0;
+                weekGaps += gaps(m);
+                late += m != 0 && (m & 1U) == 0;
+                intervalDays += (m & interval) != 0;
+                switch (r.kind) {
+                case RuleKind::MaxPerDay:
+                    if (n > r.a)
+                        fail(w, day);
+                    break;
+                case RuleKind::MinPerDay:
+                    if ((n > 0 || !r.freeDays) && n < r.a)
+                        fail(w, day);
+                    break;
+                case RuleKind::MaxGaps:
+                    if (r.a != RuleNoLimit && gaps(m) > r.a)
+                        fail(w, day);
+                    break;
+                case RuleKind::MaxConsecutive:
+                    if (longest(m) > r.a)
+                        fail(w, day);
+                    break;
+                case RuleKind::IntervalLoad:
+                    if (std::popcount(m & interval) > r.a)
+                        fail(w, day);
+                    break;
+                case RuleKind::Slots:
+                    for (std::uint32_t b = r.startsOnly ? starts(e) : e; b != 0; b &= b - 1)
+                        if (!r.hasSlot(day, std::countr_zero(b) + 1))
+                            fail(w, day);
+                    break;
+                case RuleKind::Spacing: {
+                    const std::vector<int> lengths = blockLengths(e);
+                    if (lengths.empty())
+                        break;
+                    if (r.b != RuleNoLimit && static_cast<int>(lengths.size()) > r.b)
+                        fail(w, day);
+                    if (r.a != RuleNoLimit && ((lengths.size() > 1 && r.a > 0) ||
+                                               (lastBlockDay != 0 && day - lastBlockDay < r.a)))
+                        fail(w, day);
+                    for (const int len : lengths)
+                        if (r.lengths != 0 && ((r.lengths >> len) & 1U) == 0)
+                            fail(w, day);
+                    lastBlockDay = day;
+                    break;
+                }
+                case RuleKind::SameStart:
+                case RuleKind::SameDay:
+                case RuleKind::NotOverlapping:
+                case RuleKind::Consecutive: {
+                    const std::uint32_t a = s.ev(r.codes[0], w, day);
+                    const std::uint32_t b = s.ev(r.codes[1], w, day);
+                    if ((r.kind == RuleKind::SameStart && starts(a) != starts(b)) ||
+                        (r.kind == RuleKind::SameDay && (a != 0) != (b != 0)) ||
+                        (r.kind == RuleKind::NotOverlapping && (a & b) != 0) ||
+                        (r.kind == RuleKind::Consecutive && (starts(b) & ~(a << 1)) != 0))
+                        fail(w, day);
+                    break;
+                }
+                case RuleKind::EndsDay:
+                    if (e != 0)
+                        for (const CodeId g : memberCodes(collectionOf(d, c)))
+                            if (categoryOf(d, g) == 1 &&
+                                (s.res(g, w, day) >> (32 - std::countl_zero(e))) != 0)
+                                fail(w, day);
+                    break;
+                default:
+                    break;
+                }
+            }
+            if (r.kind == RuleKind::DaysPerWeek &&
+                ((r.a != RuleNoLimit && working > r.a) || (r.b != RuleNoLimit && working < r.b)))
+                fail(w, 0);
+            if (r.kind == RuleKind::MaxGaps && r.b != RuleNoLimit && weekGaps > r.b)
+                fail(w, 0);
+            if (r.kind == RuleKind::EarlyStart && late > std::max<int>(r.a, 0))
+                fail(w, 0);
+            if (r.kind == RuleKind::IntervalLoad && r.b != RuleNoLimit && intervalDays > r.b)
+                fail(w, 0);
+            if (r.kind == RuleKind::Ordered) {
+                int lastA = -1, firstB = 1 << 20;
+                for (int day = 1; day <= s.days; ++day) {
+                    if (const std::uint32_t a = s.ev(r.codes[0], w, day))
+                        lastA = std::max(lastA, day * 32 + 31 - std::countl_zero(a));
+                    if (const std::uint32_t b = s.ev(r.codes[1], w, day))
+                        firstB = std::min(firstB, day * 32 + std::countr_zero(b));
+                }
+                if (lastA >= firstB)
+                    fail(w, 0);
+            }
+        }
+    }
+    return out;
+}
+
+Rule ruleOn(RuleKind kind, std::vector<CodeId> codes, int a, int b)
+{
+    Rule r;
+    r.kind = kind;
+    r.scope = codes.size() == 1 ? RuleScope::Code : RuleScope::Set;
+    r.codes.assign(codes.begin(), codes.end());
+    r.a = static_cast<std::int16_t>(a);
+    r.b = static_cast<std::int16_t>(b);
+    return r;
+}
+
+// Hard rules of every kind that the timetables of `solved` keep, on the codes of `d` (the same
+// institution): limits of groups and teachers taken from what they have, allowed slots that
+// hold each event's cells and some more, the spacing and lengths of its blocks, and relations
+// between events that hold there.
+int plantRules(ScheduleData &d, ScheduleData &solved)
+{
+    const Stored s(solved);
+    int added = 0;
+    const auto add = [&](const Rule &r) {
+        const auto result = addRule(d, r);
+        EXPECT_TRUE(result) << ruleLine(d, r) << ": " << (result ? "" : result.error().detail);
+        added += result ? 1 : 0;
+    };
+    const int bells = s.bells;
+    std::vector<CodeId> events;
+    std::map<int, int> seen; // per category: resources given rules so far
+    for (int c = 1; c <= d.codeCount; ++c) {
+        const auto code = static_cast<CodeId>(c);
+        if (d.codes[c].isEvent()) {
+            events.push_back(code);
+            continue;
+        }
+        const int category = categoryOf(d, code);
+        if (category > 2 || !s.resources.count(code))
+            continue;
+        int most = 0, days = 0, run = 0, dayGaps = 0, weekGaps = 0, late = 0, evening = 0,
+            eveningDays = 0;
+        const std::uint32_t interval = bellMask(bells - 1, bells);
+        for (int day = 1; day <= s.days; ++day) {
+            const std::uint32_t m = s.res(code, 1, day);
+            most = std::max(most, std::popcount(m));
+            days += m != 0;
+            run = std::max(run, longest(m));
+            dayGaps = std::max(dayGaps, gaps(m));
+            weekGaps += gaps(m);
+            late += m != 0 && (m & 1U) == 0;
+            evening = std::max(evening, std::popcount(m & interval));
+            eveningDays += (m & interval) != 0;
+        }
+        const int k = seen[category]++;
+        if (category == 2) {
+            if (k % 2 == 0)
+                add(ruleOn(RuleKind::MaxPerDay, {code}, most));
+            if (k % 3 == 1)
+                add(ruleOn(RuleKind::DaysPerWeek, {code}, days, 1));
+            if (k % 4 == 1)
+                add(ruleOn(RuleKind::MaxConsecutive, {code}, std::max(run, 1)));
+            if (k % 4 == 3 || k == 2) {
+                Rule r = ruleOn(RuleKind::IntervalLoad, {code}, evening, eveningDays);
+                r.fromBell = static_cast<std::uint8_t>(bells - 1);
+                r.toBell = static_cast<std::uint8_t>(bells);
+                add(r);
+            }
+        } else {
+            Rule minimum = ruleOn(RuleKind::MinPerDay, {code}, 1);
+            minimum.freeDays = true;
+            if (k % 3 == 0)
+                add(minimum);
+            if (k % 3 == 1)
+                add(ruleOn(RuleKind::MaxGaps, {code}, dayGaps, weekGaps));
+            if (k % 3 == 2 || k == 0)
+                add(ruleOn(RuleKind::EarlyStart, {code}, late));
+        }
+    }
+    // Events: slots and spacing from their own cells.
+    for (const CodeId e : events) {
+        std::uint32_t lengths = 0;
+        bool placed = false;
+        Rule slots = ruleOn(RuleKind::Slots, {e});
+        slots.startsOnly = e % 5 == 0;
+        for (int day = 1; day <= s.days; ++day) {
+            const std::uint32_t m = s.ev(e, 1, day);
+            placed = placed || m != 0;
+            for (const int len : blockLengths(m))
+                lengths |= 1U << len;
+            for (int bell = 1; bell <= bells; ++bell)
+                if (((m >> (bell - 1)) & 1U) || (day * 7 + bell * 3 + e) % 2 == 0)
+                    slots.setSlot(day, bell, true);
+        }
+        if (!placed)
+            continue;
+        if (e % 3 == 0)
+            add(slots);
+        if (e % 4 == 1) {
+            Rule spacing = ruleOn(RuleKind::Spacing, {e}, 1, 1);
+            spacing.lengths = lengths;
+            add(spacing);
+        }
+    }
+    // Relations that hold in the solved week, a few of each kind, each event in one at most.
+    std::vector<bool> used(static_cast<std::size_t>(d.codeCount) + 1, false);
+    std::map<RuleKind, int> count;
+    const auto one = [&](CodeId e, int &day) {
+        int blocks = 0;
+        for (int x = 1; x <= s.days; ++x)
+            if (const std::uint32_t m = s.ev(e, 1, x)) {
+                blocks += static_cast<int>(blockLengths(m).size());
+                day = x;
+            }
+        return blocks == 1;
+    };
+    // Events with one block in the week: (event, day).
+    std::vector<std::pair<CodeId, int>> single;
+    for (const CodeId e : events) {
+        int day = 0;
+        if (one(e, day))
+            single.emplace_back(e, day);
+    }
+    for (const auto &[a, da] : single)
+        for (const auto &[b, db] : single) {
+            if (count.size() == 5 && std::all_of(count.begin(), count.end(),
+                                                 [](const auto &k) { return k.second >= 3; }))
+                break;
+            if (a == b || used[a] || used[b])
+                continue;
+            const std::uint32_t ma = s.ev(a, 1, da), mb = s.ev(b, 1, db);
+            RuleKind kind{};
+            if (da == db && starts(ma) == starts(mb))
+                kind = RuleKind::SameStart;
+            else if (da == db && (ma & mb) == 0 && (starts(mb) & ~(ma << 1)) == 0)
+                kind = RuleKind::Consecutive;
+            else if (da == db)
+                kind = RuleKind::SameDay;
+            else if (da < db)
+                kind = (a + b) % 2 == 0 ? RuleKind::Ordered : RuleKind::NotOverlapping;
+            else
+                continue;
+            if (count[kind] >= 3)
+                continue;
+            ++count[kind];
+            used[a] = used[b] = true;
+            add(ruleOn(kind, {a, b}));
+        }
+    int ends = 0;
+    for (const CodeId e : events) {
+        if (ends >= 3 || used[e])
+            continue;
+        bool holds = true, placed = false;
+        for (int day = 1; day <= s.days; ++day) {
+            const std::uint32_t m = s.ev(e, 1, day);
+            if (m == 0)
+                continue;
+            placed = true;
+            for (const CodeId g : memberCodes(collectionOf(d, e)))
+                if (categoryOf(d, g) == 1 && (s.res(g, 1, day) >> (32 - std::countl_zero(m))) != 0)
+                    holds = false;
+        }
+        if (holds && placed) {
+            add(ruleOn(RuleKind::EndsDay, {e}));
+            used[e] = true;
+            ++ends;
+        }
+    }
+    d.modified = false;
+    return added;
+}
+
+} // namespace quivra

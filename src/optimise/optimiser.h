@@ -118,6 +118,9 @@ struct OptimiseResult
     TimetableStats statsBefore;
     TimetableStats statsAfter;
 
+    // The seed of the run whose end was kept (optimiseSideBySide, improver.h).
+    std::uint32_t seedKept = 0;
+
     bool refused() const { return end == OptimiseEnd::Refused; }
     std::int64_t objectiveBefore() const { return gapsBefore + rulesBefore.total().soft; }
     std::int64_t objectiveAfter() const { return gapsAfter + rulesAfter.total().soft; }

@@ -47,6 +47,12 @@ std::vector<std::vector<CodeId>> relationPartners(const ScheduleData &d);
 // when there is none.
 std::string ruleKindCostText(const RuleKindCosts &costs, bool hard);
 
+inline RuleCost sumOf(RuleCost a, const RuleCost &b)
+{
+    a += b;
+    return a;
+}
+
 // The optimiser's comparison of two ends: fewer hard amounts first, then the weighted gaps plus
 // the soft cost. True when (hardA, objectiveA) is better than (hardB, objectiveB).
 inline bool betterObjective(std::int64_t hardA, std::int64_t objectiveA, std::int64_t hardB,

@@ -65,6 +65,7 @@ public:
     std::array<int, MaxCategories + 1> categoryGaps() const;
     int bestGaps() const { return m_bestGaps; }
     std::vector<CellChange> changes() const;
+    std::uint64_t steps() const { return m_steps; }
 
 private:
     struct Event
@@ -171,6 +172,7 @@ private:
     RuleCost m_rules;
     RuleCost m_startRules;
     RuleCost m_bestRules;
+    std::uint64_t m_steps = 0;
 };
 
 // Edits of one run of bells at a time: what leaves, then what enters.
@@ -662,6 +664,7 @@ void WeekSearch::run(Clock::time_point deadline, std::uint64_t steps, Progress &
                                          : kick();
         std::int64_t &past = history[step % AcceptanceHistory];
         ++step;
+        ++m_steps;
         if (!changed)
             continue;
         const std::int64_t now = objective();
@@ -759,6 +762,7 @@ OptimiseResult optimiseWithBudget(ScheduleData &d, const OptimiseSettings &s, Pr
     // week, so it should not).
     const std::unique_ptr<ScheduleData> descent = std::make_unique<ScheduleData>(d);
     const double limit = s.maxSeconds > 0 ? s.maxSeconds : (s.dayLimit > 0 ? s.dayLimit : 86400);
+    const auto searchStarted = Clock::now();
     const auto deadline =
         started + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
                       std::min(limit, s.dayLimit > 0 ? s.dayLimit : limit)));
@@ -835,6 +839,8 @@ OptimiseResult optimiseWithBudget(ScheduleData &d, const OptimiseSettings &s, Pr
             st.categoryNow = categoriesNow;
             st.weights = weights;
             st.rulesInitial = r.rulesBefore.total();
+            st.kindsInitial = r.rulesBefore;
+            st.kindsInitial = r.rulesBefore;
             st.rulesNow = rulesNow;
             st.kindsNow = r.rulesAfter;
             st.seconds = std::chrono::duration<double>(t - started).count();
@@ -842,6 +848,7 @@ OptimiseResult optimiseWithBudget(ScheduleData &d, const OptimiseSettings &s, Pr
         });
         rulesNow = sumOf(otherRules, search.bestRules());
         changedEvents += storeCellChanges(d, m, search.changes(), storeFailed);
+        r.steps += static_cast<std::int64_t>(search.steps());
         const GapTotals stored = gapCount(m, weights, s.bookings);
         gapsNow = others + stored.total;
         for (std::size_t k = 0; k < categoriesNow.size(); ++k)
@@ -876,6 +883,7 @@ OptimiseResult optimiseWithBudget(ScheduleData &d, const OptimiseSettings &s, Pr
     for (int c = 1; c <= d.codeCount && c < static_cast<int>(marks.size()); ++c)
         d.codes[c].flags |= marks[static_cast<std::size_t>(c)];
     r.moves += changedEvents;
+    r.searchSeconds = std::chrono::duration<double>(Clock::now() - searchStarted).count();
     r.rulesAfter = ruleCostsOfWeeks(d, first, last);
     const RuleCost rulesEnd = r.rulesAfter.total();
     if (betterObjective(rulesAfterDescent.hard, descentObjective, rulesEnd.hard,
@@ -916,6 +924,7 @@ OptimiseResult optimiseWithBudget(ScheduleData &d, const OptimiseSettings &s, Pr
         st.categoryNow = r.categoryAfter;
         st.weights = weights;
         st.rulesInitial = r.rulesBefore.total();
+        st.kindsInitial = r.rulesBefore;
         st.rulesNow = r.rulesAfter.total();
         st.kindsNow = r.rulesAfter;
         st.seconds = r.seconds;
@@ -1012,18 +1021,37 @@ OptimiseResult optimiseSideBySide(ScheduleData &d, const OptimiseSettings &s, Pr
     if (r.refused() || other.refused() || other.end == OptimiseEnd::StoreFailed)
         return r;
     const RuleCost mine = r.rulesAfter.total(), theirs = other.rulesAfter.total();
-    if (betterObjective(theirs.hard, other.gapsAfter + theirs.soft, mine.hard,
-                        r.gapsAfter + mine.soft)) {
-        d = *copy;
-        other.seedKept = second.seed;
-        // The first run's stop or time limit is the owner's reason for the end.
-        if (r.end == OptimiseEnd::Stopped) {
-            other.end = r.end;
-            other.message = r.message;
-        }
-        return other;
+    if (!betterObjective(theirs.hard, other.gapsAfter + theirs.soft, mine.hard,
+                         r.gapsAfter + mine.soft))
+        return r;
+    d = *copy;
+    other.seedKept = second.seed;
+    // The first run's stop is the owner's reason for the end.
+    if (r.end == OptimiseEnd::Stopped) {
+        other.end = r.end;
+        other.message = r.message;
     }
-    return r;
+    // The watcher saw the first run; its last word is the end kept.
+    if (observer) {
+        OptimiseStatus st;
+        st.point = OptimiseStatus::Point::Cycle;
+        st.round = other.rounds;
+        st.swaps = other.swaps;
+        st.moves = other.moves;
+        st.undone = other.undone;
+        st.gapsInitial = other.gapsBefore;
+        st.categoryInitial = other.categoryBefore;
+        st.gapsNow = other.gapsAfter;
+        st.categoryNow = other.categoryAfter;
+        st.weights = optimiserWeights(d, s);
+        st.rulesInitial = other.rulesBefore.total();
+        st.kindsInitial = other.rulesBefore;
+        st.rulesNow = theirs;
+        st.kindsNow = other.rulesAfter;
+        st.seconds = std::max(r.seconds, other.seconds);
+        observer(st);
+    }
+    return other;
 }
 
 OptimiseResult optimiseSideBySide(ScheduleData &d, const OptimiseSettings &s)

@@ -279,6 +279,7 @@ private:
     int m_swaps = 0;
     int m_moves = 0;
     int m_undone = 0;
+    std::int64_t m_probes = 0;
     bool m_storeFailed = false;
     bool m_stopRequested = false;
     bool m_timeUp = false; // the owner's time limit
@@ -539,6 +540,7 @@ RuleCost OptimiserRun::rangeRules() const
 void OptimiserRun::noteKinds(OptimiseStatus &st)
 {
     st.rulesInitial = m_result.rulesBefore.total();
+    st.kindsInitial = m_result.rulesBefore;
     if (!m_rulesOn) {
         st.rulesNow = st.rulesInitial;
         return;
@@ -802,6 +804,7 @@ MoveChoice OptimiserRun::bestMove(const TimetableBlock &block)
             const auto bb = static_cast<std::size_t>(bell);
             if (free.score[dd][bb] < ScoreBase || free.run[dd][bb] < length)
                 continue;
+            ++m_probes;
             int after = 0;
             if (m_s.reference) {
                 probeEnter(e, day, bell, length);
@@ -855,6 +858,7 @@ SwapChoice OptimiserRun::bestSwap(const BlockList &list, int index)
         if (j == index || p.length != length || p.event == e)
             continue;
         const int f = p.event;
+        ++m_probes;
         if (!fits(f, b.day, b.bell, length, free))
             continue;
         probeErase(f, p.day, p.bell, length);
@@ -928,6 +932,7 @@ MoveChoice OptimiserRun::bestMoveRead(const TimetableBlock &block)
              starts &= starts - 1) {
             const int bell = std::countr_zero(starts) + 1;
             const std::uint32_t bits = bellSpan(bell, bell + length - 1);
+            ++m_probes;
             int delta = day == block.day ? 0 : lifted;
             for (int i = 0; i < n; ++i)
                 delta += dayGaps(without[i] | bits) * categoryWeight(rows[i]) - now[i];
@@ -966,6 +971,7 @@ SwapChoice OptimiserRun::bestSwapRead(const BlockList &list, int index, RowFindi
     std::uint8_t roles[2 * MaxMembers];
     // The score of the exchange with p; 0 when one of them does not fit the other's place.
     auto exchange = [&](const TimetableBlock &p) {
+        ++m_probes;
         const int f = p.event;
         const std::uint32_t atP = bellSpan(p.bell, p.bell + length - 1);
         // f at b's place: free once e has left it.
@@ -1601,6 +1607,7 @@ void OptimiserRun::finish()
     r.swaps = m_swaps;
     r.moves = m_moves;
     r.undone = m_undone;
+    r.probes = m_probes;
     for (int c = 1; c <= m_d.codeCount; ++c)
         r.changedTimetables += m_improved[static_cast<std::size_t>(c)] != 0 ? 1 : 0;
     if (m_swaps + m_moves > 0) {
@@ -1670,6 +1677,7 @@ void OptimiserRun::reportWeek(int round)
     st.categoryInitial = m_result.categoryBefore;
     st.weights = m_weights;
     st.rulesInitial = m_result.rulesBefore.total();
+    st.kindsInitial = m_result.rulesBefore;
     st.rulesNow = m_rulesOn ? rangeRules() : st.rulesInitial;
     st.seconds = elapsed();
     m_observer(st);

@@ -58,6 +58,7 @@ struct OptimiseStatus
     // and now (at Point::Cycle), and now per rule kind (updated at most four times a second).
     RuleCost rulesInitial;
     RuleCost rulesNow;
+    RuleKindCosts kindsInitial;
     RuleKindCosts kindsNow;
     double seconds = 0;
 };
@@ -103,6 +104,9 @@ struct OptimiseResult
     int swaps = 0;
     int moves = 0;
     int undone = 0;            // changes taken back because they broke a day rule
+    std::int64_t probes = 0;   // moves and exchanges the descent scored
+    std::int64_t steps = 0;    // steps of the search after the descent (improver.h)
+    double searchSeconds = 0;  // the time of that search
     int rounds = 0;            // complete cycles over the week range
     int changedTimetables = 0; // resources improved at least once
     double seconds = 0;

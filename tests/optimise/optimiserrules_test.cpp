@@ -261,10 +261,24 @@ TEST(OptimiserRulesTest, HardViolationsOfTheStartNeverGrow)
 TEST(OptimiserRulesTest, FastAndReferenceModesAgreeWithRules)
 {
     auto fast = school(4);
+    WeekMatrix m;
+    m.build(*fast, 1);
+    const std::vector<CodeId> events(m.weekEvents().begin(), m.weekEvents().end());
+    // Pairs of events far apart in the list, which share no timetable.
+    const std::size_t half = events.size() / 2;
+    for (std::size_t i = 0; i < half; i += 2) {
+        Rule r;
+        r.kind = i % 4 == 0 ? RuleKind::SameDay : RuleKind::SameStart;
+        r.hard = false;
+        r.weight = 20;
+        r.scope = RuleScope::Set;
+        r.codes = {events[i], events[i + half]};
+        ASSERT_TRUE(addRule(*fast, r));
+    }
     auto reference = std::make_unique<ScheduleData>(*fast);
     OptimiseSettings s;
     s.seed = 4;
-    s.maxRounds = 6;
+    s.maxRounds = 8;
     const OptimiseResult rf = optimise(*fast, s);
     s.reference = true;
     const OptimiseResult rr = optimise(*reference, s);

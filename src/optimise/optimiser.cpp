@@ -102,6 +102,19 @@ struct MoveChoice
     int score = 0; // 0: no candidate
 };
 
+// A free place for a block, with the change of the weighted gaps it would bring.
+struct MoveCandidate
+{
+    int day = 0;
+    int bell = 0;
+    int gapDelta = 0;
+};
+
+// The places of a ruled block whose rules are weighed: the best by gaps of every day and this
+// many of the best overall. The rules' change of a move costs far more than its gaps; these
+// places are where the day and the neighbours a rule counts differ.
+constexpr std::size_t RuledOverall = 4;
+
 struct SwapChoice
 {
     int partner = -1; // index into the block list
@@ -205,6 +218,7 @@ private:
     RuleCost moveRules(const TimetableBlock &b, int day, int bell) const;
     RuleCost swapRules(const TimetableBlock &a, const TimetableBlock &p) const;
     static int ruledScore(int gapDelta, const RuleCost &rules, int tie);
+    MoveChoice ruledChoice(const TimetableBlock &block, const std::vector<MoveCandidate> &c) const;
     RuleCost rangeRules() const;
     void noteKinds(OptimiseStatus &st);
 
@@ -527,6 +541,43 @@ int OptimiserRun::ruledScore(int gapDelta, const RuleCost &rules, int tie)
 }
 
 // Every week's cost holds the room rules, which count once for the range and never change.
+MoveChoice OptimiserRun::ruledChoice(const TimetableBlock &block,
+                                     const std::vector<MoveCandidate> &c) const
+{
+    std::vector<char> weighed(c.size(), 0);
+    std::array<int, MaxDays + 1> dayBest;
+    dayBest.fill(-1);
+    for (std::size_t i = 0; i < c.size(); ++i) {
+        int &at = dayBest[static_cast<std::size_t>(c[i].day)];
+        if (at < 0 || c[i].gapDelta < c[static_cast<std::size_t>(at)].gapDelta)
+            at = static_cast<int>(i);
+    }
+    for (const int at : dayBest)
+        if (at >= 0)
+            weighed[static_cast<std::size_t>(at)] = 1;
+    std::vector<std::size_t> order(c.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    const std::size_t overall = std::min(RuledOverall, order.size());
+    std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(overall),
+                      order.end(), [&](std::size_t a, std::size_t b) {
+                          return c[a].gapDelta != c[b].gapDelta ? c[a].gapDelta < c[b].gapDelta
+                                                                : a < b;
+                      });
+    for (std::size_t k = 0; k < overall; ++k)
+        weighed[order[k]] = 1;
+    MoveChoice best;
+    for (std::size_t i = 0; i < c.size(); ++i) {
+        if (!weighed[i])
+            continue;
+        const int score = ruledScore(c[i].gapDelta, moveRules(block, c[i].day, c[i].bell),
+                                     block.bell - c[i].bell);
+        if (score > best.score)
+            best = {c[i].day, c[i].bell, score};
+    }
+    return best;
+}
+
 RuleCost OptimiserRun::rangeRules() const
 {
     RuleCost total = m_result.rulesBefore.total();
@@ -792,11 +843,7 @@ MoveChoice OptimiserRun::bestMove(const TimetableBlock &block)
     const int n = m_s.reference ? 0 : weightedRows(e, 0, rows, roles);
     // The rules read the event's cells, which probes leave as they are: ruled candidates are
     // scored once the block is back.
-    struct Candidate
-    {
-        int day, bell, gapDelta;
-    };
-    std::vector<Candidate> later;
+    std::vector<MoveCandidate> later;
     MoveChoice best;
     for (int day = 1; day <= m.usedDays(); ++day) {
         const auto dd = static_cast<std::size_t>(day);
@@ -827,12 +874,8 @@ MoveChoice OptimiserRun::bestMove(const TimetableBlock &block)
         }
     }
     probeEnter(e, block.day, block.bell, length);
-    for (const Candidate &c : later) {
-        const int score =
-            ruledScore(c.gapDelta, moveRules(block, c.day, c.bell), block.bell - c.bell);
-        if (score > best.score)
-            best = {c.day, c.bell, score};
-    }
+    if (!later.empty())
+        best = ruledChoice(block, later);
     if (best.day == block.day && best.bell == block.bell)
         return {};
     return best;
@@ -920,6 +963,8 @@ MoveChoice OptimiserRun::bestMoveRead(const TimetableBlock &block)
     std::uint32_t without[2 * MaxMembers];
     int now[2 * MaxMembers];
     MoveChoice best;
+    const bool ruledBlock = ruled(e);
+    std::vector<MoveCandidate> later;
     for (int day = 1; day <= m.usedDays(); ++day) {
         if (candidates[static_cast<std::size_t>(day)] == 0)
             continue;
@@ -936,17 +981,18 @@ MoveChoice OptimiserRun::bestMoveRead(const TimetableBlock &block)
             int delta = day == block.day ? 0 : lifted;
             for (int i = 0; i < n; ++i)
                 delta += dayGaps(without[i] | bits) * categoryWeight(rows[i]) - now[i];
-            int score = 0;
-            if (ruled(e)) {
-                score = ruledScore(delta, moveRules(block, day, bell), block.bell - bell);
-            } else {
-                const int s = delta == 0 ? block.bell - bell : -delta;
-                score = clampScore(ScoreBase + s);
+            if (ruledBlock) {
+                later.push_back({day, bell, delta});
+                continue;
             }
+            const int s = delta == 0 ? block.bell - bell : -delta;
+            const int score = clampScore(ScoreBase + s);
             if (score > best.score)
                 best = {day, bell, score};
         }
     }
+    if (ruledBlock)
+        best = ruledChoice(block, later);
     if (best.day == block.day && best.bell == block.bell)
         return {};
     return best;

@@ -1021,37 +1021,39 @@ OptimiseResult optimiseSideBySide(ScheduleData &d, const OptimiseSettings &s, Pr
     if (r.refused() || other.refused() || other.end == OptimiseEnd::StoreFailed)
         return r;
     const RuleCost mine = r.rulesAfter.total(), theirs = other.rulesAfter.total();
-    if (!betterObjective(theirs.hard, other.gapsAfter + theirs.soft, mine.hard,
-                         r.gapsAfter + mine.soft))
-        return r;
-    d = *copy;
-    other.seedKept = second.seed;
-    // The first run's stop is the owner's reason for the end.
-    if (r.end == OptimiseEnd::Stopped) {
-        other.end = r.end;
-        other.message = r.message;
+    if (betterObjective(theirs.hard, other.gapsAfter + theirs.soft, mine.hard,
+                        r.gapsAfter + mine.soft)) {
+        d = *copy;
+        other.seedKept = second.seed;
+        // The first run's stop is the owner's reason for the end.
+        if (r.end == OptimiseEnd::Stopped) {
+            other.end = r.end;
+            other.message = r.message;
+        }
+        r = std::move(other);
     }
-    // The watcher saw the first run; its last word is the end kept.
+    // The watcher saw the first run; its last word is the end kept, with its rule costs counted
+    // at the end.
     if (observer) {
         OptimiseStatus st;
         st.point = OptimiseStatus::Point::Cycle;
-        st.round = other.rounds;
-        st.swaps = other.swaps;
-        st.moves = other.moves;
-        st.undone = other.undone;
-        st.gapsInitial = other.gapsBefore;
-        st.categoryInitial = other.categoryBefore;
-        st.gapsNow = other.gapsAfter;
-        st.categoryNow = other.categoryAfter;
+        st.round = r.rounds;
+        st.swaps = r.swaps;
+        st.moves = r.moves;
+        st.undone = r.undone;
+        st.gapsInitial = r.gapsBefore;
+        st.categoryInitial = r.categoryBefore;
+        st.gapsNow = r.gapsAfter;
+        st.categoryNow = r.categoryAfter;
         st.weights = optimiserWeights(d, s);
-        st.rulesInitial = other.rulesBefore.total();
-        st.kindsInitial = other.rulesBefore;
-        st.rulesNow = theirs;
-        st.kindsNow = other.rulesAfter;
-        st.seconds = std::max(r.seconds, other.seconds);
+        st.rulesInitial = r.rulesBefore.total();
+        st.kindsInitial = r.rulesBefore;
+        st.rulesNow = r.rulesAfter.total();
+        st.kindsNow = r.rulesAfter;
+        st.seconds = r.seconds;
         observer(st);
     }
-    return other;
+    return r;
 }
 
 OptimiseResult optimiseSideBySide(ScheduleData &d, const OptimiseSettings &s)

@@ -13,6 +13,7 @@
 #include "engine/calendar.h"
 #include "engine/conflicts.h"
 #include "engine/dump.h"
+#include "engine/rules.h"
 #include "engine/scheduledata.h"
 #include "engine/textutil.h"
 #include "files/datafile.h"
@@ -68,11 +69,15 @@ constexpr const char *UsageText =
     "                                             run, too; --apply-proposal: apply the rule\n"
     "                                             change proposed for what stays unplaced and\n"
     "                                             run again)\n"
-    "  optimise FILE --out OUT [--seed N] [--seconds S | --rounds R] [--weights w1,...,w7]\n"
-    "           [--reference | --specified-only] [--move-placed] [--remove-conflicts] [--json]\n"
-    "                                             reduce the weighted gaps of the timetables\n"
+    "  optimise FILE --out OUT [--seed N] [--seconds S | --rounds R] [--steps N]\n"
+    "           [--weights w1,...,w7] [--reference | --specified-only] [--move-placed]\n"
+    "           [--remove-conflicts] [--json]\n"
+    "                                             reduce the weighted gaps plus the soft rule\n"
+    "                                             cost, breaking no hard rule; two runs (seeds\n"
+    "                                             N and N+1) side by side, the better kept\n"
     "                                             (with --seconds the search goes on for S\n"
-    "                                             seconds unless no gap is left; --reference or\n"
+    "                                             seconds unless nothing is left, --steps: for\n"
+    "                                             N search steps; --reference or\n"
     "                                             --specified-only: the descent alone;\n"
     "                                             --move-placed: events with rooms chosen by\n"
     "                                             hand may move, losing those room choices)\n"
@@ -377,6 +382,19 @@ int runSchedule(const Arguments &args)
     return Done;
 }
 
+// Per rule kind with a cost or an amount: {"max-per-day": {"soft": 12, "hard": 0}, ...}.
+Json ruleKindsJson(const RuleKindCosts &costs)
+{
+    Json out = Json::object();
+    for (int k = 0; k < RuleKindCount; ++k) {
+        const auto kk = static_cast<std::size_t>(k);
+        if (costs.soft[kk] != 0 || costs.hard[kk] != 0)
+            out[std::string(ruleKindName(AllRuleKinds[k]))] = {{"soft", costs.soft[kk]},
+                                                               {"hard", costs.hard[kk]}};
+    }
+    return out;
+}
+
 int runOptimise(const Arguments &args)
 {
     if (args.positional.size() != 1 || args.out().empty() ||
@@ -401,6 +419,12 @@ int runOptimise(const Arguments &args)
             return usage();
         settings.maxRounds = static_cast<int>(*rounds);
     }
+    if (args.given("steps")) {
+        const auto steps = number(args.value("steps"), 1, 1000000000);
+        if (!steps)
+            return usage();
+        settings.maxSteps = static_cast<std::uint64_t>(*steps);
+    }
     if (args.given("weights") && !parseWeights(args.value("weights"), settings.gapWeights))
         return usage();
     settings.reference = args.has("reference");
@@ -423,13 +447,16 @@ int runOptimise(const Arguments &args)
         line["seconds"] = st.seconds;
         line["round"] = st.round;
         line["gaps"] = st.gapsNow;
+        line["soft"] = st.rulesNow.soft;
+        line["hard"] = st.rulesNow.hard;
+        line["by_kind"] = ruleKindsJson(st.kindsNow);
         std::cerr << line.dump() << '\n';
     };
     NullProgress progress;
     const bool specifiedOnly = args.has("specified-only") || settings.reference;
     const OptimiseResult result = specifiedOnly
                                       ? optimise(*d, settings, progress, observer)
-                                      : optimiseWithBudget(*d, settings, progress, observer);
+                                      : optimiseSideBySide(*d, settings, progress, observer);
     if (result.refused()) {
         std::cerr << "quivra-cli: " << result.message << '\n';
         return Refused;
@@ -451,12 +478,32 @@ int runOptimise(const Arguments &args)
     json["rounds"] = result.rounds;
     json["seconds"] = result.seconds;
     json["manual_rooms_removed"] = result.manualRoomsRemoved;
+    const RuleCost rulesBefore = result.rulesBefore.total(), rulesAfter = result.rulesAfter.total();
+    json["soft_before"] = rulesBefore.soft;
+    json["soft_after"] = rulesAfter.soft;
+    json["hard_before"] = rulesBefore.hard;
+    json["hard_after"] = rulesAfter.hard;
+    json["rules_before"] = ruleKindsJson(result.rulesBefore);
+    json["rules_after"] = ruleKindsJson(result.rulesAfter);
+    json["seed_kept"] = result.seedKept;
     if (args.json()) {
         std::cout << json.dump(2) << '\n';
         return Done;
     }
     std::cout << "gaps: " << result.gapsBefore << " -> " << result.gapsAfter << '\n'
-              << "swaps: " << result.swaps << ", moves: " << result.moves
+              << "soft rule cost: " << rulesBefore.soft << " -> " << rulesAfter.soft << '\n';
+    for (int k = 0; k < RuleKindCount; ++k) {
+        const auto kk = static_cast<std::size_t>(k);
+        if (result.rulesBefore.soft[kk] != 0 || result.rulesAfter.soft[kk] != 0)
+            std::cout << "  " << ruleKindName(AllRuleKinds[k]) << ": "
+                      << result.rulesBefore.soft[kk] << " -> " << result.rulesAfter.soft[kk]
+                      << '\n';
+    }
+    std::cout << "hard rules broken: " << rulesAfter.hard << '\n';
+    for (int k = 0; k < RuleKindCount; ++k)
+        if (const auto amount = result.rulesAfter.hard[static_cast<std::size_t>(k)]; amount != 0)
+            std::cout << "  " << ruleKindName(AllRuleKinds[k]) << ": " << amount << '\n';
+    std::cout << "swaps: " << result.swaps << ", moves: " << result.moves
               << ", undone: " << result.undone << ", rounds: " << result.rounds << '\n'
               << "manual room assignments removed: " << result.manualRoomsRemoved << '\n'
               << result.message << '\n';
@@ -497,7 +544,7 @@ int main(int argc, char **argv)
         {"schedule", "json out= seed= specified-only move-placed remove-conflicts apply-proposal",
          runSchedule},
         {"optimise",
-         "json out= seed= seconds= rounds= weights= reference specified-only move-placed "
+         "json out= seed= seconds= rounds= steps= weights= reference specified-only move-placed "
          "remove-conflicts",
          runOptimise},
         {"health", "json repair out=", runHealth},

@@ -454,6 +454,23 @@ void WeekMatrix::probeErase(CodeId e, int day, int bell, int length)
         eraseBlock(*ev, day, bell, length);
 }
 
+void WeekMatrix::probeSetDay(CodeId e, int day, std::uint32_t cells)
+{
+    MatrixEvent *ev = eventState(e);
+    if (!ev || day < 1 || day > MaxDays)
+        return;
+    const std::uint32_t old = ev->cells[static_cast<std::size_t>(day)];
+    const CellWord word = static_cast<CellWord>(ev->code | LectureEventBit);
+    const std::uint32_t inRange = (std::uint32_t{1} << MaxBells) - 1;
+    for (const std::uint16_t row : ev->rows) {
+        for (std::uint32_t out = old & ~cells & inRange; out != 0; out &= out - 1)
+            eraseCell(cellIndex(row, day, std::countr_zero(out) + 1), word);
+        for (std::uint32_t in = cells & ~old & inRange; in != 0; in &= in - 1)
+            enterCell(cellIndex(row, day, std::countr_zero(in) + 1), word);
+    }
+    ev->cells[static_cast<std::size_t>(day)] = cells;
+}
+
 // Replaces the event's period cells of the current week by `cells` in one store; false (and the
 // store unchanged) when the store has no room.
 bool WeekMatrix::storeWeekCells(ScheduleData &d, CodeId e, const DayMasks &cells)

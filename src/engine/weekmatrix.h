@@ -244,6 +244,11 @@ public:
     // lecture store and the event's counts are not touched. Every probe must be taken back.
     void probeEnter(CodeId e, int day, int bell, int length);
     void probeErase(CodeId e, int day, int bell, int length);
+    // A probe that also changes the event's own cells: its cells of `day` become `cells` in its
+    // rows and in MatrixEvent::cells, as a stored change would leave them; the lecture store
+    // and the counts are not touched. For a copy of the matrix that a search keeps as the scratch
+    // its rules are evaluated on.
+    void probeSetDay(CodeId e, int day, std::uint32_t cells);
 
     // Stores, for every event of the week whose stored cells of the week differ from the
     // matrix's, the matrix's cells. Returns the events stored, -1 when the store refused one.

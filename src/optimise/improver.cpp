@@ -5,6 +5,7 @@
 #include "engine/gaps.h"
 #include "engine/manualrooms.h"
 #include "engine/random.h"
+#include "engine/ruleeval.h"
 #include "engine/totals.h"
 #include "engine/weekmatrix.h"
 #include "optimise/completion.h"
@@ -12,8 +13,11 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <chrono>
+#include <memory>
+#include <thread>
 
 namespace quivra {
 
@@ -29,26 +33,39 @@ constexpr int GapDraws = 200;
 // A better timetable is reported at most this often (seconds).
 constexpr double ReportEvery = 0.25;
 
-// One week's timetables as bell masks, with the blocks of the events that may move.
+// One week's timetables as bell masks, with the blocks of the events that may move. With rules
+// (an evaluator built for the week), a copy of the week's matrix follows every kept change, so
+// the rules are read on it, and the search weighs the weighted gaps plus the soft cost and never
+// raises the hard amount.
 class WeekSearch
 {
 public:
     WeekSearch(const ScheduleData &d, const WeekMatrix &matrix, const OptimiseSettings &s,
-               const GapCategoryWeights &weights, Random &random)
-        : m_d(d), m(matrix), m_s(s), m_weights(weights), m_random(random)
-    {}
+               const GapCategoryWeights &weights, Random &random,
+               const RuleEvaluator *rules = nullptr)
+        : m_d(d), m(matrix), m_s(s), m_weights(weights), m_random(random), m_eval(rules)
+    {
+        if (m_eval)
+            m_mirror = std::make_unique<WeekMatrix>(matrix);
+    }
 
     // False when no event of the week may move.
     bool load(const std::vector<bool> &movable);
     // Searches until `deadline`, a stop request or no gap left; `better` hears of every better
     // week (the gaps of the week).
+    // At most `steps` steps (0: no limit).
     template <class Better>
-    void run(Clock::time_point deadline, Progress &progress, bool &stopped, Better &&better);
+    void run(Clock::time_point deadline, std::uint64_t steps, Progress &progress, bool &stopped,
+             Better &&better);
     int startGaps() const { return m_startGaps; }
+    // The week's rule cost at the start and of the best week found.
+    RuleCost startRules() const { return m_startRules; }
+    RuleCost bestRules() const { return m_bestRules; }
     // Weighted gaps per resource category of the week as it stands.
     std::array<int, MaxCategories + 1> categoryGaps() const;
     int bestGaps() const { return m_bestGaps; }
     std::vector<CellChange> changes() const;
+    std::uint64_t steps() const { return m_steps; }
 
 private:
     struct Event
@@ -66,7 +83,12 @@ private:
         std::uint32_t event;
         int day;
         std::uint32_t cells;
+        RuleCost rules; // the change of the rule cost it made
     };
+    std::int64_t objective() const { return m_gaps + m_rules.soft; }
+    // The change of the rule cost when event i's cells of `day` become `cells`, made on the
+    // mirror as well.
+    RuleCost ruleChange(std::size_t i, int day, std::uint32_t cells);
 
     int rowDayGaps(int row, int day) const
     {
@@ -77,8 +99,9 @@ private:
     void setCells(std::size_t i, int day, std::uint32_t cells);
     void change(std::size_t i, int day, std::uint32_t cells)
     {
-        m_log.push_back(
-            {static_cast<std::uint32_t>(i), day, m_events[i].cells[static_cast<std::size_t>(day)]});
+        const RuleCost rules = m_eval ? ruleChange(i, day, cells) : RuleCost{};
+        m_log.push_back({static_cast<std::uint32_t>(i), day,
+                         m_events[i].cells[static_cast<std::size_t>(day)], rules});
         setCells(i, day, cells);
     }
     void undo()
@@ -87,6 +110,10 @@ private:
             const Step st = m_log.back();
             m_log.pop_back();
             setCells(st.event, st.day, st.cells);
+            if (m_eval) {
+                m_mirror->probeSetDay(m_events[st.event].code, st.day, st.cells);
+                m_rules = m_rules - st.rules;
+            }
         }
     }
     bool free(std::size_t i, int day, std::uint32_t cells) const
@@ -140,7 +167,41 @@ private:
     std::uint32_t m_rebuildClock = 0;
     int m_shortest =
         1; // shortest new block a rebuild places   // rebuild steps so far, for the tabu marks
+    const RuleEvaluator *m_eval = nullptr;
+    std::unique_ptr<WeekMatrix> m_mirror;
+    RuleCost m_rules;
+    RuleCost m_startRules;
+    RuleCost m_bestRules;
+    std::uint64_t m_steps = 0;
 };
+
+// Edits of one run of bells at a time: what leaves, then what enters.
+RuleCost WeekSearch::ruleChange(std::size_t i, int day, std::uint32_t cells)
+{
+    const CodeId e = m_events[i].code;
+    std::uint32_t now = m_events[i].cells[static_cast<std::size_t>(day)];
+    RuleCost total;
+    auto runs = [](std::uint32_t mask, auto &&each) {
+        while (mask != 0) {
+            const int first = std::countr_zero(mask);
+            const int length = std::countr_one(mask >> first);
+            each(first + 1, length);
+            mask &= ~bellSpan(first + 1, first + length);
+        }
+    };
+    runs(now & ~cells, [&](int bell, int length) {
+        total += m_eval->moveDelta(*m_mirror, {e, day, bell, length}, {e, day, bell, 0});
+        now &= ~bellSpan(bell, bell + length - 1);
+        m_mirror->probeSetDay(e, day, now);
+    });
+    runs(cells & ~now, [&](int bell, int length) {
+        total += m_eval->moveDelta(*m_mirror, {e, day, bell, 0}, {e, day, bell, length});
+        now |= bellSpan(bell, bell + length - 1);
+        m_mirror->probeSetDay(e, day, now);
+    });
+    m_rules += total;
+    return total;
+}
 
 bool WeekSearch::load(const std::vector<bool> &movable)
 {
@@ -204,6 +265,8 @@ bool WeekSearch::load(const std::vector<bool> &movable)
             for (int day = 1; day <= m_days; ++day)
                 m_gaps += w * rowDayGaps(r, day);
     m_startGaps = m_bestGaps = m_gaps;
+    if (m_eval)
+        m_rules = m_startRules = m_bestRules = m_eval->cost(*m_mirror);
     m_best.resize(m_events.size());
     for (std::size_t i = 0; i < m_events.size(); ++i)
         m_best[i] = m_events[i].cells;
@@ -575,11 +638,14 @@ bool WeekSearch::rebuild()
 }
 
 template <class Better>
-void WeekSearch::run(Clock::time_point deadline, Progress &progress, bool &stopped, Better &&better)
+void WeekSearch::run(Clock::time_point deadline, std::uint64_t steps, Progress &progress,
+                     bool &stopped, Better &&better)
 {
-    std::vector<int> history(AcceptanceHistory, m_gaps);
+    std::vector<std::int64_t> history(AcceptanceHistory, objective());
     std::size_t step = 0;
-    while (m_bestGaps > 0) {
+    while (m_bestGaps + m_bestRules.soft > 0 || m_bestRules.hard > 0) {
+        if (steps != 0 && step >= steps)
+            break;
         if ((step & 1023) == 0) {
             if (Clock::now() >= deadline)
                 break;
@@ -588,25 +654,29 @@ void WeekSearch::run(Clock::time_point deadline, Progress &progress, bool &stopp
                 break;
             }
         }
-        const int before = m_gaps;
+        const std::int64_t before = objective();
+        const std::int64_t hardBefore = m_rules.hard;
         // Mostly rebuilds; now and then a single move, exchange or push.
         const std::uint32_t kind = m_random.below(16);
         const bool changed = kind < 13   ? rebuild()
                              : kind < 14 ? relocate()
                              : kind < 15 ? exchange()
                                          : kick();
-        int &past = history[step % AcceptanceHistory];
+        std::int64_t &past = history[step % AcceptanceHistory];
         ++step;
+        ++m_steps;
         if (!changed)
             continue;
-        if (!balanced() || (m_gaps > before && m_gaps > past)) {
+        const std::int64_t now = objective();
+        if (!balanced() || m_rules.hard > hardBefore || (now > before && now > past)) {
             undo();
             continue;
         }
         m_log.clear();
-        past = m_gaps;
-        if (m_gaps < m_bestGaps) {
+        past = now;
+        if (betterObjective(m_rules.hard, now, m_bestRules.hard, m_bestGaps + m_bestRules.soft)) {
             m_bestGaps = m_gaps;
+            m_bestRules = m_rules;
             for (std::size_t k = 0; k < m_events.size(); ++k)
                 m_best[k] = m_events[k].cells;
             better(m_bestGaps);
@@ -684,11 +754,28 @@ OptimiseResult optimiseWithBudget(ScheduleData &d, const OptimiseSettings &s, Pr
     const auto started = Clock::now();
     OptimiseResult r = optimise(d, s, progress, observer);
     const bool ranOut = r.end == OptimiseEnd::NoImprovement || r.end == OptimiseEnd::RoundLimit;
-    if (s.maxSeconds <= 0 || !ranOut || r.gapsAfter == 0)
+    const bool budget = s.maxSeconds > 0 || s.maxSteps > 0;
+    const RuleCost rulesAfterDescent = r.rulesAfter.total();
+    if (!budget || !ranOut || (r.gapsAfter == 0 && rulesAfterDescent == RuleCost{}))
         return r;
+    // The state the search starts from, put back should it end worse (it keeps the best of every
+    // week, so it should not).
+    const std::unique_ptr<ScheduleData> descent = std::make_unique<ScheduleData>(d);
+    const double limit = s.maxSeconds > 0 ? s.maxSeconds : (s.dayLimit > 0 ? s.dayLimit : 86400);
+    const auto searchStarted = Clock::now();
     const auto deadline =
         started + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
-                      std::min(s.maxSeconds, s.dayLimit > 0 ? s.dayLimit : s.maxSeconds)));
+                      std::min(limit, s.dayLimit > 0 ? s.dayLimit : limit)));
+    std::uint64_t stepsLeft = s.maxSteps;
+    const std::int64_t descentObjective = r.objectiveAfter();
+    const int descentGaps = r.gapsAfter;
+    const auto descentCategories = r.categoryAfter;
+    const TimetableStats descentStats = r.statsAfter;
+    const int descentConflicts = r.conflictsAfter;
+    const int descentManualRemoved = r.manualRoomsRemoved;
+    const RuleKindCosts descentKinds = r.rulesAfter;
+    const bool rulesOn = anyEnabledRule(d);
+    RuleCost rulesNow = rulesAfterDescent;
     const int weeks = usedWeeks(d);
     const int first = std::max(1, s.firstWeek != 0 ? s.firstWeek : int{d.optimiseRange.startWeek});
     const int last = std::min(weeks, s.lastWeek != 0 ? s.lastWeek : int{d.optimiseRange.endWeek});
@@ -710,19 +797,30 @@ OptimiseResult optimiseWithBudget(ScheduleData &d, const OptimiseSettings &s, Pr
     for (int w = first; w <= last && !stopped && Clock::now() < deadline; ++w) {
         m.build(d, w);
         holdManualRooms(d, m);
-        WeekSearch search(d, m, s, weights, random);
+        std::unique_ptr<RuleEvaluator> eval;
+        if (rulesOn) {
+            eval = std::make_unique<RuleEvaluator>(d, m);
+            if (eval->empty())
+                eval.reset();
+        }
+        WeekSearch search(d, m, s, weights, random, eval.get());
         if (!search.load(movableEvents(d, m, s)))
             continue;
-        // The week's share of the time left.
+        // The week's share of the time and the steps left.
         const auto now = Clock::now();
         const auto weekEnd = now + (deadline - now) / (last - w + 1);
+        const std::uint64_t weekSteps =
+            stepsLeft / static_cast<std::uint64_t>(last - w + 1) + (stepsLeft != 0 ? 1 : 0);
+        stepsLeft -= std::min(stepsLeft, weekSteps);
+        const RuleCost otherRules = rulesNow - search.startRules();
         const int others = gapsNow - search.startGaps();
         std::array<int, MaxCategories + 1> otherCategories = categoriesNow;
         const std::array<int, MaxCategories + 1> weekStart = search.categoryGaps();
         for (std::size_t k = 0; k < weekStart.size(); ++k)
             otherCategories[k] -= weekStart[k];
-        search.run(weekEnd, progress, stopped, [&](int best) {
+        search.run(weekEnd, weekSteps, progress, stopped, [&](int best) {
             gapsNow = others + best;
+            rulesNow = sumOf(otherRules, search.bestRules());
             const auto t = Clock::now();
             if (!observer || std::chrono::duration<double>(t - lastReport).count() < ReportEvery)
                 return;
@@ -740,10 +838,17 @@ OptimiseResult optimiseWithBudget(ScheduleData &d, const OptimiseSettings &s, Pr
                 categoriesNow[k] = otherCategories[k] + week[k];
             st.categoryNow = categoriesNow;
             st.weights = weights;
+            st.rulesInitial = r.rulesBefore.total();
+            st.kindsInitial = r.rulesBefore;
+            st.kindsInitial = r.rulesBefore;
+            st.rulesNow = rulesNow;
+            st.kindsNow = r.rulesAfter;
             st.seconds = std::chrono::duration<double>(t - started).count();
             observer(st);
         });
+        rulesNow = sumOf(otherRules, search.bestRules());
         changedEvents += storeCellChanges(d, m, search.changes(), storeFailed);
+        r.steps += static_cast<std::int64_t>(search.steps());
         const GapTotals stored = gapCount(m, weights, s.bookings);
         gapsNow = others + stored.total;
         for (std::size_t k = 0; k < categoriesNow.size(); ++k)
@@ -778,6 +883,20 @@ OptimiseResult optimiseWithBudget(ScheduleData &d, const OptimiseSettings &s, Pr
     for (int c = 1; c <= d.codeCount && c < static_cast<int>(marks.size()); ++c)
         d.codes[c].flags |= marks[static_cast<std::size_t>(c)];
     r.moves += changedEvents;
+    r.searchSeconds = std::chrono::duration<double>(Clock::now() - searchStarted).count();
+    r.rulesAfter = ruleCostsOfWeeks(d, first, last);
+    const RuleCost rulesEnd = r.rulesAfter.total();
+    if (betterObjective(rulesAfterDescent.hard, descentObjective, rulesEnd.hard,
+                        r.gapsAfter + rulesEnd.soft)) {
+        d = *descent;
+        r.gapsAfter = descentGaps;
+        r.categoryAfter = descentCategories;
+        r.statsAfter = descentStats;
+        r.conflictsAfter = descentConflicts;
+        r.manualRoomsRemoved = descentManualRemoved;
+        r.moves -= changedEvents;
+        r.rulesAfter = descentKinds;
+    }
     r.seconds = std::chrono::duration<double>(Clock::now() - started).count();
     if (storeFailed) {
         r.end = OptimiseEnd::StoreFailed;
@@ -789,8 +908,10 @@ OptimiseResult optimiseWithBudget(ScheduleData &d, const OptimiseSettings &s, Pr
     } else {
         r.end = OptimiseEnd::TimeLimit;
         r.interrupted = false;
-        r.message =
-            r.gapsAfter == 0 ? "No gaps are left." : "Optimisation ended at its time limit.";
+        const bool left = r.gapsAfter != 0 || r.rulesAfter.total() != RuleCost{};
+        r.message = !left              ? "No gaps are left."
+                    : s.maxSeconds > 0 ? "Optimisation ended at its time limit."
+                                       : "Optimisation ended after its search steps.";
     }
     if (observer) {
         OptimiseStatus st;
@@ -802,6 +923,10 @@ OptimiseResult optimiseWithBudget(ScheduleData &d, const OptimiseSettings &s, Pr
         st.gapsNow = r.gapsAfter;
         st.categoryNow = r.categoryAfter;
         st.weights = weights;
+        st.rulesInitial = r.rulesBefore.total();
+        st.kindsInitial = r.rulesBefore;
+        st.rulesNow = r.rulesAfter.total();
+        st.kindsNow = r.rulesAfter;
         st.seconds = r.seconds;
         observer(st);
     }
@@ -812,6 +937,129 @@ OptimiseResult optimiseWithBudget(ScheduleData &d, const OptimiseSettings &s)
 {
     NullProgress none;
     return optimiseWithBudget(d, s, none);
+}
+
+namespace {
+
+// The owner's progress as one of the runs side by side sees it: everything passes through, and a
+// stop request is also raised on the flag the other run polls.
+class SharedStop final : public Progress
+{
+public:
+    SharedStop(Progress &owner, std::atomic<bool> &flag) : m_owner(owner), m_flag(flag) {}
+
+protected:
+    void onBegin(std::string_view text, int maximum) override { m_owner.begin(text, maximum); }
+    void onStep(int position) override { m_owner.step(position); }
+    void onStatus(std::string_view text) override { m_owner.status(text); }
+    void onEnd() override { m_owner.end(); }
+    void onPoll() override
+    {
+        if (m_owner.stopRequested()) {
+            m_flag = true;
+            requestStop();
+        }
+    }
+
+private:
+    Progress &m_owner;
+    std::atomic<bool> &m_flag;
+};
+
+// The other run's progress: it shows nothing and stops when the flag is raised.
+class FlagStop final : public Progress
+{
+public:
+    explicit FlagStop(const std::atomic<bool> &flag) : m_flag(flag) {}
+
+protected:
+    void onPoll() override
+    {
+        if (m_flag)
+            requestStop();
+    }
+
+private:
+    const std::atomic<bool> &m_flag;
+};
+
+} // namespace
+
+OptimiseResult optimiseSideBySide(ScheduleData &d, const OptimiseSettings &s, Progress &progress,
+                                  const OptimiseObserver &observer, bool descentOnly)
+{
+    // The second run works on a copy of its own, made before either starts.
+    auto copy = std::make_unique<ScheduleData>(d);
+    OptimiseSettings second = s;
+    second.seed = s.seed + 1;
+    std::atomic<bool> stop = false;
+    OptimiseResult other;
+    std::thread worker([&] {
+        FlagStop quiet(stop);
+        try {
+            other = descentOnly ? optimise(*copy, second, quiet)
+                                : optimiseWithBudget(*copy, second, quiet);
+        } catch (...) {
+            other = OptimiseResult{}; // refused: the first run's end stands
+        }
+    });
+    SharedStop shared(progress, stop);
+    OptimiseResult r;
+    try {
+        r = descentOnly ? optimise(d, s, shared, observer)
+                        : optimiseWithBudget(d, s, shared, observer);
+    } catch (...) {
+        stop = true;
+        worker.join();
+        throw;
+    }
+    // A run that ended early (its owner's stop, a full store) ends the other at its next poll.
+    if (r.end == OptimiseEnd::Stopped || r.end == OptimiseEnd::StoreFailed || r.refused())
+        stop = true;
+    worker.join();
+    r.seedKept = s.seed;
+    if (r.refused() || other.refused() || other.end == OptimiseEnd::StoreFailed)
+        return r;
+    const RuleCost mine = r.rulesAfter.total(), theirs = other.rulesAfter.total();
+    if (betterObjective(theirs.hard, other.gapsAfter + theirs.soft, mine.hard,
+                        r.gapsAfter + mine.soft)) {
+        d = *copy;
+        other.seedKept = second.seed;
+        // The first run's stop is the owner's reason for the end.
+        if (r.end == OptimiseEnd::Stopped) {
+            other.end = r.end;
+            other.message = r.message;
+        }
+        r = std::move(other);
+    }
+    // The watcher saw the first run; its last word is the end kept, with its rule costs counted
+    // at the end.
+    if (observer) {
+        OptimiseStatus st;
+        st.point = OptimiseStatus::Point::Cycle;
+        st.round = r.rounds;
+        st.swaps = r.swaps;
+        st.moves = r.moves;
+        st.undone = r.undone;
+        st.gapsInitial = r.gapsBefore;
+        st.categoryInitial = r.categoryBefore;
+        st.gapsNow = r.gapsAfter;
+        st.categoryNow = r.categoryAfter;
+        st.weights = optimiserWeights(d, s);
+        st.rulesInitial = r.rulesBefore.total();
+        st.kindsInitial = r.rulesBefore;
+        st.rulesNow = r.rulesAfter.total();
+        st.kindsNow = r.rulesAfter;
+        st.seconds = r.seconds;
+        observer(st);
+    }
+    return r;
+}
+
+OptimiseResult optimiseSideBySide(ScheduleData &d, const OptimiseSettings &s)
+{
+    NullProgress none;
+    return optimiseSideBySide(d, s, none);
 }
 
 } // namespace quivra

@@ -13,6 +13,10 @@
 // cross a ridge; the timetable kept is always the best one seen, so the run never ends worse
 // than the descent.
 //
+// With rules the search weighs the weighted gaps plus the soft rule cost, never takes a step that
+// raises the hard amount, and keeps the best week by fewer hard amounts first. With a step budget
+// (OptimiseSettings::maxSteps) it runs that many steps instead of, or within, the time.
+//
 // The search keeps what the descent keeps: the periods and their allocations, the events that are
 // locked (unless included), not chosen, in a conflict, given rooms by hand (unless movePlaced) or
 // with a block the length filter leaves out, the bookings, the rooms a manual choice holds, blocks
@@ -28,13 +32,24 @@
 
 namespace quivra {
 
-// The optimiser's run (optimise), then, when s.maxSeconds is set and the run ended before it
-// without a stop request or a store failure, the search above for the rest of the time. The
+// The optimiser's run (optimise), then, when s.maxSeconds or s.maxSteps is set and the run ended
+// before it without a stop request or a store failure, the search above for the rest of the
+// budget. Should the search end worse than the descent, the descent's end is put back. The
 // result is the optimiser's with the gaps, statistics and time of the end; `observer` hears of
 // better timetables (at most four times a second, and at the end) as Cycle statuses with the
 // gaps in total and per category.
 OptimiseResult optimiseWithBudget(ScheduleData &d, const OptimiseSettings &s, Progress &progress,
                                   const OptimiseObserver &observer = {});
 OptimiseResult optimiseWithBudget(ScheduleData &d, const OptimiseSettings &s);
+
+// Both cores: two independent runs side by side, optimiseWithBudget (or with `descentOnly` the
+// descent alone) on `d` with s.seed and, on a second thread, on a copy of `d` made before either
+// starts with s.seed + 1. The better end is kept in `d`: fewer hard rule amounts, then the lower
+// weighted gaps plus soft cost, the first run's at equal ends (OptimiseResult::seedKept says
+// which). Only the first run reports to `progress` and `observer`; a stop request reaches both.
+// With a budget of rounds or steps rather than time, the same data and seed give the same end.
+OptimiseResult optimiseSideBySide(ScheduleData &d, const OptimiseSettings &s, Progress &progress,
+                                  const OptimiseObserver &observer = {}, bool descentOnly = false);
+OptimiseResult optimiseSideBySide(ScheduleData &d, const OptimiseSettings &s);
 
 } // namespace quivra

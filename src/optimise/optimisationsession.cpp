@@ -6,6 +6,7 @@
 #include "engine/totals.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <optional>
 
@@ -46,14 +47,42 @@ void GapGraph::start(int k, int value)
     scale = std::max(scale, value);
 }
 
-void GapGraph::add(int k, int value)
+namespace {
+
+void addPoint(std::vector<int> &s, int value)
 {
-    auto &s = series[static_cast<std::size_t>(k)];
     if (s.empty())
         s.push_back(value); // no start value yet: the first point stands for it
-    if (static_cast<int>(s.size()) - 1 >= MaxPoints)
+    if (static_cast<int>(s.size()) - 1 >= GapGraph::MaxPoints)
         s.erase(s.begin() + 2); // keep the start and the first cycle in view
     s.push_back(value);
+}
+
+int graphValue(std::int64_t v)
+{
+    return static_cast<int>(std::clamp<std::int64_t>(v, 0, INT_MAX));
+}
+
+} // namespace
+
+void GapGraph::add(int k, int value)
+{
+    addPoint(series[static_cast<std::size_t>(k)], value);
+}
+
+void GapGraph::startKind(int kind, int value)
+{
+    kinds[static_cast<std::size_t>(kind)].assign(1, value);
+}
+
+void GapGraph::addKind(int kind, int value)
+{
+    addPoint(kinds[static_cast<std::size_t>(kind)], value);
+}
+
+void GapGraph::addHard(int value)
+{
+    addPoint(hard, value);
 }
 
 // Forwards a run's progress to the caller's, keeps the line beside the progress bar, and ends
@@ -119,7 +148,38 @@ void OptimisationSession::noteStatus(const OptimiseStatus &s)
             line += " Change(%):" +
                     printed("%6.1f%%", (s.gapsNow - s.gapsInitial) * 100.0 / s.gapsInitial);
         m_changeLine = line;
+        noteRules(s);
     }
+}
+
+void OptimisationSession::noteRules(const OptimiseStatus &s)
+{
+    const bool any = s.rulesInitial != RuleCost{} || s.rulesNow != RuleCost{} ||
+                     s.kindsNow != RuleKindCosts{} || s.kindsInitial != RuleKindCosts{};
+    if (!any && m_rulesLine.empty())
+        return;
+    GapGraph &g = m_graph;
+    for (int k = 0; k < RuleKindCount; ++k) {
+        const auto kk = static_cast<std::size_t>(k);
+        if (g.kinds[kk].empty() && s.kindsInitial.soft[kk] == 0 && s.kindsNow.soft[kk] == 0)
+            continue;
+        if (g.kinds[kk].empty())
+            g.startKind(k, graphValue(s.kindsInitial.soft[kk]));
+        g.addKind(k, graphValue(s.kindsNow.soft[kk]));
+    }
+    if (!g.hard.empty() || s.rulesNow.hard > 0) {
+        if (g.hard.empty())
+            g.hard.assign(1, graphValue(s.rulesInitial.hard));
+        g.addHard(graphValue(s.rulesNow.hard));
+    }
+    std::string line = " Rules: soft " + std::to_string(s.rulesNow.soft) + " (start " +
+                       std::to_string(s.rulesInitial.soft) + "), hard " +
+                       std::to_string(s.rulesNow.hard);
+    if (const std::string kinds = ruleKindCostText(s.kindsNow, false); !kinds.empty())
+        line += "; " + kinds;
+    if (const std::string kinds = ruleKindCostText(s.kindsNow, true); !kinds.empty())
+        line += "; broken: " + kinds;
+    m_rulesLine = line;
 }
 
 OptimisationSession::OptimisationSession(ScheduleData &d, OptimisationSessionSettings &settings,
@@ -271,6 +331,7 @@ SessionRun OptimisationSession::start(Progress &progress, const OptimiseObserver
     m_progressLine.clear();
     m_statusLine.clear();
     m_changeLine.clear();
+    m_rulesLine.clear();
     totals();
     RunProgress rp(*this, progress);
 
@@ -350,7 +411,8 @@ SessionRun OptimisationSession::start(Progress &progress, const OptimiseObserver
             break;
         }
         m_statusLine = " Please wait ...";
-        run.optimised = optimiseWithBudget(m_d, s, rp, [this, &observer](const OptimiseStatus &st) {
+        // Both cores: a second run with the next seed on a copy, the better end kept.
+        run.optimised = optimiseSideBySide(m_d, s, rp, [this, &observer](const OptimiseStatus &st) {
             noteStatus(st);
             if (observer)
                 observer(st);
@@ -365,6 +427,17 @@ SessionRun OptimisationSession::start(Progress &progress, const OptimiseObserver
             run.lines.emplace_back(" Optimisation stopped.");
         if (run.optimised.manualRoomsRemoved > 0)
             run.lines.push_back(manualRoomsRemovedLine(run.optimised.manualRoomsRemoved));
+        if (const RuleCost before = run.optimised.rulesBefore.total(),
+            after = run.optimised.rulesAfter.total();
+            before != RuleCost{} || after != RuleCost{}) {
+            std::string line = " Soft rule cost: " + std::to_string(before.soft) + " -> " +
+                               std::to_string(after.soft) +
+                               ", hard rules broken: " + std::to_string(after.hard);
+            if (const std::string kinds = ruleKindCostText(run.optimised.rulesAfter, true);
+                !kinds.empty())
+                line += " (" + kinds + ")";
+            run.lines.push_back(line);
+        }
         // The run's own stop rules, and a store without room, end it with an information box;
         // Stop ends it quietly.
         if (run.optimised.interrupted || run.optimised.end == OptimiseEnd::StoreFailed)

@@ -51,15 +51,22 @@ struct OptimisationSessionSettings
 };
 
 // The gap graph: series 0 the total, 1..7 the resource categories; each a start value and at most
-// MaxPoints points. When full, point 2 is dropped so the first cycle stays in view.
+// MaxPoints points. When full, point 2 is dropped so the first cycle stays in view. Beside the
+// gaps, on the same points, the soft cost of every rule kind (rulecosts.h) that has one at the
+// start or since, and the hard rules' amount while it is above 0.
 struct GapGraph
 {
     static constexpr int MaxPoints = 90;
     std::array<std::vector<int>, MaxCategories + 1> series;
+    std::array<std::vector<int>, RuleKindCount> kinds;
+    std::vector<int> hard;
     int scale = 0;
 
     void start(int k, int value);
     void add(int k, int value);
+    void startKind(int kind, int value);
+    void addKind(int kind, int value);
+    void addHard(int value);
 };
 
 struct SessionRun
@@ -119,6 +126,10 @@ public:
     const std::string &progressLine() const { return m_progressLine; }
     const std::string &statusLine() const { return m_statusLine; }
     const std::string &changeLine() const { return m_changeLine; }
+    // The rules beside the gaps: the soft cost now and at the start, the hard amount, and the
+    // soft cost of every kind that has one (" Rules: soft 120 (start 180), hard 0; slots 40,
+    // days-per-week 80"); empty when the data set states no rule.
+    const std::string &rulesLine() const { return m_rulesLine; }
     const GapGraph &graph() const { return m_graph; }
 
     UnscheduledOutline showUnscheduled();
@@ -126,6 +137,7 @@ public:
 private:
     class RunProgress;
     void noteStatus(const OptimiseStatus &s);
+    void noteRules(const OptimiseStatus &s);
     void complete(const InitialSettings &s, const PlacedCells *placedBefore, Progress &progress,
                   SessionRun &run);
 
@@ -141,6 +153,7 @@ private:
     std::string m_progressLine;
     std::string m_statusLine;
     std::string m_changeLine;
+    std::string m_rulesLine;
     GapGraph m_graph;
 };
 

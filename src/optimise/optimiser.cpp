@@ -6,6 +6,8 @@
 #include "engine/lectures.h"
 #include "engine/manualrooms.h"
 #include "engine/random.h"
+#include "engine/ruleeval.h"
+#include "engine/rules.h"
 #include "engine/weekmatrix.h"
 #include "engine/weekstore.h"
 #include "optimise/weekcells.h"
@@ -14,6 +16,7 @@
 #include <bit>
 #include <chrono>
 #include <climits>
+#include <memory>
 
 namespace quivra {
 
@@ -39,6 +42,10 @@ int clampScore(int s)
 {
     return std::clamp(s, 1, 255);
 }
+
+constexpr int BestScore = 255;
+// How often the rule costs per kind are counted again for the observer (seconds).
+constexpr double KindsEvery = 0.25;
 
 bool isPeriod(CellWord cell)
 {
@@ -94,6 +101,19 @@ struct MoveChoice
     int bell = 0;
     int score = 0; // 0: no candidate
 };
+
+// A free place for a block, with the change of the weighted gaps it would bring.
+struct MoveCandidate
+{
+    int day = 0;
+    int bell = 0;
+    int gapDelta = 0;
+};
+
+// The places of a ruled block whose rules are weighed: the best by gaps of every day and this
+// many of the best overall. The rules' change of a move costs far more than its gaps; these
+// places are where the day and the neighbours a rule counts differ.
+constexpr std::size_t RuledOverall = 4;
 
 struct SwapChoice
 {
@@ -188,6 +208,20 @@ private:
     bool commit(BlockOutcome outcome);
     void keepStoreCompact();
 
+    // The rules: the evaluator of the open week (null when no rule is evaluated in it), whether a
+    // change of event e can alter a rule cost, and the score of a candidate change whose gaps
+    // change by `gapDelta` and the rules by `rules`: 0 when it raises the hard amount, the best
+    // score when it lowers it.
+    void prepareRules();
+    void buildRules();
+    bool ruled(int e) const { return m_eval && (*m_ruledEvent)[static_cast<std::size_t>(e)]; }
+    RuleCost moveRules(const TimetableBlock &b, int day, int bell) const;
+    RuleCost swapRules(const TimetableBlock &a, const TimetableBlock &p) const;
+    static int ruledScore(int gapDelta, const RuleCost &rules, int tie);
+    MoveChoice ruledChoice(const TimetableBlock &block, const std::vector<MoveCandidate> &c) const;
+    RuleCost rangeRules() const;
+    void noteKinds(OptimiseStatus &st);
+
     bool pollStop();
     double elapsed() const;
     void reportWeek(int round);
@@ -259,6 +293,7 @@ private:
     int m_swaps = 0;
     int m_moves = 0;
     int m_undone = 0;
+    std::int64_t m_probes = 0;
     bool m_storeFailed = false;
     bool m_stopRequested = false;
     bool m_timeUp = false; // the owner's time limit
@@ -272,6 +307,22 @@ private:
     int m_improvements = 0; // calls with a change in this cycle
     int m_cycleGaps = 0;    // weighted gaps of this cycle's weeks
     std::array<int, MaxCategories + 1> m_cycleByCategory{};
+    // The rules. Evaluators per week of the range, built with the week's matrix; the rule cost
+    // of every week, kept in step with every change; per event (by CodeId) whether a rule can
+    // see it move: its own rules, a relation, or a rule on one of its timetables.
+    bool m_rulesOn = false;
+    std::vector<std::unique_ptr<RuleEvaluator>> m_evals;
+    RuleEvaluator *m_eval = nullptr;
+    std::vector<RuleCost> m_weekRules;
+    std::vector<RuleCost> m_weekRulesStart; // of every week at the start
+    std::vector<std::vector<CodeId>> m_partners;
+    std::vector<char> m_ruledResource;               // by CodeId
+    std::vector<char> m_ownRules;                    // by CodeId: events with rules of their own
+    std::vector<char> m_endsDay;                     // by CodeId: events with an end-of-day rule
+    std::vector<std::vector<char>> m_ruledEvents;    // per week of the range: by CodeId
+    const std::vector<char> *m_ruledEvent = nullptr; // of the open week
+    RuleKindCosts m_kinds;
+    double m_kindsAt = -1;
     OptimiseResult m_result;
 };
 
@@ -296,6 +347,7 @@ void OptimiserRun::buildWeek(int week)
     // time, as a build on its own does.
     m.build(m_d, week, m_s.reference ? WeekMatrix::Lists::Recount : WeekMatrix::Lists::AsTheyStand);
     holdManualRooms(m_d, m);
+    buildRules();
     for (const RowFindings &f : m_found.rows)
         m_keptPairs -= f.pairAt.size();
     m_found = WeekFindings{};
@@ -336,6 +388,10 @@ void OptimiserRun::openWeek(int week)
     std::swap(m, m_kept[i]);
     std::swap(m_found, m_keptFound[i]);
     m.reopen(m_d);
+    if (m_rulesOn) {
+        m_eval = m_evals[i].get();
+        m_ruledEvent = &m_ruledEvents[i];
+    }
     startWeek();
 }
 
@@ -389,6 +445,164 @@ void OptimiserRun::startWeek()
                 m_found.staying[e] = true;
         m_found.conflictsTaken = true;
     }
+}
+
+void OptimiserRun::prepareRules()
+{
+    m_rulesOn = anyEnabledRule(m_d);
+    if (!m_rulesOn)
+        return;
+    const auto weeks = static_cast<std::size_t>(m_lastWeek - m_firstWeek + 1);
+    m_evals.resize(weeks);
+    m_weekRules.assign(weeks, {});
+    m_weekRulesStart.assign(weeks, {});
+    m_ruledEvents.assign(weeks, {});
+    m_partners = relationPartners(m_d);
+    m_ruledResource.assign(CodeTableSize, 0);
+    m_ownRules.assign(CodeTableSize, 0);
+    m_endsDay.assign(CodeTableSize, 0);
+    const std::vector<std::vector<int>> effective = effectiveRules(m_d);
+    for (int c = 1; c <= m_d.codeCount && c < static_cast<int>(effective.size()); ++c) {
+        const auto &rules = effective[static_cast<std::size_t>(c)];
+        if (rules.empty())
+            continue;
+        if (isEventCode(m_d, static_cast<CodeId>(c)))
+            m_ownRules[static_cast<std::size_t>(c)] = 1;
+        else
+            m_ruledResource[static_cast<std::size_t>(c)] = 1;
+        for (const int r : rules)
+            if (m_d.rules.list[static_cast<std::size_t>(r)].kind == RuleKind::EndsDay)
+                m_endsDay[static_cast<std::size_t>(c)] = 1;
+    }
+}
+
+// The open week's evaluator and which of its events a rule can see move: those with rules or
+// relations of their own, and those sharing a timetable with a ruled resource or with an event
+// whose groups may have nothing after it.
+void OptimiserRun::buildRules()
+{
+    m_eval = nullptr;
+    if (!m_rulesOn || m.week() < m_firstWeek || m.week() > m_lastWeek)
+        return;
+    const auto i = static_cast<std::size_t>(m.week() - m_firstWeek);
+    m_evals[i] = std::make_unique<RuleEvaluator>(m_d, m);
+    if (m_evals[i]->empty()) {
+        m_evals[i].reset();
+        m_weekRules[i] = {};
+        return;
+    }
+    m_eval = m_evals[i].get();
+    m_weekRules[i] = m_eval->cost(m);
+    std::vector<char> ruledRow(static_cast<std::size_t>(m.rowCount()) + 1, 0);
+    for (int row = 1; row <= m.rowCount(); ++row)
+        ruledRow[static_cast<std::size_t>(row)] = m_ruledResource[m.resourceOfRow(row)];
+    for (const CodeId e : m.weekEvents())
+        if (const MatrixEvent *ev = m.event(e); ev && m_endsDay[e])
+            for (const std::uint16_t row : ev->rows)
+                ruledRow[row] = 1;
+    std::vector<char> &ruledEvent = m_ruledEvents[i];
+    ruledEvent.assign(CodeTableSize, 0);
+    for (const CodeId e : m.weekEvents()) {
+        const MatrixEvent *ev = m.event(e);
+        bool r = m_ownRules[e] || !m_partners[e].empty();
+        for (std::size_t k = 0; ev && !r && k < ev->rows.size(); ++k)
+            r = ruledRow[ev->rows[k]] != 0;
+        ruledEvent[e] = r ? 1 : 0;
+    }
+    m_ruledEvent = &ruledEvent;
+}
+
+RuleCost OptimiserRun::moveRules(const TimetableBlock &b, int day, int bell) const
+{
+    if (!ruled(b.event))
+        return {};
+    return m_eval->moveDelta(m, {b.event, b.day, b.bell, b.length}, {b.event, day, bell, b.length});
+}
+
+RuleCost OptimiserRun::swapRules(const TimetableBlock &a, const TimetableBlock &p) const
+{
+    if (!ruled(a.event) && !ruled(p.event))
+        return {};
+    return m_eval->swapDelta(m, {a.event, a.day, a.bell, a.length},
+                             {p.event, p.day, p.bell, p.length});
+}
+
+// Lower hard amounts come first whatever the gaps; then the weighted gaps plus the soft cost,
+// with `tie` deciding between changes that leave both as they are.
+int OptimiserRun::ruledScore(int gapDelta, const RuleCost &rules, int tie)
+{
+    if (rules.hard > 0)
+        return 0;
+    if (rules.hard < 0)
+        return BestScore;
+    const std::int64_t delta = gapDelta + rules.soft;
+    const std::int64_t s = delta == 0 ? tie : -delta;
+    return clampScore(static_cast<int>(std::clamp<std::int64_t>(ScoreBase + s, 0, BestScore)));
+}
+
+// Every week's cost holds the room rules, which count once for the range and never change.
+MoveChoice OptimiserRun::ruledChoice(const TimetableBlock &block,
+                                     const std::vector<MoveCandidate> &c) const
+{
+    std::vector<char> weighed(c.size(), 0);
+    std::array<int, MaxDays + 1> dayBest;
+    dayBest.fill(-1);
+    for (std::size_t i = 0; i < c.size(); ++i) {
+        int &at = dayBest[static_cast<std::size_t>(c[i].day)];
+        if (at < 0 || c[i].gapDelta < c[static_cast<std::size_t>(at)].gapDelta)
+            at = static_cast<int>(i);
+    }
+    for (const int at : dayBest)
+        if (at >= 0)
+            weighed[static_cast<std::size_t>(at)] = 1;
+    std::vector<std::size_t> order(c.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    const std::size_t overall = std::min(RuledOverall, order.size());
+    std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(overall),
+                      order.end(), [&](std::size_t a, std::size_t b) {
+                          return c[a].gapDelta != c[b].gapDelta ? c[a].gapDelta < c[b].gapDelta
+                                                                : a < b;
+                      });
+    for (std::size_t k = 0; k < overall; ++k)
+        weighed[order[k]] = 1;
+    MoveChoice best;
+    for (std::size_t i = 0; i < c.size(); ++i) {
+        if (!weighed[i])
+            continue;
+        const int score = ruledScore(c[i].gapDelta, moveRules(block, c[i].day, c[i].bell),
+                                     block.bell - c[i].bell);
+        if (score > best.score)
+            best = {c[i].day, c[i].bell, score};
+    }
+    return best;
+}
+
+RuleCost OptimiserRun::rangeRules() const
+{
+    RuleCost total = m_result.rulesBefore.total();
+    for (std::size_t i = 0; i < m_weekRules.size(); ++i)
+        total += m_weekRules[i] - m_weekRulesStart[i];
+    return total;
+}
+
+// The status's rules: the range's cost as the run keeps it, and per kind counted again from the
+// store at most four times a second.
+void OptimiserRun::noteKinds(OptimiseStatus &st)
+{
+    st.rulesInitial = m_result.rulesBefore.total();
+    st.kindsInitial = m_result.rulesBefore;
+    if (!m_rulesOn) {
+        st.rulesNow = st.rulesInitial;
+        return;
+    }
+    st.rulesNow = rangeRules();
+    const double now = elapsed();
+    if (m_kindsAt < 0 || now - m_kindsAt >= KindsEvery) {
+        m_kinds = ruleCostsOfWeeks(m_d, m_firstWeek, m_lastWeek);
+        m_kindsAt = now;
+    }
+    st.kindsNow = m_kinds;
 }
 
 int OptimiserRun::rowDayGaps(int row, int day) const
@@ -627,6 +841,9 @@ MoveChoice OptimiserRun::bestMove(const TimetableBlock &block)
     std::uint16_t rows[2 * MaxMembers];
     std::uint8_t roles[2 * MaxMembers];
     const int n = m_s.reference ? 0 : weightedRows(e, 0, rows, roles);
+    // The rules read the event's cells, which probes leave as they are: ruled candidates are
+    // scored once the block is back.
+    std::vector<MoveCandidate> later;
     MoveChoice best;
     for (int day = 1; day <= m.usedDays(); ++day) {
         const auto dd = static_cast<std::size_t>(day);
@@ -634,6 +851,7 @@ MoveChoice OptimiserRun::bestMove(const TimetableBlock &block)
             const auto bb = static_cast<std::size_t>(bell);
             if (free.score[dd][bb] < ScoreBase || free.run[dd][bb] < length)
                 continue;
+            ++m_probes;
             int after = 0;
             if (m_s.reference) {
                 probeEnter(e, day, bell, length);
@@ -645,6 +863,10 @@ MoveChoice OptimiserRun::bestMove(const TimetableBlock &block)
                 for (int i = 0; i < n; ++i)
                     after += addedGaps(rows[i], day, bits);
             }
+            if (ruled(e)) {
+                later.push_back({day, bell, after - base});
+                continue;
+            }
             const int s = after == base ? block.bell - bell : base - after;
             const int score = clampScore(ScoreBase + s);
             if (score > best.score)
@@ -652,6 +874,8 @@ MoveChoice OptimiserRun::bestMove(const TimetableBlock &block)
         }
     }
     probeEnter(e, block.day, block.bell, length);
+    if (!later.empty())
+        best = ruledChoice(block, later);
     if (best.day == block.day && best.bell == block.bell)
         return {};
     return best;
@@ -670,12 +894,14 @@ SwapChoice OptimiserRun::bestSwap(const BlockList &list, int index)
     const int base = gaps();
     probeErase(e, b.day, b.bell, length);
     SwapChoice best;
+    std::vector<std::pair<int, int>> later; // ruled exchanges: partner, change of the gaps
     FreeCells free;
     for (int j = 0; j < static_cast<int>(list.blocks.size()); ++j) {
         const TimetableBlock &p = list.blocks[static_cast<std::size_t>(j)];
         if (j == index || p.length != length || p.event == e)
             continue;
         const int f = p.event;
+        ++m_probes;
         if (!fits(f, b.day, b.bell, length, free))
             continue;
         probeErase(f, p.day, p.bell, length);
@@ -690,13 +916,24 @@ SwapChoice OptimiserRun::bestSwap(const BlockList &list, int index)
             } else {
                 after = m_total + exchangedGaps(e, p, f, b);
             }
-            const int score = clampScore(ScoreBase + base - after);
-            if (score > best.score)
-                best = {j, score};
+            if (ruled(e) || ruled(f)) {
+                later.emplace_back(j, after - base);
+            } else {
+                const int score = clampScore(ScoreBase + base - after);
+                if (score > best.score)
+                    best = {j, score};
+            }
         }
         probeEnter(f, p.day, p.bell, length);
     }
     probeEnter(e, b.day, b.bell, length);
+    // The list is in event order, so the first of equals is the one of the lower index.
+    for (const auto &[j, gapDelta] : later) {
+        const int score =
+            ruledScore(gapDelta, swapRules(b, list.blocks[static_cast<std::size_t>(j)]), 0);
+        if (score > best.score || (score == best.score && score > 0 && j < best.partner))
+            best = {j, score};
+    }
     return best;
 }
 
@@ -726,6 +963,8 @@ MoveChoice OptimiserRun::bestMoveRead(const TimetableBlock &block)
     std::uint32_t without[2 * MaxMembers];
     int now[2 * MaxMembers];
     MoveChoice best;
+    const bool ruledBlock = ruled(e);
+    std::vector<MoveCandidate> later;
     for (int day = 1; day <= m.usedDays(); ++day) {
         if (candidates[static_cast<std::size_t>(day)] == 0)
             continue;
@@ -738,15 +977,22 @@ MoveChoice OptimiserRun::bestMoveRead(const TimetableBlock &block)
              starts &= starts - 1) {
             const int bell = std::countr_zero(starts) + 1;
             const std::uint32_t bits = bellSpan(bell, bell + length - 1);
+            ++m_probes;
             int delta = day == block.day ? 0 : lifted;
             for (int i = 0; i < n; ++i)
                 delta += dayGaps(without[i] | bits) * categoryWeight(rows[i]) - now[i];
+            if (ruledBlock) {
+                later.push_back({day, bell, delta});
+                continue;
+            }
             const int s = delta == 0 ? block.bell - bell : -delta;
             const int score = clampScore(ScoreBase + s);
             if (score > best.score)
                 best = {day, bell, score};
         }
     }
+    if (ruledBlock)
+        best = ruledChoice(block, later);
     if (best.day == block.day && best.bell == block.bell)
         return {};
     return best;
@@ -771,6 +1017,7 @@ SwapChoice OptimiserRun::bestSwapRead(const BlockList &list, int index, RowFindi
     std::uint8_t roles[2 * MaxMembers];
     // The score of the exchange with p; 0 when one of them does not fit the other's place.
     auto exchange = [&](const TimetableBlock &p) {
+        ++m_probes;
         const int f = p.event;
         const std::uint32_t atP = bellSpan(p.bell, p.bell + length - 1);
         // f at b's place: free once e has left it.
@@ -822,6 +1069,8 @@ SwapChoice OptimiserRun::bestSwapRead(const BlockList &list, int index, RowFindi
                     break;
             }
         }
+        if (ruled(e) || ruled(f))
+            return ruledScore(delta, swapRules(b, p), 0);
         return clampScore(ScoreBase - delta);
     };
     const std::size_t blocks = list.blocks.size();
@@ -987,12 +1236,15 @@ int OptimiserRun::swapAlgorithm(int row, int limit)
             ++m_undone;
             break;
         }
+        const RuleCost rules = swapRules(a, p);
         BlockOutcome outcome;
         tracked(a.event, p.event, a.day, p.day, [&] {
             outcome = m.swap(m_d, a.event, a.day, a.bell, p.event, p.day, p.bell, a.length);
         });
         if (!commit(outcome))
             break;
+        if (m_eval)
+            m_weekRules[static_cast<std::size_t>(m.week() - m_firstWeek)] += rules;
         stampRows(a.event, p.event);
         noteStored(a.event, p.event);
         ++successes;
@@ -1036,12 +1288,15 @@ int OptimiserRun::moveAlgorithm(int row, int limit)
             ++m_undone;
             break;
         }
+        const RuleCost rules = moveRules(b, target.day, target.bell);
         BlockOutcome outcome;
         tracked(b.event, 0, b.day, target.day, [&] {
             outcome = m.move(m_d, b.event, b.day, b.bell, b.length, target.day, target.bell);
         });
         if (!commit(outcome))
             break;
+        if (m_eval)
+            m_weekRules[static_cast<std::size_t>(m.week() - m_firstWeek)] += rules;
         stampRows(b.event, 0);
         noteStored(b.event, 0);
         ++successes;
@@ -1102,6 +1357,12 @@ void OptimiserRun::stampRows(int a, int b)
                 for (const CodeId other : m_found.rowEvents[row])
                     m_found.eventChanged[other] = now;
             }
+    // A relation reads the cells of every event it binds, so their findings go as well.
+    if (m_eval)
+        for (const int e : {a, b})
+            if (e != 0)
+                for (const CodeId other : m_partners[static_cast<std::size_t>(e)])
+                    m_found.eventChanged[other] = now;
 }
 
 MoveChoice OptimiserRun::moveOf(int row, const BlockList &list, int index)
@@ -1203,6 +1464,7 @@ void OptimiserRun::prepare()
             m_chosen[e] = true;
     m_improved.assign(CodeTableSize, 0);
     m_manualBefore = manualRoomAssignments(m_d);
+    prepareRules();
 }
 
 // Initial statistics. Conflicts in the range stay as they are: the events holding them keep their
@@ -1230,8 +1492,12 @@ void OptimiserRun::initialStatistics()
             r.categoryBefore[static_cast<std::size_t>(k)] +=
                 g.byCategory[static_cast<std::size_t>(k)];
         addWeekStats(m_d, m, m_s.bookings, r.statsBefore);
+        if (m_rulesOn)
+            m_weekRulesStart[static_cast<std::size_t>(w - m_firstWeek)] =
+                m_weekRules[static_cast<std::size_t>(w - m_firstWeek)];
         closeWeek();
     }
+    r.rulesBefore = ruleCostsOfWeeks(m_d, m_firstWeek, m_lastWeek);
 }
 
 // The visit of the open week: rows in an order that changes with the round, up to three calls on
@@ -1312,6 +1578,7 @@ bool OptimiserRun::endCycle()
         st.categoryInitial = r.categoryBefore;
         st.categoryNow = m_cycleByCategory;
         st.weights = m_weights;
+        noteKinds(st);
         st.seconds = elapsed();
         m_observer(st);
     }
@@ -1379,12 +1646,14 @@ void OptimiserRun::finish()
                 g.byCategory[static_cast<std::size_t>(k)];
         addWeekStats(m_d, m, m_s.bookings, r.statsAfter);
     }
+    r.rulesAfter = ruleCostsOfWeeks(m_d, m_firstWeek, m_lastWeek);
     if (r.conflictsAfter > r.conflictsBefore)
         r.message += "\nThe weeks hold " + std::to_string(r.conflictsAfter - r.conflictsBefore) +
                      " conflicting periods more after the run.";
     r.swaps = m_swaps;
     r.moves = m_moves;
     r.undone = m_undone;
+    r.probes = m_probes;
     for (int c = 1; c <= m_d.codeCount; ++c)
         r.changedTimetables += m_improved[static_cast<std::size_t>(c)] != 0 ? 1 : 0;
     if (m_swaps + m_moves > 0) {
@@ -1453,6 +1722,9 @@ void OptimiserRun::reportWeek(int round)
     st.gapsInitial = m_result.gapsBefore;
     st.categoryInitial = m_result.categoryBefore;
     st.weights = m_weights;
+    st.rulesInitial = m_result.rulesBefore.total();
+    st.kindsInitial = m_result.rulesBefore;
+    st.rulesNow = m_rulesOn ? rangeRules() : st.rulesInitial;
     st.seconds = elapsed();
     m_observer(st);
 }

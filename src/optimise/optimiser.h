@@ -1,13 +1,15 @@
 #pragma once
 
 // Timetable optimisation: a randomised first-improvement local search that reduces the weighted
-// gaps of the resources' timetables without adding or removing periods.
+// gaps of the resources' timetables plus the weighted cost of the soft rules (rules.h) without
+// adding or removing periods. A change that raises the amount of a hard rule is never taken; one
+// that lowers it is taken first.
 //
 // The run visits one week of its range at a time, builds the week's matrix and walks its rows in
 // an order that changes with the round. For the visited row it takes the blocks of periods (runs
 // of one event's cells on one day), scores every possible move of a block to a free position and
 // every exchange with an equal block of another event, and applies the best one when it does not
-// raise the weighted gaps. Optional day rules take a change back when it splits an event's day or
+// raise the objective. Optional day rules take a change back when it splits an event's day or
 // unbalances a timetable. Every change goes into the lecture store at once and is logged in the
 // week's MoveLog.
 //
@@ -23,6 +25,7 @@
 #include "engine/scheduledata.h"
 #include "engine/weekmatrix.h"
 #include "optimise/optimisesettings.h"
+#include "optimise/rulecosts.h"
 
 #include <array>
 #include <cstdint>
@@ -51,6 +54,12 @@ struct OptimiseStatus
     std::array<int, MaxCategories + 1> categoryInitial{};
     std::array<int, MaxCategories + 1> categoryNow{}; // at Point::Cycle
     GapCategoryWeights weights{}; // what the run scores with; 0 for a category left out
+    // The rules beside the gaps: the range's hard amounts and weighted soft cost at the start
+    // and now (at Point::Cycle), and now per rule kind (updated at most four times a second).
+    RuleCost rulesInitial;
+    RuleCost rulesNow;
+    RuleKindCosts kindsInitial;
+    RuleKindCosts kindsNow;
     double seconds = 0;
 };
 
@@ -95,9 +104,16 @@ struct OptimiseResult
     int swaps = 0;
     int moves = 0;
     int undone = 0;            // changes taken back because they broke a day rule
+    std::int64_t probes = 0;   // moves and exchanges the descent scored
+    std::int64_t steps = 0;    // steps of the search after the descent (improver.h)
+    double searchSeconds = 0;  // the time of that search
     int rounds = 0;            // complete cycles over the week range
     int changedTimetables = 0; // resources improved at least once
     double seconds = 0;
+    // The rules of the range per kind before and after: the run's objective is the weighted gaps
+    // plus the soft cost, and no change raises the hard amount.
+    RuleKindCosts rulesBefore;
+    RuleKindCosts rulesAfter;
     int conflictsBefore = 0; // conflicting cells in the range before the run; they stay
     int conflictsAfter = 0;  // and after it: never more than before
     // Manual room assignments the run removed: room choices of events it moved (only with
@@ -106,7 +122,12 @@ struct OptimiseResult
     TimetableStats statsBefore;
     TimetableStats statsAfter;
 
+    // The seed of the run whose end was kept (optimiseSideBySide, improver.h).
+    std::uint32_t seedKept = 0;
+
     bool refused() const { return end == OptimiseEnd::Refused; }
+    std::int64_t objectiveBefore() const { return gapsBefore + rulesBefore.total().soft; }
+    std::int64_t objectiveAfter() const { return gapsAfter + rulesAfter.total().soft; }
 };
 
 // The weights the run scores with: gapWeights clamped to 0..9, 0 for categories whose timetables

@@ -60,6 +60,9 @@ struct OptimiseSettings
     // Limits the owner adds (the command line). 0 means no limit.
     int maxRounds = 0;     // complete cycles over the week range
     double maxSeconds = 0; // wall-clock limit, tested where the stop request is tested
+    // Steps of the search that follows the descent (improver.h), shared out over the weeks; with
+    // no time limit the search runs these steps and the run stays the same for the same seed.
+    std::uint64_t maxSteps = 0;
 
     // Score every probe with a full gap count of the week instead of the change in the rows and
     // days it touches. Slower; the decisions, and so the results, are the same.

@@ -6,24 +6,107 @@
 #include "engine/weekmatrix.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace quivra {
 
-std::vector<RuleViolation> ruleViolationsOfAllWeeks(ScheduleData &d)
+static_assert(std::size(AllRuleKinds) == RuleKindCount);
+
+int ruleKindIndex(RuleKind kind)
+{
+    for (int i = 0; i < RuleKindCount; ++i)
+        if (AllRuleKinds[i] == kind)
+            return i;
+    return -1;
+}
+
+RuleCost RuleKindCosts::total() const
+{
+    RuleCost c;
+    for (int i = 0; i < RuleKindCount; ++i) {
+        c.hard += hard[static_cast<std::size_t>(i)];
+        c.soft += soft[static_cast<std::size_t>(i)];
+    }
+    return c;
+}
+
+bool anyEnabledRule(const ScheduleData &d)
+{
+    return std::any_of(d.rules.list.begin(), d.rules.list.end(),
+                       [](const Rule &r) { return r.enabled; });
+}
+
+RuleKindCosts ruleCostsOfWeeks(ScheduleData &d, int firstWeek, int lastWeek)
+{
+    RuleKindCosts out;
+    if (!anyEnabledRule(d))
+        return out;
+    for (const RuleViolation &v : ruleViolationsOfWeeks(d, firstWeek, lastWeek)) {
+        if (v.rule < 0 || v.rule >= static_cast<int>(d.rules.list.size()))
+            continue;
+        const Rule &r = d.rules.list[static_cast<std::size_t>(v.rule)];
+        const int k = ruleKindIndex(r.kind);
+        if (k < 0)
+            continue;
+        if (v.hard)
+            out.hard[static_cast<std::size_t>(k)] += v.amount;
+        else
+            out.soft[static_cast<std::size_t>(k)] += static_cast<std::int64_t>(r.weight) * v.amount;
+    }
+    return out;
+}
+
+std::vector<std::vector<CodeId>> relationPartners(const ScheduleData &d)
+{
+    std::vector<std::vector<CodeId>> partners(CodeTableSize);
+    for (const Rule &r : d.rules.list) {
+        if (!r.enabled || !isRelation(r.kind))
+            continue;
+        const std::vector<CodeId> events = codesReached(d, r);
+        for (const CodeId a : events)
+            for (const CodeId b : events)
+                if (a != b &&
+                    std::find(partners[a].begin(), partners[a].end(), b) == partners[a].end())
+                    partners[a].push_back(b);
+    }
+    return partners;
+}
+
+std::string ruleKindCostText(const RuleKindCosts &costs, bool hard)
+{
+    std::string out;
+    for (int i = 0; i < RuleKindCount; ++i) {
+        const std::int64_t v = hard ? costs.hard[static_cast<std::size_t>(i)]
+                                    : costs.soft[static_cast<std::size_t>(i)];
+        if (v == 0)
+            continue;
+        if (!out.empty())
+            out += ", ";
+        out += std::string(ruleKindName(AllRuleKinds[i])) + " " + std::to_string(v);
+    }
+    return out;
+}
+
+std::vector<RuleViolation> ruleViolationsOfWeeks(ScheduleData &d, int firstWeek, int lastWeek)
 {
     std::vector<RuleViolation> out;
     if (d.rules.list.empty())
         return out;
     WeekMatrix m;
-    const int weeks = std::max(usedWeeks(d), 1);
-    for (int w = 1; w <= weeks; ++w) {
+    const int first = std::max(firstWeek, 1);
+    for (int w = first; w <= lastWeek; ++w) {
         m.build(d, w);
         const RuleEvaluator evaluator(d, m);
         for (const RuleViolation &v : evaluator.violations(m))
-            if (v.week != 0 || w == 1)
+            if (v.week != 0 || w == first)
                 out.push_back(v);
     }
     return out;
+}
+
+std::vector<RuleViolation> ruleViolationsOfAllWeeks(ScheduleData &d)
+{
+    return ruleViolationsOfWeeks(d, 1, std::max(usedWeeks(d), 1));
 }
 
 std::vector<RuleKindCost> ruleCostsByKind(ScheduleData &d)

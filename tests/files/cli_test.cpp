@@ -1,16 +1,19 @@
 // Runs the built quivra-cli as a user would: exit codes, JSON keys and files written.
 
 #include "engine/rules.h"
+#include "engine/weekmatrix.h"
 #include "files/datafile.h"
 #include "files/textexchange.h"
 #include "support/clirunner.h"
 #include "support/fixture.h"
+#include "support/generator.h"
 #include "support/rulefixture.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -308,9 +311,10 @@ TEST_F(CliTest, OptimiseKeepsAConflictElsewhereAndIsRepeatable)
     std::vector<std::string> keys;
     for (const auto &[key, value] : result.items())
         keys.push_back(key);
-    EXPECT_EQ(keys, (std::vector<std::string>{"gaps_before", "gaps_after", "by_category", "swaps",
-                                              "moves", "undone", "rounds", "seconds",
-                                              "manual_rooms_removed"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{
+                        "gaps_before", "gaps_after", "by_category", "swaps", "moves", "undone",
+                        "rounds", "seconds", "manual_rooms_removed", "soft_before", "soft_after",
+                        "hard_before", "hard_after", "rules_before", "rules_after", "seed_kept"}));
     EXPECT_EQ(result["by_category"].size(), 7u);
     EXPECT_LE(result["gaps_after"], result["gaps_before"]);
     EXPECT_EQ(nlohmann::json::parse(run("check " + path("a.qvf") + " --json").out)["found"], 0);
@@ -368,6 +372,68 @@ TEST_F(CliTest, ManualRoomsStayUnlessPlacedEventsMayMove)
             EXPECT_GT(removed, 0);
         }
     }
+}
+
+// With rules the run weighs the soft cost beside the gaps and breaks no hard rule; the report
+// gives both per rule kind, the progress lines too, and a step budget makes the run repeatable.
+TEST_F(CliTest, OptimiseWeighsRulesAndReportsThemPerKind)
+{
+    auto d = makeScheduleData();
+    InstitutionPlan plan = mediumInstitution(3);
+    plan.weeks = 1;
+    plan.periodsPerWeek = 200;
+    generateInstitution(*d, plan);
+    WeekMatrix m;
+    m.build(*d, 1);
+    for (int row = 1; row <= m.rowCount(); ++row) {
+        if (m.categoryOfRow(row) != 2)
+            continue;
+        int most = 0;
+        for (int day = 1; day <= m.usedDays(); ++day)
+            most = std::max(most, std::popcount(m.eventMask(row, day)));
+        Rule hard;
+        hard.codes = {m.resourceOfRow(row)};
+        hard.a = static_cast<std::int16_t>(std::max(most, 1));
+        ASSERT_TRUE(addRule(*d, hard));
+        Rule soft = hard;
+        soft.kind = RuleKind::DaysPerWeek;
+        soft.hard = false;
+        soft.weight = 5;
+        soft.a = 3;
+        ASSERT_TRUE(addRule(*d, soft));
+    }
+    write("ruled.qvf", encodeDataFile(*d));
+    const std::string common = " --seed 4 --steps 2000 --json";
+    const Outcome first =
+        run("optimise " + path("ruled.qvf") + " --out " + path("r1.qvf") + common);
+    ASSERT_EQ(first.exitCode, 0) << first.out;
+    const auto result = nlohmann::json::parse(first.out);
+    EXPECT_EQ(result["hard_before"], 0);
+    EXPECT_EQ(result["hard_after"], 0);
+    EXPECT_LT(result["soft_after"], result["soft_before"]);
+    EXPECT_EQ(result["rules_before"]["days-per-week"]["soft"], result["soft_before"]);
+    EXPECT_EQ(result["rules_after"]["days-per-week"]["soft"], result["soft_after"]);
+    EXPECT_FALSE(result["rules_after"].contains("max-per-day"));
+
+    const std::string progress =
+        errorsOf("optimise " + path("ruled.qvf") + " --out " + path("r2.qvf") + common);
+    const std::string last = progress.substr(progress.rfind('\n', progress.size() - 2) + 1);
+    const auto line = nlohmann::json::parse(last);
+    EXPECT_EQ(line["soft"], result["soft_after"]);
+    EXPECT_EQ(line["hard"], 0);
+    EXPECT_EQ(line["by_kind"]["days-per-week"]["soft"], result["soft_after"]);
+    const auto stores = [&](const std::string &name) {
+        const std::string dump = run("dump " + path(name)).out;
+        return dump.substr(std::min(dump.find("[codes]"), dump.size()));
+    };
+    EXPECT_EQ(stores("r1.qvf"), stores("r2.qvf")) << "the same seed gives the same timetables";
+
+    // The text report names the kinds.
+    const Outcome text = run("optimise " + path("ruled.qvf") + " --out " + path("r3.qvf") +
+                             " --seed 4 --steps 2000");
+    EXPECT_NE(text.out.find("soft rule cost: "), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("  days-per-week: "), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("hard rules broken: 0\n"), std::string::npos) << text.out;
 }
 
 TEST_F(CliTest, SchedulePlacesWhatIsAllocated)

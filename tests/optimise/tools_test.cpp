@@ -5,12 +5,14 @@
 #include "engine/codetable.h"
 #include "engine/dump.h"
 #include "engine/lectures.h"
+#include "engine/rules.h"
 #include "engine/scheduling.h"
 #include "support/fixture.h"
 #include "support/generator.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <variant>
 
@@ -618,6 +620,54 @@ TEST(OptimisationSessionRun, OptimiserRunFeedsTheGraph)
     EXPECT_TRUE(dialog.graph().series[static_cast<std::size_t>(d->roomsCategory)].empty());
     EXPECT_TRUE(dialog.statusLine().starts_with(" Time: ")) << dialog.statusLine();
     EXPECT_TRUE(dialog.changeLine().starts_with(" Now: ")) << dialog.changeLine();
+}
+
+// With rules the graph carries the soft cost of every kind that has one beside the gaps, from the
+// start to the end kept, and the lines name the costs and the hard rules broken.
+TEST(OptimisationSessionRun, TheGraphAndLinesCarryTheRuleCosts)
+{
+    auto d = makeScheduleData();
+    generateInstitution(*d, smallInstitution(4));
+    Rule fewDays;
+    fewDays.kind = RuleKind::DaysPerWeek;
+    fewDays.hard = false;
+    fewDays.weight = 5;
+    fewDays.scope = RuleScope::Category;
+    fewDays.category = 2;
+    fewDays.a = 1;
+    ASSERT_TRUE(addRule(*d, fewDays));
+    OptimisationSessionSettings settings;
+    settings.initial = defaultInitialSettings(*d);
+    settings.optimiser.maxRounds = 3;
+    ScriptedTools ui;
+    std::vector<CodeId> all;
+    for (int i = 1; i <= d->eventList[0]; ++i)
+        if (d->codes[d->eventList[i]].scheduled > 0)
+            all.push_back(d->eventList[i]);
+    ui.script.push_back(ScriptedTools::Reply{all});
+    OptimisationSession dialog(*d, settings, ui);
+    ASSERT_TRUE(dialog.chooseTool(Tool::Optimise));
+    const SessionRun run = dialog.start();
+    ASSERT_FALSE(run.refused);
+    const auto k = static_cast<std::size_t>(ruleKindIndex(RuleKind::DaysPerWeek));
+    const RuleKindCosts &before = run.optimised.rulesBefore, &after = run.optimised.rulesAfter;
+    ASSERT_GT(before.soft[k], 0);
+    EXPECT_EQ(before.total().soft, before.soft[k]);
+    const auto &series = dialog.graph().kinds[k];
+    ASSERT_GE(series.size(), 2u);
+    EXPECT_EQ(series.front(), before.soft[k]);
+    EXPECT_EQ(series.back(), after.soft[k]);
+    EXPECT_EQ(dialog.graph().series[0].back(), run.optimised.gapsAfter);
+    EXPECT_TRUE(dialog.graph().hard.empty());
+    for (std::size_t other = 0; other < dialog.graph().kinds.size(); ++other)
+        EXPECT_EQ(dialog.graph().kinds[other].empty(), other != k) << other;
+    EXPECT_EQ(dialog.rulesLine(), " Rules: soft " + std::to_string(after.soft[k]) + " (start " +
+                                      std::to_string(before.soft[k]) + "), hard 0; days-per-week " +
+                                      std::to_string(after.soft[k]));
+    EXPECT_NE(std::find(run.lines.begin(), run.lines.end(),
+                        " Soft rule cost: " + std::to_string(before.soft[k]) + " -> " +
+                            std::to_string(after.soft[k]) + ", hard rules broken: 0"),
+              run.lines.end());
 }
 
 // The run's own stop rules end it with the information box; the owner's Stop ends it quietly.

@@ -1,5 +1,7 @@
 #include "shell/dialogs/gapgraph.h"
 
+#include "engine/rules.h"
+
 #include <QPainter>
 
 #include <algorithm>
@@ -8,6 +10,11 @@ namespace quivra {
 
 QColor gapSeriesColour(int k)
 {
+    // The rule kinds' series: hues spread round the wheel; the hard amount in red.
+    if (k == HardSeries)
+        return QColor(220, 0, 0);
+    if (k >= RuleSeriesBase)
+        return QColor::fromHsv(((k - RuleSeriesBase) * 137) % 360, 200, 170);
     static constexpr std::array<QRgb, MaxCategories + 1> Colours{
         qRgb(64, 64, 64), // the total
         qRgb(255, 0, 0),   qRgb(0, 0, 255), qRgb(0, 128, 0), qRgb(128, 128, 0),
@@ -55,6 +62,20 @@ void GapGraphView::paintEvent(QPaintEvent *)
         lines << m_legend[static_cast<std::size_t>(k)];
         lineSeries.push_back(k);
     }
+    // The rules: kinds with a cost, then the hard amount; their series follow the categories'.
+    std::vector<int> kindSeries;
+    for (int k = 0; k < RuleKindCount; ++k)
+        if (!m_graph.kinds[static_cast<std::size_t>(k)].empty()) {
+            lines << QString::fromUtf8(
+                ruleKindName(AllRuleKinds[k]).data(),
+                static_cast<qsizetype>(ruleKindName(AllRuleKinds[k]).size()));
+            lineSeries.push_back(RuleSeriesBase + k);
+            kindSeries.push_back(k);
+        }
+    if (!m_graph.hard.empty()) {
+        lines << tr("hard rules");
+        lineSeries.push_back(HardSeries);
+    }
     if (!lines.isEmpty()) {
         const QString heading = tr("Gaps of");
         legendWidth = fm.horizontalAdvance(heading);
@@ -76,6 +97,11 @@ void GapGraphView::paintEvent(QPaintEvent *)
     for (const auto &s : m_graph.series)
         for (const int v : s)
             scale = std::max(scale, v);
+    for (const auto &s : m_graph.kinds)
+        for (const int v : s)
+            scale = std::max(scale, v);
+    for (const int v : m_graph.hard)
+        scale = std::max(scale, v);
     if (scale <= 0)
         return;
     const int plotWidth = std::max(width() - legendWidth, 10);
@@ -94,6 +120,18 @@ void GapGraphView::paintEvent(QPaintEvent *)
             ++m_pointsDrawn;
         }
     }
+    auto drawThin = [&](const std::vector<int> &s, int colour) {
+        p.setPen(QPen(gapSeriesColour(colour), 1));
+        for (std::size_t i = 0; i < s.size(); ++i) {
+            const double x = step * static_cast<double>(i);
+            const double y = rowHeight - 0.875 * rowHeight * s[i] / scale;
+            p.drawLine(QPointF(x, y), QPointF(x + 4, y));
+            ++m_pointsDrawn;
+        }
+    };
+    for (const int k : kindSeries)
+        drawThin(m_graph.kinds[static_cast<std::size_t>(k)], RuleSeriesBase + k);
+    drawThin(m_graph.hard, HardSeries);
 }
 
 } // namespace quivra

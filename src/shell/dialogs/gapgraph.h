@@ -3,7 +3,8 @@
 // GapGraphView: the graph of gaps on the optimisation dialog's Statistics page, one short bar
 // per cycle of the run for the total and for every resource category that carries weight, each
 // in its category's colour, scaled to the largest starting value, with a legend of the
-// categories drawn.
+// categories drawn. Beside them, in thin bars, the soft cost of every rule kind that has one
+// and the hard rules' amount while it is above 0, each named in the legend.
 
 #include "optimise/optimisationsession.h"
 
@@ -15,7 +16,10 @@
 
 namespace quivra {
 
-// The colour of series k: 0 the total, 1..7 the resource categories.
+// The colour of series k: 0 the total, 1..7 the resource categories, RuleSeriesBase + kind
+// the soft cost of a rule kind (rulecosts.h), HardSeries the hard rules' amount.
+constexpr int RuleSeriesBase = 100;
+constexpr int HardSeries = 99;
 QColor gapSeriesColour(int k);
 
 class GapGraphView : public QWidget

@@ -92,9 +92,13 @@ public:
             m_dialog.m_gaps->setText(QStringLiteral(" Initially: %1").arg(s.gapsInitial));
         }
         if (s.point == OptimiseStatus::Point::Cycle)
-            m_dialog.m_gaps->setText(QStringLiteral(" Initially: %1").arg(m_initial) +
-                                     toQString(m_dialog.m_logic.changeLine()) +
-                                     QStringLiteral(" Undone: %1").arg(s.undone));
+            m_dialog.m_gaps->setText(
+                QStringLiteral(" Initially: %1").arg(m_initial) +
+                toQString(m_dialog.m_logic.changeLine()) +
+                QStringLiteral(" Undone: %1").arg(s.undone) +
+                (m_dialog.m_logic.rulesLine().empty()
+                     ? QString()
+                     : QStringLiteral("\n") + toQString(m_dialog.m_logic.rulesLine())));
         m_dialog.m_graph->setGraph(m_dialog.m_logic.graph());
         m_dialog.showProgress();
         emit m_dialog.progressed();

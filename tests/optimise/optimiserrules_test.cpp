@@ -1,0 +1,314 @@
+// The optimiser with rules: a generated school given hard rules its timetable keeps and soft
+// rules it does not, judged by an evaluator written here from the rule definitions.
+
+#include "engine/codetable.h"
+#include "engine/rules.h"
+#include "engine/weekmatrix.h"
+#include "optimise/improver.h"
+#include "optimise/optimiser.h"
+#include "support/generator.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <memory>
+#include <vector>
+
+namespace quivra {
+namespace {
+
+struct Judged
+{
+    std::int64_t hard = 0; // amounts of hard rules broken
+    std::int64_t soft = 0; // weight x amount of soft rules
+};
+
+// The amount by which the rule is broken in the built week, counted from the cells alone.
+std::int64_t amountOf(const Rule &r, const WeekMatrix &m)
+{
+    const int days = m.usedDays();
+    if (r.kind == RuleKind::MaxPerDay || r.kind == RuleKind::DaysPerWeek) {
+        const int row = m.rowOf(r.codes[0]);
+        if (row == 0)
+            return 0;
+        int over = 0, working = 0;
+        for (int day = 1; day <= days; ++day) {
+            const int n = std::popcount(m.eventMask(row, day));
+            over += std::max(0, n - r.a);
+            working += n > 0 ? 1 : 0;
+        }
+        return r.kind == RuleKind::MaxPerDay ? over : std::max(0, working - r.a);
+    }
+    const MatrixEvent *a = m.event(r.codes[0]);
+    if (!a)
+        return 0;
+    std::int64_t amount = 0;
+    for (int day = 1; day <= days; ++day) {
+        const std::uint32_t cells = a->cells[static_cast<std::size_t>(day)];
+        if (r.kind == RuleKind::Slots) {
+            for (std::uint32_t c = cells; c != 0; c &= c - 1)
+                amount += r.hasSlot(day, std::countr_zero(c) + 1) ? 0 : 1;
+        } else if (r.kind == RuleKind::NotOverlapping) {
+            const MatrixEvent *b = m.event(r.codes[1]);
+            amount += b ? std::popcount(cells & b->cells[static_cast<std::size_t>(day)]) : 0;
+        }
+    }
+    return amount;
+}
+
+Judged judge(ScheduleData &d)
+{
+    Judged out;
+    WeekMatrix m;
+    for (int w = 1; w <= d.calendarRange.endWeek; ++w) {
+        m.build(d, w);
+        for (const Rule &r : d.rules.list) {
+            const std::int64_t amount = amountOf(r, m);
+            if (r.hard)
+                out.hard += amount;
+            else
+                out.soft += amount * r.weight;
+        }
+    }
+    return out;
+}
+
+std::vector<CodeId> codesOf(const ScheduleData &d, int category)
+{
+    std::vector<CodeId> out;
+    for (int c = 1; c <= d.codeCount; ++c)
+        if (categoryOf(d, static_cast<CodeId>(c)) == category && !d.codes[c].isEvent())
+            out.push_back(static_cast<CodeId>(c));
+    return out;
+}
+
+// The largest daily count and the most working days of a resource over the weeks.
+std::pair<int, int> loadOf(ScheduleData &d, CodeId r)
+{
+    int most = 0, days = 0;
+    WeekMatrix m;
+    for (int w = 1; w <= d.calendarRange.endWeek; ++w) {
+        m.build(d, w);
+        const int row = m.rowOf(r);
+        if (row == 0)
+            continue;
+        int working = 0;
+        for (int day = 1; day <= m.usedDays(); ++day) {
+            const int n = std::popcount(m.eventMask(row, day));
+            most = std::max(most, n);
+            working += n > 0 ? 1 : 0;
+        }
+        days = std::max(days, working);
+    }
+    return {most, days};
+}
+
+// Hard rules the timetable keeps (each teacher's daily most, each group's working days, slots some
+// events never use, events that never meet) and soft rules it breaks (teachers on at most four
+// days, no lesson in the last two bells). `tighter` makes the teachers' daily most one less than
+// they have, so the start breaks hard rules.
+void plantRules(ScheduleData &d, bool tighter = false)
+{
+    const int days = d.calendarRange.endDay;
+    const int bells = d.calendarRange.endBell;
+    auto add = [&](Rule r) { ASSERT_TRUE(addRule(d, r)) << ruleProblem(d, r); };
+    for (const CodeId t : codesOf(d, 2)) {
+        const auto [most, working] = loadOf(d, t);
+        if (working == 0)
+            continue;
+        Rule r;
+        r.kind = RuleKind::MaxPerDay;
+        r.codes = {t};
+        r.a = static_cast<std::int16_t>(std::max(1, most - (tighter ? 1 : 0)));
+        add(r);
+        Rule soft;
+        soft.kind = RuleKind::DaysPerWeek;
+        soft.hard = false;
+        soft.weight = 10;
+        soft.codes = {t};
+        soft.a = 4;
+        add(soft);
+    }
+    for (const CodeId g : codesOf(d, 1)) {
+        const auto [most, working] = loadOf(d, g);
+        if (working == 0)
+            continue;
+        Rule r;
+        r.kind = RuleKind::DaysPerWeek;
+        r.codes = {g};
+        r.a = static_cast<std::int16_t>(working);
+        add(r);
+    }
+    WeekMatrix m;
+    m.build(d, 1);
+    std::vector<CodeId> events(m.weekEvents().begin(), m.weekEvents().end());
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        const MatrixEvent *ev = m.event(events[i]);
+        std::uint32_t used = 0;
+        for (int day = 1; day <= days; ++day)
+            used |= ev->cells[static_cast<std::size_t>(day)];
+        Rule slots;
+        slots.kind = RuleKind::Slots;
+        slots.codes = {events[i]};
+        if (i % 2 == 0) {
+            slots.hard = false;
+            slots.weight = 3;
+            for (int day = 1; day <= days; ++day)
+                for (int bell = 1; bell <= bells - 2; ++bell)
+                    slots.setSlot(day, bell, true);
+            add(slots);
+        } else if (i % 5 == 1 && !(used & (1U << (bells - 1)))) {
+            for (int day = 1; day <= days; ++day)
+                for (int bell = 1; bell < bells; ++bell)
+                    slots.setSlot(day, bell, true);
+            add(slots);
+        }
+        if (i % 7 == 3 && i + 1 < events.size()) {
+            const MatrixEvent *next = m.event(events[i + 1]);
+            bool meet = false;
+            for (int day = 1; day <= days; ++day)
+                meet = meet || (ev->cells[static_cast<std::size_t>(day)] &
+                                next->cells[static_cast<std::size_t>(day)]) != 0;
+            if (!meet) {
+                Rule apart;
+                apart.kind = RuleKind::NotOverlapping;
+                apart.scope = RuleScope::Set;
+                apart.codes = {events[i], events[i + 1]};
+                add(apart);
+            }
+        }
+    }
+}
+
+std::unique_ptr<ScheduleData> school(std::uint32_t seed, bool tighter = false)
+{
+    auto d = makeScheduleData();
+    InstitutionPlan plan = mediumInstitution(seed);
+    plan.weeks = 1;
+    plan.periodsPerWeek = 240;
+    generateInstitution(*d, plan);
+    plantRules(*d, tighter);
+    return d;
+}
+
+OptimiseSettings steps(std::uint64_t n, std::uint32_t seed)
+{
+    OptimiseSettings s;
+    s.seed = seed;
+    s.maxSteps = n;
+    return s;
+}
+
+bool sameStore(const ScheduleData &a, const ScheduleData &b)
+{
+    const auto n = static_cast<std::size_t>(a.lectureCount) + 1;
+    return a.lectureCount == b.lectureCount &&
+           std::equal(a.lectureWord.begin(), a.lectureWord.begin() + n, b.lectureWord.begin()) &&
+           std::equal(a.lectureStart.begin(), a.lectureStart.begin() + n, b.lectureStart.begin()) &&
+           std::equal(a.lectureEnd.begin(), a.lectureEnd.begin() + n, b.lectureEnd.begin());
+}
+
+int scheduledPeriods(const ScheduleData &d)
+{
+    int n = 0;
+    for (int c = 1; c <= d.codeCount; ++c)
+        n += d.codes[c].isEvent() ? d.codes[c].scheduled : 0;
+    return n;
+}
+
+// The descent alone and the search after it: no hard rule broken, every period kept, the soft
+// cost lower and the gaps plus soft cost never above the start, as the test's own count says.
+TEST(OptimiserRulesTest, HardRulesHoldAndTheSoftCostFalls)
+{
+    for (const bool search : {false, true}) {
+        for (const std::uint32_t seed : {3u, 8u}) {
+            SCOPED_TRACE(testing::Message() << "search " << search << " seed " << seed);
+            auto d = school(seed);
+            const Judged before = judge(*d);
+            ASSERT_EQ(before.hard, 0);
+            ASSERT_GT(before.soft, 0);
+            const int periods = scheduledPeriods(*d);
+            const OptimiseResult r =
+                search ? optimiseWithBudget(*d, steps(20000, seed)) : optimise(*d, steps(0, seed));
+            const Judged after = judge(*d);
+            EXPECT_EQ(after.hard, 0);
+            EXPECT_LT(after.soft, before.soft);
+            EXPECT_LE(r.gapsAfter + after.soft, r.gapsBefore + before.soft);
+            EXPECT_EQ(scheduledPeriods(*d), periods);
+            EXPECT_EQ(r.conflictsAfter, 0);
+            // The result's own count agrees with the test's.
+            EXPECT_EQ(r.rulesBefore.total().soft, before.soft);
+            EXPECT_EQ(r.rulesAfter.total().soft, after.soft);
+            EXPECT_EQ(r.rulesAfter.total().hard, 0);
+        }
+    }
+}
+
+// A start that breaks hard rules never breaks them more.
+TEST(OptimiserRulesTest, HardViolationsOfTheStartNeverGrow)
+{
+    auto d = school(5, true);
+    const Judged before = judge(*d);
+    ASSERT_GT(before.hard, 0);
+    optimiseWithBudget(*d, steps(20000, 5));
+    EXPECT_LE(judge(*d).hard, before.hard);
+}
+
+// The fast path keeps what it found while the rows it read stay the same; a relation reads the
+// cells of another event, so the findings must go when that event moves: the reference mode,
+// which finds everything again, takes the same decisions.
+TEST(OptimiserRulesTest, FastAndReferenceModesAgreeWithRules)
+{
+    auto fast = school(4);
+    WeekMatrix m;
+    m.build(*fast, 1);
+    const std::vector<CodeId> events(m.weekEvents().begin(), m.weekEvents().end());
+    // Pairs of events far apart in the list, which share no timetable.
+    const std::size_t half = events.size() / 2;
+    for (std::size_t i = 0; i < half; i += 2) {
+        Rule r;
+        r.kind = i % 4 == 0 ? RuleKind::SameDay : RuleKind::SameStart;
+        r.hard = false;
+        r.weight = 20;
+        r.scope = RuleScope::Set;
+        r.codes = {events[i], events[i + half]};
+        ASSERT_TRUE(addRule(*fast, r));
+    }
+    auto reference = std::make_unique<ScheduleData>(*fast);
+    OptimiseSettings s;
+    s.seed = 4;
+    s.maxRounds = 8;
+    const OptimiseResult rf = optimise(*fast, s);
+    s.reference = true;
+    const OptimiseResult rr = optimise(*reference, s);
+    EXPECT_GT(rf.swaps + rf.moves, 0);
+    EXPECT_EQ(rf.swaps, rr.swaps);
+    EXPECT_EQ(rf.moves, rr.moves);
+    EXPECT_TRUE(sameStore(*fast, *reference));
+}
+
+// Both cores: the same seed gives the same store twice, and the store kept is that of the
+// better of the two runs (seeds s and s + 1), each of which matches a run of its seed alone.
+TEST(OptimiserRulesTest, SideBySideIsDeterministicAndKeepsTheBetterRun)
+{
+    auto start = school(6);
+    auto first = std::make_unique<ScheduleData>(*start);
+    auto second = std::make_unique<ScheduleData>(*start);
+    const OptimiseResult a = optimiseSideBySide(*first, steps(8000, 11));
+    const OptimiseResult b = optimiseSideBySide(*second, steps(8000, 11));
+    EXPECT_TRUE(sameStore(*first, *second));
+    EXPECT_EQ(a.seedKept, b.seedKept);
+
+    auto alone11 = std::make_unique<ScheduleData>(*start);
+    auto alone12 = std::make_unique<ScheduleData>(*start);
+    const OptimiseResult r11 = optimiseWithBudget(*alone11, steps(8000, 11));
+    const OptimiseResult r12 = optimiseWithBudget(*alone12, steps(8000, 12));
+    const std::int64_t o11 = r11.objectiveAfter(), o12 = r12.objectiveAfter();
+    EXPECT_EQ(a.objectiveAfter(), std::min(o11, o12));
+    EXPECT_TRUE(sameStore(*first, o12 < o11 ? *alone12 : *alone11));
+    EXPECT_EQ(a.seedKept, o12 < o11 ? 12u : 11u);
+}
+
+} // namespace
+} // namespace quivra

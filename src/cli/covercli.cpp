@@ -173,7 +173,7 @@ int runCoverSheet(const Arguments &args)
         return Usage;
     if (hasExtension(args.out(), ".pdf")) {
         std::cerr << "quivra-cli: the command-line tool has no printer; print the cover sheet to "
-                     "PDF with \"quivra --print-cover-pdf OUT.pdf --date YYYY-MM-DD FILE\", or "
+                     "PDF with \"quivra --print-pdf OUT.pdf --cover-date YYYY-MM-DD FILE\", or "
                      "give a folder for the web page\n";
         return Refused;
     }

@@ -94,6 +94,16 @@ TEST(CoverInDataFile, ReadBackTheSameAndAFileWithoutCoverIsByteForByteAsBefore)
         std::vector<std::uint8_t>(with.begin() + static_cast<std::ptrdiff_t>(at), with.end()));
 }
 
+// Undo and redo restore the data set from these snapshots, so the layer's edits are undone with
+// everything else.
+TEST(CoverInDataFile, TheUndoSnapshotKeepsTheLayer)
+{
+    auto d = schoolWithCover();
+    auto back = makeScheduleData();
+    ASSERT_TRUE(decodeDataSnapshot(encodeDataSnapshot(*d), *back));
+    EXPECT_EQ(back->cover, d->cover);
+}
+
 TEST(CoverInDataFile, AReaderThatDoesNotKnowTheTagsGetsTheMasterTimetable)
 {
     auto d = schoolWithCover();

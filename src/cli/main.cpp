@@ -5,6 +5,7 @@
 
 #include "cli/checkscli.h"
 #include "cli/clisupport.h"
+#include "cli/covercli.h"
 #include "cli/fetcli.h"
 #include "cli/reportscli.h"
 #include "cli/rulereportcli.h"
@@ -100,6 +101,14 @@ constexpr const char *UsageText =
     "                                             the meetings in a campus exchange layout\n"
     "  campus-check FILE --category K [--weeks A-B] [--json]\n"
     "                                             days a resource meets rooms of two campuses\n"
+    "  cover FILE --date D --absent CODE[,CODE...] [--bells A-B] [--auto] [--out OUT] [--json]\n"
+    "                                             the lessons the absences of date D (YYYY-MM-DD)\n"
+    "                                             touch with their ranked candidates; --auto\n"
+    "                                             covers every lesson that has one\n"
+    "  cover-sheet FILE --date D --out DIR [--json]\n"
+    "                                             the day's cover sheet as a web page\n"
+    "  cover-tally FILE [--from D] [--to D] [--json]\n"
+    "                                             covers given and lessons missed per resource\n"
     "\n"
     "Files ending in .qvx are text exchange files, all others data files. The moment written as\n"
     "\"Created\" into text files is taken from SOURCE_DATE_EPOCH when it is set.\n"
@@ -558,6 +567,9 @@ int main(int argc, char **argv)
          runSelect},
         {"campus", "json out= kind= weeks= date-format=", runCampus},
         {"campus-check", "json category= weeks=", runCampusCheck},
+        {"cover", "json date= absent= bells= auto out=", runCover},
+        {"cover-sheet", "json date= out=", runCoverSheet},
+        {"cover-tally", "json from= to=", runCoverTally},
     };
     for (const Command &c : Commands) {
         if (c.name != command)

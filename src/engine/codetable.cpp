@@ -1,6 +1,7 @@
 #include "engine/codetable.h"
 
 #include "engine/collections.h"
+#include "engine/cover.h"
 #include "engine/lecturestore.h"
 #include "engine/notes.h"
 #include "engine/recount.h"
@@ -91,6 +92,7 @@ template <typename Map> void renumberStores(ScheduleData &d, Map newId)
     }
 
     renumberRules(d.rules, newId);
+    renumberCover(d.cover, newId);
 
     for (CodeId *c : {&d.currentCode, &d.currentEvent, &d.lockOthersResource}) {
         if (*c != 0)

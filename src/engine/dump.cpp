@@ -1,5 +1,6 @@
 #include "engine/dump.h"
 
+#include "engine/cover.h"
 #include "engine/rules.h"
 
 #include <algorithm>
@@ -414,6 +415,20 @@ void dumpRules(Dump &out, const ScheduleData &d)
         out.line("rule " + ruleLine(d, r, [&d](int c) { return ref(d, c); }));
 }
 
+// Only a data set with a cover layer has the section, so the dump of one without stays as it was.
+void dumpCover(Dump &out, const ScheduleData &d)
+{
+    if (d.cover.empty())
+        return;
+    out.section("cover");
+    const auto codeRef = [&d](int c) { return ref(d, c); };
+    for (const Absence &a : d.cover.absences)
+        out.line(absenceLine(d, a, codeRef) +
+                 (a.note.empty() ? std::string() : " note " + escapedQuoted(a.note)));
+    for (const CoverAssignment &c : d.cover.assignments)
+        out.line(coverLine(d, c, codeRef));
+}
+
 void dumpTexts(Dump &out, const ScheduleData &d)
 {
     out.section("texts");
@@ -577,6 +592,7 @@ std::string dumpScheduleData(const ScheduleData &d)
     dumpRoles(out, d);
     dumpNotes(out, d);
     dumpRules(out, d);
+    dumpCover(out, d);
     dumpTexts(out, d);
     dumpSession(out, d);
     dumpDerived(out, d);

@@ -86,6 +86,7 @@ void clearScheduleData(ScheduleData &d)
     d.assignmentCount = 0;
     d.rolesOn = true;
     d.rules = RuleStore{};
+    d.cover = CoverStore{};
 
     for (auto &t : d.reportTitles)
         t.clear();

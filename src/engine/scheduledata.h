@@ -25,6 +25,7 @@
 // - Every stored lecture is validated (weeks 1..weekLimit, days 1..dayLimit, bells
 //   1..bellLimit, start <= end) before it is expanded into any table.
 
+#include "engine/covermodel.h"
 #include "engine/limits.h"
 #include "engine/pstring.h"
 #include "engine/rulemodel.h"
@@ -255,6 +256,8 @@ struct ScheduleData
 
     // The rules the school states (rules.h); renumbered with the codes like the stores above.
     RuleStore rules;
+    // The dated cover layer (cover.h): absences and what became of the lessons they touch.
+    CoverStore cover;
 
     // Texts kept with the file.
     std::array<std::string, ReportTitleCount + 1> reportTitles; // [1..6]

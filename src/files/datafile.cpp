@@ -2,6 +2,7 @@
 
 #include "engine/calendar.h"
 #include "engine/codetable.h"
+#include "engine/cover.h"
 #include "engine/lectures.h"
 #include "engine/notes.h"
 #include "engine/roles.h"
@@ -69,6 +70,8 @@ enum Tag : std::uint16_t {
     TagComment = 171,
     TagMemo = 181,
     TagRule = 191,       // one block per rule (rules.h); readers that predate it skip it
+    TagAbsence = 201,    // one block per absence of the cover layer (cover.h); skipped likewise
+    TagCover = 202,      // one block per outcome of a lesson of the cover layer
     TagNameBase = 16384, // 16384 + n: the name of code n
 };
 
@@ -389,6 +392,80 @@ std::optional<Rule> decodeRule(std::span<const std::uint8_t> b)
     r.split.assign(b.begin() + static_cast<std::ptrdiff_t>(pos),
                    b.begin() + static_cast<std::ptrdiff_t>(pos + n));
     return r;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Cover blocks. An absence (tag 201): 0 u8 layout (1), 1 u16 code, 3 i32 date, 7 u8 first bell
+// (0: the whole day), 8 u8 last bell, 9 u8 reason, 10 u8 n and n characters of the note. An
+// outcome (tag 202): 0 u8 layout (1), 1 i32 date, 5 u16 event, 7 u16 absent resource, 9 u8 first
+// bell, 10 u8 last bell, 11 u8 outcome, 12 u16 the resource or event it names (0: none).
+
+constexpr std::uint8_t CoverLayout = 1;
+constexpr std::size_t AbsenceFixedSize = 11;
+constexpr std::size_t CoverRecordSize = 14;
+
+std::vector<std::uint8_t> encodeAbsence(const Absence &a)
+{
+    std::vector<std::uint8_t> out;
+    putU8(out, CoverLayout);
+    putU16(out, a.code);
+    putI32(out, a.date);
+    putU8(out, a.firstBell);
+    putU8(out, a.lastBell);
+    putU8(out, a.reason);
+    const std::size_t n = std::min<std::size_t>(a.note.size(), MaxShortText);
+    putU8(out, static_cast<std::uint8_t>(n));
+    out.insert(out.end(), a.note.begin(), a.note.begin() + static_cast<std::ptrdiff_t>(n));
+    return out;
+}
+
+std::optional<Absence> decodeAbsence(std::span<const std::uint8_t> b)
+{
+    if (b.size() < AbsenceFixedSize || b[0] != CoverLayout || b.size() < AbsenceFixedSize + b[10])
+        return std::nullopt;
+    Absence a;
+    a.code = decodeU16(&b[1]);
+    a.date = decodeI32(&b[3]);
+    a.firstBell = b[7];
+    a.lastBell = b[8];
+    a.reason = b[9];
+    const std::string_view note(reinterpret_cast<const char *>(&b[AbsenceFixedSize]), b[10]);
+    a.note = hasControlCharacters(note) ? cleanText(note) : std::string(note);
+    if ((a.firstBell == 0) != (a.lastBell == 0) || a.lastBell < a.firstBell ||
+        a.lastBell > MaxBells)
+        return std::nullopt;
+    return a;
+}
+
+std::vector<std::uint8_t> encodeCover(const CoverAssignment &c)
+{
+    std::vector<std::uint8_t> out;
+    putU8(out, CoverLayout);
+    putI32(out, c.date);
+    putU16(out, c.event);
+    putU16(out, c.absent);
+    putU8(out, c.firstBell);
+    putU8(out, c.lastBell);
+    putU8(out, static_cast<std::uint8_t>(c.outcome));
+    putU16(out, c.by);
+    return out;
+}
+
+std::optional<CoverAssignment> decodeCover(std::span<const std::uint8_t> b)
+{
+    if (b.size() < CoverRecordSize || b[0] != CoverLayout || b[11] < 1 || b[11] > 4)
+        return std::nullopt;
+    CoverAssignment c;
+    c.date = decodeI32(&b[1]);
+    c.event = decodeU16(&b[5]);
+    c.absent = decodeU16(&b[7]);
+    c.firstBell = b[9];
+    c.lastBell = b[10];
+    c.outcome = static_cast<CoverOutcome>(b[11]);
+    c.by = decodeU16(&b[12]);
+    if (c.firstBell < 1 || c.lastBell < c.firstBell || c.lastBell > MaxBells)
+        return std::nullopt;
+    return c;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -768,6 +845,16 @@ std::vector<std::uint8_t> encodeBlocks(const ScheduleData &d, const FileHeaderSt
     for (const Rule &rule : d.rules.list) {
         const std::vector<std::uint8_t> bytes = encodeRule(rule);
         w.header(TagRule, bytes.size());
+        w.bytes(bytes.data(), bytes.size());
+    }
+    for (const Absence &a : d.cover.absences) {
+        const std::vector<std::uint8_t> bytes = encodeAbsence(a);
+        w.header(TagAbsence, bytes.size());
+        w.bytes(bytes.data(), bytes.size());
+    }
+    for (const CoverAssignment &c : d.cover.assignments) {
+        const std::vector<std::uint8_t> bytes = encodeCover(c);
+        w.header(TagCover, bytes.size());
         w.bytes(bytes.data(), bytes.size());
     }
     w.header(TagEnd, 0);
@@ -1366,6 +1453,19 @@ Result<bool> Reader::readBlock(int tag, std::size_t length, int records)
         else
             ++m_report.blocksSkipped;
         break;
+    case TagAbsence:
+        if (auto a = decodeAbsence({here(), length}); a && d.cover.absences.size() < MaxAbsences)
+            d.cover.absences.push_back(std::move(*a));
+        else
+            ++m_report.blocksSkipped;
+        break;
+    case TagCover:
+        if (auto c = decodeCover({here(), length});
+            c && d.cover.assignments.size() < MaxCoverAssignments)
+            d.cover.assignments.push_back(*c);
+        else
+            ++m_report.blocksSkipped;
+        break;
     default:
         if (tag > TagFirstReportTitle - 1 && tag < TagFirstReportTitle + ReportTitleCount)
             d.reportTitles[tag - TagFirstReportTitle + 1] = shortText(length, ReportTitleLength);
@@ -1458,6 +1558,8 @@ void Reader::finish()
     // A rule keeps only the codes the table holds; one left without the codes it needs goes.
     m_report.blocksSkipped +=
         renumberRules(d.rules, [&d](int c) { return validCode(d, c) ? c : 0; });
+    m_report.blocksSkipped +=
+        renumberCover(d.cover, [&d](int c) { return validCode(d, c) ? c : 0; });
 
     prepareDataSet(d);
     setSlotCoding(d, k.weekBits, k.dayBits, k.bellBits, k.weekLimit, k.dayLimit, k.bellLimit);

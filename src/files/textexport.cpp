@@ -4,6 +4,7 @@
 
 #include "engine/calendar.h"
 #include "engine/codetable.h"
+#include "engine/cover.h"
 #include "engine/lectures.h"
 #include "engine/roles.h"
 #include "engine/rules.h"
@@ -477,6 +478,36 @@ void writeRules(TextWriter &out, const ScheduleData &d, const CodeTexts &t,
     }
 }
 
+// The cover layer: "absence;code;yyyymmdd;first bell;last bell;reason;note" (bells 0;0 for the
+// whole day, the note last so that it may hold any character) and "cover;yyyymmdd;event;absent
+// resource;first bell;last bell;outcome;code or empty". Only a data set with a cover layer has the
+// section; a record naming an event left out of the file is left out with it.
+void writeCover(TextWriter &out, const ScheduleData &d, const CodeTexts &t,
+                const std::vector<bool> &written)
+{
+    if (d.cover.empty())
+        return;
+    out.section("[Cover]");
+    const auto known = [&](int c) { return validCode(d, c) && written[c]; };
+    for (const Absence &a : d.cover.absences) {
+        if (!known(a.code))
+            continue;
+        Fields f;
+        f << "absence" << t.codes[a.code] << serialToYmd(a.date) << int{a.firstBell}
+          << int{a.lastBell} << int{a.reason} << oneLine(a.note);
+        out.numbered(f.str());
+    }
+    for (const CoverAssignment &c : d.cover.assignments) {
+        if (!known(c.event) || !known(c.absent) || (c.by != 0 && !known(c.by)))
+            continue;
+        Fields f;
+        f << "cover" << serialToYmd(c.date) << t.codes[c.event] << t.codes[c.absent]
+          << int{c.firstBell} << int{c.lastBell} << coverOutcomeName(c.outcome)
+          << (c.by != 0 ? std::string_view(t.codes[c.by]) : std::string_view());
+        out.numbered(f.str());
+    }
+}
+
 } // namespace
 
 std::string exportText(const ScheduleData &d, const ExportOptions &options, ExportReport *report)
@@ -527,6 +558,7 @@ std::string exportText(const ScheduleData &d, const ExportOptions &options, Expo
         writeCourseDates(out, d, texts, written);
     writeNotes(out, d, texts, written);
     writeRules(out, d, texts, written);
+    writeCover(out, d, texts, written);
     return out.finish();
 }
 

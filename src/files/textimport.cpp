@@ -5,6 +5,7 @@
 
 #include "engine/calendar.h"
 #include "engine/codetable.h"
+#include "engine/cover.h"
 #include "engine/lectures.h"
 #include "engine/notes.h"
 #include "engine/roles.h"
@@ -52,6 +53,7 @@ enum class Section {
     Remove,
     Roles,
     Rules,
+    Cover,
     Holidays,
 };
 
@@ -76,6 +78,7 @@ Section sectionOf(std::string_view name)
         {"[Remove]", Section::Remove},
         {"[Roles]", Section::Roles},
         {"[Rules]", Section::Rules},
+        {"[Cover]", Section::Cover},
     };
     for (const auto &[text, section] : Names) {
         if (text == name)
@@ -168,6 +171,7 @@ private:
     void removeLine(const std::vector<std::string> &f);
     void roleLine(const std::vector<std::string> &f);
     void ruleLine(const std::vector<std::string> &f);
+    void coverLine(const std::vector<std::string> &f, std::string_view value);
 
     bool readBlock(const std::vector<std::string> &f, std::size_t from, Block &b);
     struct Pending;
@@ -464,6 +468,9 @@ void Importer::numberedLine(int n, std::string_view value)
         break;
     case Section::Rules:
         ruleLine(f);
+        break;
+    case Section::Cover:
+        coverLine(f, value);
         break;
     default:
         break;
@@ -1129,6 +1136,80 @@ void Importer::ruleLine(const std::vector<std::string> &f)
     if (const auto added = addRule(d, r); !added)
         return skip(added.error().code == Error::Code::Full ? SkipReason::StoreFull
                                                             : SkipReason::WrongKind);
+}
+
+// A line of [Cover] (see the writer). An absence goes through the checks of the cover layer (a
+// dated calendar holding its date, a resource, bells of the day); a record the data set already
+// holds is not added again.
+void Importer::coverLine(const std::vector<std::string> &f, std::string_view value)
+{
+    ScheduleData &d = m_d;
+    const auto byte = [](const std::string &text) {
+        const int v = toInt(text, -1);
+        return v >= 0 && v <= 255 ? v : -1;
+    };
+    if (!f.empty() && f[0] == "absence") {
+        if (f.size() < 7)
+            return skip(SkipReason::MissingField);
+        Absence a;
+        a.code = lookup(f[1]);
+        a.date = ymdToSerial(f[2]);
+        const int first = byte(f[3]);
+        const int last = byte(f[4]);
+        const int reason = byte(f[5]);
+        if (a.code == 0)
+            return skip(SkipReason::UnknownCode);
+        if (a.date == 0)
+            return skip(SkipReason::BadDate);
+        if (first < 0 || last < 0 || reason < 0)
+            return skip(SkipReason::OutOfRange);
+        a.firstBell = static_cast<std::uint8_t>(first);
+        a.lastBell = static_cast<std::uint8_t>(last);
+        a.reason = static_cast<std::uint8_t>(reason);
+        // The note is the rest of the line as written, ";" and blanks included.
+        std::size_t at = 0;
+        for (int i = 0; i < 6 && at != std::string_view::npos; ++i)
+            at = value.find(';', at == 0 && i == 0 ? 0 : at + 1);
+        a.note = at == std::string_view::npos ? std::string() : std::string(value.substr(at + 1));
+        if (const auto added = addAbsence(d, a); !added)
+            return skip(added.error().code == Error::Code::Full    ? SkipReason::StoreFull
+                        : added.error().code == Error::Code::Range ? SkipReason::OutOfRange
+                        : added.error().code == Error::Code::Refused &&
+                                weeksDated(d) // a resource is needed
+                            ? SkipReason::WrongKind
+                            : SkipReason::BadDate);
+        return;
+    }
+    if (f.empty() || f[0] != "cover")
+        return skip(SkipReason::OutOfRange);
+    if (f.size() < 8)
+        return skip(SkipReason::MissingField);
+    CoverAssignment c;
+    c.date = ymdToSerial(f[1]);
+    c.event = lookup(f[2]);
+    c.absent = lookup(f[3]);
+    const int first = byte(f[4]);
+    const int last = byte(f[5]);
+    const auto outcome = coverOutcomeFromName(f[6]);
+    c.by = f[7].empty() ? 0 : lookup(f[7]);
+    if (c.event == 0 || c.absent == 0 || (!f[7].empty() && c.by == 0))
+        return skip(SkipReason::UnknownCode);
+    if (c.date == 0 || !calendarDayOf(d, c.date))
+        return skip(SkipReason::BadDate);
+    if (!outcome || first < 1 || last < first || last > MaxBells)
+        return skip(SkipReason::OutOfRange);
+    if (!d.codes[c.event].isEvent() || d.codes[c.absent].isEvent())
+        return skip(SkipReason::WrongKind);
+    c.firstBell = static_cast<std::uint8_t>(first);
+    c.lastBell = static_cast<std::uint8_t>(last);
+    c.outcome = *outcome;
+    auto &list = d.cover.assignments;
+    if (std::find(list.begin(), list.end(), c) != list.end())
+        return;
+    if (list.size() >= static_cast<std::size_t>(MaxCoverAssignments))
+        return skip(SkipReason::StoreFull);
+    list.push_back(c);
+    d.modified = true;
 }
 
 void Importer::applyHolidays()

@@ -8,10 +8,12 @@
 #include "engine/manualrooms.h"
 #include "engine/textutil.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <tuple>
 
 namespace quivra {
 
@@ -176,6 +178,79 @@ std::string csvTime(int minutes)
     return formatDateTime("t", 0, minutes % (24 * 60));
 }
 
+// A lesson the item's resource misses on its date: cancelled for it, with what became of it.
+void markMissed(const ScheduleData &d, CalendarItem &item, const RunEnvironment &env)
+{
+    for (const CoverAssignment &a : d.cover.assignments) {
+        if (a.absent != item.resource || a.event != item.event || a.date != item.date ||
+            a.firstBell != item.bell || a.lastBell != item.bell + item.bells - 1)
+            continue;
+        std::string what;
+        switch (a.outcome) {
+        case CoverOutcome::Covered:
+            what = "Covered by " + (validCode(d, a.by) ? codeText(d, a.by) : std::string("-"));
+            break;
+        case CoverOutcome::Merged:
+            what = "Merged with " + (validCode(d, a.by) ? codeText(d, a.by) : std::string("-"));
+            break;
+        case CoverOutcome::Study:
+            what = "Supervised study";
+            break;
+        case CoverOutcome::Cancelled:
+            what = "Cancelled";
+            break;
+        }
+        item.subject = utf8(d, what, env) + ": " + item.subject;
+        item.status = "CANCELLED";
+        item.sequence = 1;
+        return;
+    }
+}
+
+// The lessons `resource` covers for others in the weeks, in date and bell order.
+void addCovers(const ScheduleData &d, CodeId resource, int firstWeek, int lastWeek,
+               const std::string &label, std::vector<CalendarItem> &items,
+               const RunEnvironment &env)
+{
+    if (!weeksDated(d))
+        return;
+    const std::int32_t first = weekDate(d, std::max(firstWeek, 1));
+    const std::int32_t end = weekDate(d, std::min(lastWeek, usedWeeks(d)) + 1);
+    std::vector<CalendarItem> covers;
+    for (const CoverAssignment &a : d.cover.assignments) {
+        if (a.outcome != CoverOutcome::Covered || a.by != resource || a.date < first ||
+            a.date >= end || !validCode(d, a.event) || !validCode(d, a.absent))
+            continue;
+        CalendarItem item;
+        item.resource = resource;
+        item.event = a.event;
+        item.date = a.date;
+        item.bell = a.firstBell;
+        item.bells = a.lastBell - a.firstBell + 1;
+        item.times = bellSpanTimes(d, item.bell, item.bells);
+        item.subject = "[" + label + "] " +
+                       utf8(d, "Cover for " + codeText(d, a.absent) + ": ", env) +
+                       utf8(d, d.codes[a.event].name.view(), env);
+        std::string description, location;
+        for (const CodeId m : memberCodes(collectionOf(d, a.event))) {
+            if (m == a.absent)
+                continue;
+            std::string &target = categoryOf(d, m) == d.roomsCategory ? location : description;
+            target += codeText(d, m) + " ";
+        }
+        item.description = utf8(d, trim(description), env);
+        item.location = utf8(d, trim(location), env);
+        // The id of the covering resource's own item at that time, marked as a cover: it cannot
+        // meet an id of the master timetable, where the resource is free then.
+        item.uid = itemUid(d, resource, a.event, a.date, a.firstBell) + "-cover";
+        covers.push_back(item);
+    }
+    std::sort(covers.begin(), covers.end(), [](const CalendarItem &x, const CalendarItem &y) {
+        return std::tie(x.date, x.bell) < std::tie(y.date, y.bell);
+    });
+    items.insert(items.end(), covers.begin(), covers.end());
+}
+
 } // namespace
 
 std::vector<CalendarItem> calendarItems(const ScheduleData &d, CodeId resource, int firstWeek,
@@ -236,11 +311,13 @@ std::vector<CalendarItem> calendarItems(const ScheduleData &d, CodeId resource, 
                     item.date = weekDate(d, w) + day - 1 + 7 * rep;
                     item.uid = itemUid(d, resource, event, item.date, bell);
                     items.push_back(item);
+                    markMissed(d, items.back(), env);
                 }
                 bell += n;
             }
         }
     }
+    addCovers(d, resource, firstWeek, lastWeek, label, items, env);
     return items;
 }
 
@@ -422,7 +499,10 @@ public:
             m_text += icalFold("SUMMARY:" + icalText(item.subject));
             m_text += icalFold("DESCRIPTION:" + icalText(item.description));
             m_text += icalFold("LOCATION:" + icalText(item.location));
-            m_text += icalFold("TRANSP:OPAQUE") + icalFold("SEQUENCE:0") +
+            if (!item.status.empty())
+                m_text += icalFold("STATUS:" + item.status);
+            m_text += icalFold("TRANSP:OPAQUE") +
+                      icalFold("SEQUENCE:" + std::to_string(item.sequence)) +
                       icalFold("CLASS:PUBLIC") + icalFold("PRIORITY:5");
             m_text += icalFold("END:VEVENT");
             break;

@@ -52,6 +52,10 @@ struct CalendarItem
     int bell = 0, bells = 0;
     ClockSpan times;
     std::string subject, description, location, uid; // UTF-8
+    // From the cover layer: "CANCELLED" for a lesson the resource misses, "" otherwise; the
+    // sequence rises with each change so a subscribed calendar updates the item it holds.
+    std::string status;
+    int sequence = 0;
 };
 
 struct CalendarExportOptions
@@ -76,7 +80,10 @@ struct CalendarExportResult
     std::vector<std::string> written;
 };
 
-// The items of one resource over a week range, in week, repetition, day and bell order.
+// The items of one resource over a week range, in week, repetition, day and bell order. The cover
+// layer shows in them: a lesson the resource misses keeps its id and is marked cancelled, saying
+// who covers it (or what became of it); a lesson the resource covers for another is an item of its
+// own, with an id of its own that stays the same from export to export.
 std::vector<CalendarItem> calendarItems(const ScheduleData &d, CodeId resource, int firstWeek,
                                         int lastWeek, int labelFormat, bool manualRooms,
                                         const RunEnvironment &env);

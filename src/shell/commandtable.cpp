@@ -27,6 +27,7 @@
 #include "engine/codetable.h"
 #include "engine/cycling.h"
 #include "shell/dialogs/blockschedulingdialog.h"
+#include "shell/dialogs/coverdialog.h"
 #include "shell/dialogs/cyclingdialog.h"
 #include "shell/dialogs/memodialog.h"
 #include "shell/dialogs/modifycollectionsdialog.h"
@@ -696,6 +697,10 @@ void toolsMenu(TableBuilder &t, TFrameForm &frame)
                         "The rules the timetables keep: limits, allowed slots, relations, rooms");
     rules.run = [&frame] { runRulesWindow(frame, &frame, 0); };
     rules.enabled = [&frame] { return frame.viewsExist(); };
+    auto &cover = t.add("tools.cover", "Co&ver ...",
+                        "Absent teachers on a date and who covers their lessons");
+    cover.run = [&frame] { runCoverWindow(frame, &frame); };
+    cover.enabled = [&frame] { return frame.viewsExist(); };
     dataCommand(t.group("tools.codeConversion", "Code conversion ..."), frame,
                 [&frame](ScheduleData &d, Prompter &p) {
                     return codeConversion(d, p, frame.progress(), frame.clipboard(),

@@ -212,6 +212,36 @@ PrintResult writeReportPdf(const ScheduleData &d, const ReportParams &params,
     return result;
 }
 
+bool writeCoverSheetPdf(const CoverSheet &sheet, const std::string &path, std::string &error)
+{
+    QSaveFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::WriteOnly)) {
+        error = path + ": " + file.errorString().toStdString();
+        return false;
+    }
+    bool drawn = false;
+    {
+        QPdfWriter writer(&file);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setPageMargins(QMarginsF(12, 12, 12, 12), QPageLayout::Millimeter);
+        writer.setResolution(600);
+        writer.setCreator(QStringLiteral("Quivra"));
+        QtPrintSurface surface(writer, printerFont());
+        drawn = printCoverSheet(sheet, surface);
+        if (!drawn)
+            error = path + ": " + surface.error();
+    }
+    if (!drawn) {
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        error = path + ": " + file.errorString().toStdString();
+        return false;
+    }
+    return true;
+}
+
 // ---- The batch path ----
 
 namespace {
@@ -243,6 +273,7 @@ std::time_t runMoment()
 int usage(std::ostream &err)
 {
     err << "usage: quivra --print-pdf OUT.pdf [--report N] [--weeks A-B] FILE\n"
+           "       quivra --print-pdf OUT.pdf --cover-date YYYY-MM-DD FILE\n"
            "  N: 1, 2, 3, 4, 41, 42, 5, 6, 61, 62 or 63 (default 3); weeks: all by default\n";
     return Usage;
 }
@@ -259,7 +290,7 @@ bool printPdfRequested(const std::vector<std::string> &arguments)
 
 int runPrintPdf(const std::vector<std::string> &arguments, std::ostream &out, std::ostream &err)
 {
-    std::string output, file, weeks;
+    std::string output, file, weeks, coverDate;
     int report = 3;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string &a = arguments[i];
@@ -276,6 +307,8 @@ int runPrintPdf(const std::vector<std::string> &arguments, std::ostream &out, st
             report = value;
         } else if (a == "--weeks" && hasValue) {
             weeks = arguments[++i];
+        } else if (a == "--cover-date" && hasValue) {
+            coverDate = arguments[++i];
         } else if (!a.starts_with("--") && file.empty()) {
             file = a;
         } else {
@@ -303,6 +336,28 @@ int runPrintPdf(const std::vector<std::string> &arguments, std::ostream &out, st
             err << "quivra: " << file << ": damaged file: " << read->reason << '\n';
             return BadFile;
         }
+    }
+
+    if (!coverDate.empty()) {
+        std::string ymd = coverDate;
+        std::erase(ymd, '-');
+        const std::int32_t date = ymd.size() == 8 ? ymdToSerial(ymd) : 0;
+        if (date == 0) {
+            err << "quivra: --cover-date takes a date as YYYY-MM-DD, not \"" << coverDate << "\"\n";
+            return Usage;
+        }
+        const CoverSheet sheet = coverSheet(*d, date);
+        if (!sheet.refusal.empty()) {
+            err << "quivra: " << sheet.refusal << '\n';
+            return Refused;
+        }
+        std::string error;
+        if (!writeCoverSheetPdf(sheet, output, error)) {
+            err << "quivra: " << error << '\n';
+            return BadFile;
+        }
+        out << "cover-sheet: " << coverDate << "\nlessons: " << sheet.rows.size() << '\n';
+        return Done;
     }
 
     ReportParams params;

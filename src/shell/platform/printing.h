@@ -5,6 +5,7 @@
 // window ("quivra --print-pdf OUT.pdf [--report N] [--weeks A-B] FILE").
 
 #include "commands/publish/printcommands.h"
+#include "reports/coversheet.h"
 #include "reports/printreports.h"
 
 #include <QFont>
@@ -76,10 +77,15 @@ PrintResult writeReportPdf(const ScheduleData &d, const ReportParams &params,
                            const PrintOptions &options, const std::string &path,
                            Progress &progress);
 
+// Writes the daily cover sheet as a PDF file the same way; false with `error` set when the file
+// cannot be written.
+bool writeCoverSheetPdf(const CoverSheet &sheet, const std::string &path, std::string &error);
+
 // True when the command line asks for a PDF ("--print-pdf").
 bool printPdfRequested(const std::vector<std::string> &arguments);
 // "--print-pdf OUT.pdf [--report N] [--weeks A-B] FILE": reads FILE, writes the report and prints
-// "pages: N". Exit codes: 0 done, 1 usage, 2 unreadable or unwritable file, 3 refused.
+// "pages: N". With "--cover-date YYYY-MM-DD" instead of a report the cover sheet of that date. Exit
+// codes: 0 done, 1 usage, 2 unreadable or unwritable file, 3 refused.
 int runPrintPdf(const std::vector<std::string> &arguments, std::ostream &out, std::ostream &err);
 
 } // namespace quivra

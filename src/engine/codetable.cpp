@@ -641,6 +641,14 @@ std::string categoryName(const ScheduleData &d, CodeId c)
     return listItem(list.view(), categoryOf(d, c));
 }
 
+std::string categoryTitle(const ScheduleData &d, bool events, int k)
+{
+    std::string item = listItem((events ? d.eventCategories : d.resourceCategories).view(), k);
+    if (item.size() >= 2 && item[1] == ':')
+        item.erase(0, 2);
+    return item;
+}
+
 std::string categorySummary(const ScheduleData &d, CodeId event)
 {
     if (!isEventCode(d, event))
@@ -786,7 +794,7 @@ std::string formatCode(const ScheduleData &d, CodeId c, int mode, int nameBracke
         if (mode & ShowCategory)
             text += " (" + item + ")";
         if (mode & ShowCategoryName)
-            text += " (" + (item.size() >= 2 && item[1] == ':' ? item.substr(2) : item) + ")";
+            text += " (" + categoryTitle(d, r.isEvent(), categoryOf(d, c)) + ")";
     }
     if (mode & ShowKind)
         text += r.isEvent() ? " = Event" : " = Resource";

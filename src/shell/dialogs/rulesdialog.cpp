@@ -251,10 +251,9 @@ TRulesDlg::TRulesDlg(ScheduleData &d, Prompter &p, CodeId filterCode, QWidget *p
     // A category number stands for a resource category and an event category: name both.
     for (int cat = 1; cat <= 7; ++cat) {
         QStringList names;
-        for (const auto *list : {&d.resourceCategories, &d.eventCategories}) {
-            const std::string item = listItem(list->view(), cat);
-            if (item.size() > 2 && item[1] == ':')
-                names << toQString(item.substr(2));
+        for (const bool events : {false, true}) {
+            if (const std::string name = categoryTitle(d, events, cat); !name.empty())
+                names << toQString(name);
         }
         const QString label = QStringLiteral("Category %1").arg(cat);
         m_categoryFilter->addItem(

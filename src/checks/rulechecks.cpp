@@ -265,6 +265,40 @@ void relationVerdicts(const ScheduleData &d, const WeekMatrix &m,
         out.push_back(std::move(v));
     };
 
+    // The events that end their groups' day, and whether two events share a group (a resource
+    // of the first category, as the rule counts it).
+    std::map<CodeId, int> endsDay;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const Rule &r = list[i];
+        if (r.hard && r.kind == RuleKind::EndsDay && inWeek(r, week))
+            for (const CodeId e : codesReached(d, r))
+                endsDay.emplace(e, static_cast<int>(i));
+    }
+    const auto shareGroup = [&](CodeId a, CodeId b) {
+        const std::vector<CodeId> others = memberCodes(collectionOf(d, b));
+        for (const CodeId g : memberCodes(collectionOf(d, a))) {
+            if (!d.codes[g].isEvent() && categoryOf(d, g) == 1 &&
+                std::ranges::find(others, g) != others.end())
+                return true;
+        }
+        return false;
+    };
+    // Two events of one group that both end its day can never lie on the same day, and an event
+    // that ends its group's day can have no event of the group directly after it.
+    const auto endsDayClash = [&](int rule, CodeId first, CodeId second, bool bothEnd,
+                                  const std::string &how) {
+        const auto a = endsDay.find(first), b = endsDay.find(second);
+        if (a == endsDay.end() || (bothEnd && b == endsDay.end()) || !shareGroup(first, second))
+            return;
+        RuleVerdict v{
+            RuleVerdict::Kind::Contradiction, {rule, a->second}, {first, second}, week, 0, 0, {}};
+        if (bothEnd)
+            addRules(v.rules, {b->second});
+        v.text = codesText(d, v.codes) + " can never " + how + " in week " + std::to_string(week) +
+                 ": " + rulesText(d, v.rules) + " ask for it while they share a group.";
+        out.push_back(std::move(v));
+    };
+
     // The orders of the week, as edges between events with periods.
     std::vector<std::pair<CodeId, CodeId>> edges;
     std::vector<int> edgeRules;
@@ -323,6 +357,9 @@ void relationVerdicts(const ScheduleData &d, const WeekMatrix &m,
             if (common == 0)
                 verdict(RuleVerdict::Kind::Contradiction, rule, events, 0, 0,
                         "lie on the same days", "no day where all of them can lie");
+            else if (events.size() == 2)
+                endsDayClash(rule, events[0], events[1], true,
+                             "lie on the same days and each end the day");
             break;
         }
         case RuleKind::Consecutive: {
@@ -346,6 +383,9 @@ void relationVerdicts(const ScheduleData &d, const WeekMatrix &m,
                 verdict(RuleVerdict::Kind::Contradiction, rule, {events[0], events[1]}, 0, 0,
                         "follow each other directly",
                         "no slot where the first ends directly before the second starts");
+            else
+                endsDayClash(rule, events[0], events[1], false,
+                             "end the day and be followed directly");
             break;
         }
         case RuleKind::Ordered: {

@@ -346,6 +346,29 @@ TEST(RuleVerdicts, EachKindThatCannotBeKeptIsNamedWithItsRulesCodesAndWeek)
          {"EN1", "EN2"},
          2,
          "leave 4 slots for them."},
+        {"ending the day and followed directly",
+         [](ScheduleData &, FixtureBuilder &f) { f.allocate("PE1", 1, 2, 1); },
+         [](auto &d) {
+             return std::vector{on(d, RuleKind::EndsDay, "EN1"),
+                                among(d, RuleKind::Consecutive, {"EN1", "PE1"})};
+         },
+         Kind::Contradiction,
+         {1, 0},
+         {"EN1", "PE1"},
+         2,
+         "\"EN1\" and \"PE1\" can never end the day and be followed directly in week 2: rule 2 "
+         "(consecutive) and rule 1 (ends-day) ask for it while they share a group."},
+        {"both ending the day on the same days",
+         [](ScheduleData &, FixtureBuilder &f) { f.allocate("PE1", 1, 2, 1); },
+         [](auto &d) {
+             return std::vector{among(d, RuleKind::EndsDay, {"EN1", "PE1"}),
+                                among(d, RuleKind::SameDay, {"EN1", "PE1"})};
+         },
+         Kind::Contradiction,
+         {1, 0},
+         {"EN1", "PE1"},
+         2,
+         "can never lie on the same days and each end the day in week 2"},
         {"a home room that is no room",
          none,
          [](auto &d) { return std::vector{room(d, RuleKind::HomeRoom, "7A", {"BRC"})}; },
@@ -459,6 +482,11 @@ TEST(RuleVerdicts, NothingIsNamedWhereItJustFits)
          [](auto &d) {
              return std::vector{among(d, RuleKind::NotOverlapping, {"EN1", "EN2"}),
                                 slots(d, "EN1", 1, 1, 1, 6), slots(d, "EN2", 1, 1, 1, 6)};
+         }},
+        {"ending the day before another group's event", en2(1),
+         [](auto &d) {
+             return std::vector{on(d, RuleKind::EndsDay, "EN1"),
+                                among(d, RuleKind::Consecutive, {"EN1", "EN2"})};
          }},
         {"a home room just big enough",
          [](ScheduleData &d, FixtureBuilder &f) { setCodeName(d, f.id("7A"), "Year 7A #30"); },

@@ -58,6 +58,9 @@ void BM_RulesOfTheWeek(benchmark::State &state)
         benchmark::DoNotOptimize(s.eval->cost(s.m));
     state.counters["rules"] = s.rules;
     state.counters["rows"] = s.m.rowCount();
+    const RuleCost cost = s.eval->cost(s.m);
+    state.counters["hard"] = static_cast<double>(cost.hard);
+    state.counters["soft"] = static_cast<double>(cost.soft);
 }
 BENCHMARK(BM_RulesOfTheWeek)->Unit(benchmark::kMillisecond);
 
@@ -66,6 +69,7 @@ void BM_ViolationsOfTheWeek(benchmark::State &state)
     School &s = school();
     for (auto _ : state)
         benchmark::DoNotOptimize(s.eval->violations(s.m));
+    state.counters["violations"] = static_cast<double>(s.eval->violations(s.m).size());
 }
 BENCHMARK(BM_ViolationsOfTheWeek)->Unit(benchmark::kMillisecond);
 

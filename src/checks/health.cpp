@@ -50,18 +50,6 @@ std::string onWeek(const ScheduleData &d, int w)
     return usedWeeks(d) > 1 ? " (on week " + formatWeek(d, w, 3) + ")" : std::string();
 }
 
-std::string bareCategory(const ScheduleData &d, bool events, int category)
-{
-    std::string list = events ? d.eventCategories.str() : d.resourceCategories.str();
-    std::string item;
-    for (int k = 1; k <= category; ++k) {
-        const std::size_t end = list.find('$');
-        item = list.substr(0, end);
-        list = end == std::string::npos ? std::string() : list.substr(end + 1);
-    }
-    return item.size() >= 2 && item[1] == ':' ? item.substr(2) : item;
-}
-
 // Number of member entries of every event's collection, and whether each resource is used.
 struct Usage
 {
@@ -180,7 +168,7 @@ std::optional<HealthFinding> minimumRequirement(const ScheduleData &d, const Cap
         return std::nullopt;
     const int n = m.resources;
     const int need = (m.load - 1) / c.slotsPerWeek + 1 - n;
-    const std::string name = bareCategory(d, false, m.category);
+    const std::string name = categoryTitle(d, false, m.category);
     const std::string week = onWeek(d, m.week);
     std::string text = format("Critical error:%s%sTo be able to schedule all your %d events as "
                               "planned, you need to add %d more resource(s)%s",

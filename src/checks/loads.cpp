@@ -22,13 +22,6 @@ int slotsPerWeek(const ScheduleData &d)
     return usedDays(d) * usedBells(d);
 }
 
-// The category name without its "L:" prefix.
-std::string bareCategoryName(const ScheduleData &d, CodeId c)
-{
-    const std::string item = categoryName(d, c);
-    return item.size() >= 2 && item[1] == ':' ? item.substr(2) : item;
-}
-
 bool timetabled(const ScheduleData &d, CodeId r)
 {
     return validCode(d, r) && !d.codes[r].isEvent() && !(d.codes[r].flags & NoTimetableBit);
@@ -281,17 +274,7 @@ std::string loadCategorySuffix(const ScheduleData &d, int category)
 {
     if (category < 1 || category > MaxCategories)
         return {};
-    // The category's item in the list, without its letter prefix.
-    std::string list = d.resourceCategories.str();
-    std::string item;
-    for (int k = 1; k <= category; ++k) {
-        const std::size_t end = list.find('$');
-        item = list.substr(0, end);
-        list = end == std::string::npos ? std::string() : list.substr(end + 1);
-    }
-    if (item.size() >= 2 && item[1] == ':')
-        item = item.substr(2);
-    return " (" + item + ")";
+    return " (" + categoryTitle(d, false, category) + ")";
 }
 
 namespace {
@@ -354,7 +337,8 @@ std::string swapOfferQuestion(const ScheduleData &d, CodeId x, int options)
 {
     return format("Do you want to swap \"%s\" with another resource (of \"%s\") of another event "
                   "to balance weekly periods (%d options found)?",
-                  formatCode(d, x, ShowCode).c_str(), bareCategoryName(d, x).c_str(), options);
+                  formatCode(d, x, ShowCode).c_str(),
+                  categoryTitle(d, isEventCode(d, x), categoryOf(d, x)).c_str(), options);
 }
 
 std::string swapOptionsTitle(const std::vector<SwapOption> &options)

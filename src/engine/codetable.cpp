@@ -1,5 +1,6 @@
 #include "engine/codetable.h"
 
+#include "engine/codeorder.h"
 #include "engine/collections.h"
 #include "engine/cover.h"
 #include "engine/lecturestore.h"
@@ -561,6 +562,38 @@ void sortCodes(ScheduleData &d, int key, CodeKind kind, bool ascending, bool cat
     d.listsSorted = true;
 }
 
+bool reorderCodes(ScheduleData &d, const std::vector<CodeId> &order)
+{
+    const int n = d.codeCount;
+    if (static_cast<int>(order.size()) != n)
+        return false;
+    std::vector<CodeId> newId(static_cast<std::size_t>(n) + 1, 0);
+    bool moved = false;
+    for (int p = 0; p < n; ++p) {
+        const CodeId c = order[static_cast<std::size_t>(p)];
+        if (c < 1 || c > n || newId[c] != 0)
+            return false;
+        newId[c] = static_cast<CodeId>(p + 1);
+        moved = moved || c != p + 1;
+    }
+    if (!moved)
+        return true;
+    std::vector<CodeRecord> records(static_cast<std::size_t>(n));
+    std::vector<std::uint16_t> spans(static_cast<std::size_t>(n));
+    for (int p = 0; p < n; ++p) {
+        records[static_cast<std::size_t>(p)] = d.codes[order[static_cast<std::size_t>(p)]];
+        spans[static_cast<std::size_t>(p)] = d.weekSpan[order[static_cast<std::size_t>(p)]];
+    }
+    for (int p = 0; p < n; ++p) {
+        d.codes[p + 1] = records[static_cast<std::size_t>(p)];
+        d.weekSpan[p + 1] = spans[static_cast<std::size_t>(p)];
+    }
+    renumberStores(d, [&newId, n](int c) { return c <= n ? int{newId[c]} : c; });
+    rebuildLists(d);
+    d.modified = true;
+    return true;
+}
+
 CodeId findCode(const ScheduleData &d, std::string_view text, int start, int excluded)
 {
     if (text.empty())
@@ -641,6 +674,14 @@ std::string categoryName(const ScheduleData &d, CodeId c)
         return {};
     const auto &list = d.codes[c].isEvent() ? d.eventCategories : d.resourceCategories;
     return listItem(list.view(), categoryOf(d, c));
+}
+
+std::string categoryTitle(const ScheduleData &d, bool events, int k)
+{
+    std::string item = listItem((events ? d.eventCategories : d.resourceCategories).view(), k);
+    if (item.size() >= 2 && item[1] == ':')
+        item.erase(0, 2);
+    return item;
 }
 
 std::string categorySummary(const ScheduleData &d, CodeId event)
@@ -788,7 +829,7 @@ std::string formatCode(const ScheduleData &d, CodeId c, int mode, int nameBracke
         if (mode & ShowCategory)
             text += " (" + item + ")";
         if (mode & ShowCategoryName)
-            text += " (" + (item.size() >= 2 && item[1] == ':' ? item.substr(2) : item) + ")";
+            text += " (" + categoryTitle(d, r.isEvent(), categoryOf(d, c)) + ")";
     }
     if (mode & ShowKind)
         text += r.isEvent() ? " = Event" : " = Resource";

@@ -73,6 +73,9 @@ std::string makeUniqueCode(const ScheduleData &d, std::string_view proposal);
 
 int categoryOf(const ScheduleData &d, CodeId c);
 std::string categoryName(const ScheduleData &d, CodeId c);
+// The name of event (`events`) or resource category k without the "L:" letter of its item; an
+// item without a letter is its name; empty for a category without an item.
+std::string categoryTitle(const ScheduleData &d, bool events, int k);
 std::string categorySummary(const ScheduleData &d, CodeId event);
 bool isEventCode(const ScheduleData &d, CodeId c);
 bool isResourceCode(const ScheduleData &d, CodeId c);

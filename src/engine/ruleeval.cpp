@@ -502,40 +502,8 @@ RuleCost RuleEvaluator::endsDayCost(int, const DayMasks &rowMasks, const EndsDay
     return cost;
 }
 
-std::vector<RuleViolation> RuleEvaluator::violations(const WeekMatrix &m) const
-{
-    std::vector<RuleViolation> out = m_static;
-    Sink sink{&out, m_week};
-    DayMasks masks{};
-    for (int row = 1; row < static_cast<int>(m_rowRules.size()); ++row) {
-        const auto &rules = m_rowRules[static_cast<std::size_t>(row)];
-        const auto &ends = m_endsDayOf[static_cast<std::size_t>(row)];
-        if (rules.empty() && ends.empty())
-            continue;
-        for (int day = 1; day <= MaxDays; ++day)
-            masks[static_cast<std::size_t>(day)] = m.eventMask(row, day);
-        const std::size_t first = out.size();
-        rowCost(row, masks, &sink);
-        for (std::size_t i = first; i < out.size(); ++i)
-            out[i].code = m.resourceOfRow(row);
-        for (const EndsDay &e : ends)
-            endsDayCost(row, masks, e, cellsOf(m, e.event), &sink);
-    }
-    for (std::size_t e = 1; e < m_eventRules.size(); ++e) {
-        if (!m_eventRules[e].empty())
-            eventCost(static_cast<CodeId>(e), cellsOf(m, static_cast<CodeId>(e)), &sink);
-    }
-    std::vector<const DayMasks *> cells;
-    for (const Relation &r : m_relations) {
-        cells.clear();
-        for (const CodeId e : r.events)
-            cells.push_back(&cellsOf(m, e));
-        relationCost(r, cells.data(), &sink);
-    }
-    return out;
-}
-
-RuleCost RuleEvaluator::cost(const WeekMatrix &m) const
+// The one walk over the week: the cost of every rule, and each violation when `sink` is given.
+RuleCost RuleEvaluator::walk(const WeekMatrix &m, Sink *sink) const
 {
     RuleCost total = m_staticCost;
     DayMasks masks{};
@@ -546,22 +514,41 @@ RuleCost RuleEvaluator::cost(const WeekMatrix &m) const
             continue;
         for (int day = 1; day <= MaxDays; ++day)
             masks[static_cast<std::size_t>(day)] = m.eventMask(row, day);
-        total += rowCost(row, masks, nullptr);
+        const std::size_t first = sink ? sink->out->size() : 0;
+        total += rowCost(row, masks, sink);
+        if (sink) {
+            // The row's rules name the row's resource.
+            for (std::size_t i = first; i < sink->out->size(); ++i)
+                (*sink->out)[i].code = m.resourceOfRow(row);
+        }
         for (const EndsDay &e : ends)
-            total += endsDayCost(row, masks, e, cellsOf(m, e.event), nullptr);
+            total += endsDayCost(row, masks, e, cellsOf(m, e.event), sink);
     }
     for (std::size_t e = 1; e < m_eventRules.size(); ++e) {
         if (!m_eventRules[e].empty())
-            total += eventCost(static_cast<CodeId>(e), cellsOf(m, static_cast<CodeId>(e)), nullptr);
+            total += eventCost(static_cast<CodeId>(e), cellsOf(m, static_cast<CodeId>(e)), sink);
     }
     std::vector<const DayMasks *> cells;
     for (const Relation &r : m_relations) {
         cells.clear();
         for (const CodeId e : r.events)
             cells.push_back(&cellsOf(m, e));
-        total += relationCost(r, cells.data(), nullptr);
+        total += relationCost(r, cells.data(), sink);
     }
     return total;
+}
+
+std::vector<RuleViolation> RuleEvaluator::violations(const WeekMatrix &m) const
+{
+    std::vector<RuleViolation> out = m_static;
+    Sink sink{&out, m_week};
+    walk(m, &sink);
+    return out;
+}
+
+RuleCost RuleEvaluator::cost(const WeekMatrix &m) const
+{
+    return walk(m, nullptr);
 }
 
 RuleCost RuleEvaluator::delta(const WeekMatrix &m, const Edit *edits, int count) const

@@ -116,6 +116,7 @@ private:
     RuleCost relationCost(const Relation &r, const DayMasks *const *cells, Sink *sink) const;
     RuleCost endsDayCost(int row, const DayMasks &rowMasks, const EndsDay &rule,
                          const DayMasks &cells, Sink *sink) const;
+    RuleCost walk(const WeekMatrix &m, Sink *sink) const;
     RuleCost delta(const WeekMatrix &m, const Edit *edits, int count) const;
     const DayMasks &cellsOf(const WeekMatrix &m, CodeId e) const;
 

@@ -432,7 +432,10 @@ void writeNotes(TextWriter &out, const ScheduleData &d, const CodeTexts &t,
 // last week; a; b; first and last bell; free days; starts only; lengths; split; slot grid (64
 // hex digits, day 1 bell 0 first, or empty); rooms. Lists are separated by blanks, which no
 // written code holds. Only a data set with rules has the section, and a rule that names an
-// event left out of the file is left out with it.
+// event left out of the file is left out with it. The section ends with the written codes in
+// the order of the code table ("Order=" lines of 16 codes), which the other sections do not keep
+// (they list the events first): a replacing import restores it, so that the rules come back
+// naming the same code numbers.
 void writeRules(TextWriter &out, const ScheduleData &d, const CodeTexts &t,
                 const std::vector<bool> &written)
 {
@@ -476,6 +479,20 @@ void writeRules(TextWriter &out, const ScheduleData &d, const CodeTexts &t,
           << static_cast<long>(r.lengths) << split << grid << rooms;
         out.numbered(f.str());
     }
+    std::string order;
+    int inLine = 0;
+    for (int c = 1; c <= d.codeCount; ++c) {
+        if (!written[c])
+            continue;
+        order += (inLine == 0 ? "" : " ") + t.codes[c];
+        if (++inLine == 16) {
+            out.keyed("Order", order);
+            order.clear();
+            inLine = 0;
+        }
+    }
+    if (inLine > 0)
+        out.keyed("Order", order);
 }
 
 // The cover layer: "absence;code;yyyymmdd;first bell;last bell;reason;note" (bells 0;0 for the

@@ -4,6 +4,7 @@
 #include "files/textexchange.h"
 
 #include "engine/calendar.h"
+#include "engine/codeorder.h"
 #include "engine/codetable.h"
 #include "engine/cover.h"
 #include "engine/lectures.h"
@@ -148,6 +149,9 @@ public:
     void findRelevantEvents(std::string_view text);
     void run(std::string_view text);
     void applyHolidays();
+    // The table order of [Rules] "Order=" lines as codes of the data set, when the import began
+    // with an empty table and they name every code it read; empty otherwise.
+    std::vector<CodeId> tableOrder() const;
 
 private:
     bool mode(int bits) const { return (m_mode & bits) != 0; }
@@ -223,6 +227,9 @@ private:
     bool m_roomIndexBuilt = false;
 
     std::vector<std::pair<int, std::string>> m_holidays;
+
+    bool m_startedEmpty = m_d.codeCount == 0;
+    std::vector<std::string> m_order; // codes of the "Order=" lines
 };
 
 void Importer::skip(SkipReason reason)
@@ -350,6 +357,11 @@ void Importer::keyedLine(std::string_view key, std::string_view value)
 {
     ScheduleData &d = m_d;
     TextSettings &s = m_report.settings;
+    if (m_section == Section::Rules && key == "Order") {
+        for (const std::string_view code : blankSeparated(value))
+            m_order.emplace_back(code);
+        return;
+    }
     if (m_section == Section::Header) {
         if (key == "OriginalFile")
             s.originalFile = value;
@@ -1060,6 +1072,22 @@ void Importer::roleLine(const std::vector<std::string> &f)
 // A line of [Rules] (see the writer): codes by their text. A rule whose codes are not all in the
 // data set, or that cannot stand in it (ruleProblem), is skipped; one the data set already holds
 // is not added again, so adding a file twice states each rule once.
+std::vector<CodeId> Importer::tableOrder() const
+{
+    if (!m_startedEmpty || m_order.size() != static_cast<std::size_t>(m_d.codeCount))
+        return {};
+    std::vector<CodeId> order;
+    std::vector<bool> seen(static_cast<std::size_t>(m_d.codeCount) + 1, false);
+    for (const std::string &code : m_order) {
+        const CodeId c = lookup(code);
+        if (c == 0 || seen[c])
+            return {};
+        seen[c] = true;
+        order.push_back(c);
+    }
+    return order;
+}
+
 void Importer::ruleLine(const std::vector<std::string> &f)
 {
     ScheduleData &d = m_d;
@@ -1326,6 +1354,7 @@ int addRuleMode(int rule)
 ImportReport importText(ScheduleData &d, std::string_view text, const ImportOptions &options)
 {
     ImportReport report;
+    std::vector<CodeId> order;
     {
         Importer importer(d, options, report);
         if (options.mode & OnlyRelevantEvents)
@@ -1335,7 +1364,10 @@ ImportReport importText(ScheduleData &d, std::string_view text, const ImportOpti
             recount(d);
             importer.applyHolidays();
         }
+        order = importer.tableOrder();
     }
+    if (!order.empty())
+        reorderCodes(d, order);
     finishDataSet(d);
     if (!options.nameConversionFolder.empty())
         applyNameConversion(d, readNameConversion(options.nameConversionFolder));

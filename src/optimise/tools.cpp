@@ -428,10 +428,7 @@ std::string removalQuestion(const RemovalCount &n)
 
 std::string plainCategoryName(const ScheduleData &d, bool events, int k)
 {
-    const std::string item =
-        listItem((events ? d.eventCategories : d.resourceCategories).view(), k);
-    const auto colon = item.find(':');
-    return colon == std::string::npos ? item : item.substr(colon + 1);
+    return categoryTitle(d, events, k);
 }
 
 UnscheduledOutline unscheduledOutline(ScheduleData &d)

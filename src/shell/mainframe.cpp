@@ -456,7 +456,7 @@ void TFrameForm::showCodeInfo(CodeId code)
 {
     if (!validCode(m_d, code))
         return;
-    CodeInfoDialog info(m_d, code, true, this);
+    CodeInfoDialog info(m_d, code, true, this, [this](CodeId c) { showRules(c); });
     if (info.exec() != QDialog::Accepted)
         return;
     const bool event = m_d.codes[info.code()].isEvent();

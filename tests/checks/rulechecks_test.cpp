@@ -3,6 +3,7 @@
 
 #include "checks/health.h"
 #include "checks/rulechecks.h"
+#include "engine/codeedits.h"
 #include "engine/codetable.h"
 #include "engine/dump.h"
 #include "engine/rules.h"
@@ -27,6 +28,43 @@ Rule on(const ScheduleData &d, RuleKind kind, std::string_view code, int a = Rul
     return r;
 }
 
+Rule among(const ScheduleData &d, RuleKind kind, std::initializer_list<std::string_view> codes)
+{
+    Rule r;
+    r.kind = kind;
+    r.scope = RuleScope::Set;
+    for (const std::string_view code : codes)
+        r.codes.push_back(findCode(d, code));
+    return r;
+}
+
+// The event's periods allowed on days first..last, bells from..to.
+Rule slots(const ScheduleData &d, std::string_view event, int first, int last, int from = 1,
+           int to = 8)
+{
+    Rule r = on(d, RuleKind::Slots, event);
+    for (int day = first; day <= last; ++day)
+        for (int bell = from; bell <= to; ++bell)
+            r.setSlot(day, bell, true);
+    return r;
+}
+
+Rule lengths(const ScheduleData &d, std::string_view event, int length)
+{
+    Rule r = on(d, RuleKind::Spacing, event);
+    r.lengths = 1U << length;
+    return r;
+}
+
+Rule room(const ScheduleData &d, RuleKind kind, std::string_view code,
+          std::initializer_list<std::string_view> rooms)
+{
+    Rule r = on(d, kind, code);
+    for (const std::string_view c : rooms)
+        r.rooms.push_back(findCode(d, c));
+    return r;
+}
+
 TEST(RuleVerdicts, EachKindThatCannotBeKeptIsNamedWithItsRulesCodesAndWeek)
 {
     // ruleSchool: 2 weeks of 5 days and 8 bells; EN1 (7A BRC R1) 3 a week, placed on Monday
@@ -39,7 +77,7 @@ TEST(RuleVerdicts, EachKindThatCannotBeKeptIsNamedWithItsRulesCodesAndWeek)
         std::function<std::vector<Rule>(const ScheduleData &)> rules;
         Kind kind;
         std::vector<int> named; // rule numbers from 0
-        const char *code;
+        std::vector<std::string> codes;
         int week;
         const char *text;
     };
@@ -53,7 +91,7 @@ TEST(RuleVerdicts, EachKindThatCannotBeKeptIsNamedWithItsRulesCodesAndWeek)
          [](auto &d) { return std::vector{on(d, RuleKind::MaxPerDay, "BRC", 1)}; },
          Kind::TooFewSlots,
          {0},
-         "BRC",
+         {"BRC"},
          2,
          "\"BRC\" has 7 periods to place in week 2, but its bookings and rule 1 (max-per-day) "
          "leave 5."},
@@ -65,7 +103,7 @@ TEST(RuleVerdicts, EachKindThatCannotBeKeptIsNamedWithItsRulesCodesAndWeek)
          },
          Kind::Contradiction,
          {0, 1},
-         "7A",
+         {"7A"},
          0,
          "\"7A\": rule 1 (min-per-day) and rule 2 (max-per-day) ask for at least 3 and at most 2 "
          "periods a day."},
@@ -74,7 +112,7 @@ TEST(RuleVerdicts, EachKindThatCannotBeKeptIsNamedWithItsRulesCodesAndWeek)
          [](auto &d) { return std::vector{on(d, RuleKind::DaysPerWeek, "BRC", 1)}; },
          Kind::TooFewSlots,
          {0},
-         "BRC",
+         {"BRC"},
          2,
          "leave 8."},
         {"fewest above most days",
@@ -85,7 +123,7 @@ TEST(RuleVerdicts, EachKindThatCannotBeKeptIsNamedWithItsRulesCodesAndWeek)
          },
          Kind::Contradiction,
          {1, 0},
-         "BRC",
+         {"BRC"},
          0,
          "at least 3 and at most 2 days a week"},
         {"most in a row",
@@ -93,7 +131,7 @@ TEST(RuleVerdicts, EachKindThatCannotBeKeptIsNamedWithItsRulesCodesAndWeek)
          [](auto &d) { return std::vector{on(d, RuleKind::MaxConsecutive, "BRC", 1)}; },
          Kind::TooFewSlots,
          {0},
-         "BRC",
+         {"BRC"},
          2,
          "\"BRC\" has 21 periods to place in week 2"},
         {"the bell interval",
@@ -106,7 +144,7 @@ TEST(RuleVerdicts, EachKindThatCannotBeKeptIsNamedWithItsRulesCodesAndWeek)
          },
          Kind::TooFewSlots,
          {0},
-         "7A",
+         {"7A"},
          2,
          "leave 2."},
         {"bookings and the most a day",
@@ -117,7 +155,7 @@ TEST(RuleVerdicts, EachKindThatCannotBeKeptIsNamedWithItsRulesCodesAndWeek)
          [](auto &d) { return std::vector{on(d, RuleKind::MaxPerDay, "7A", 8)}; },
          Kind::TooFewSlots,
          {0},
-         "7A",
+         {"7A"},
          2,
          "leave 0."},
         {"allowed slots",
@@ -130,7 +168,7 @@ TEST(RuleVerdicts, EachKindThatCannotBeKeptIsNamedWithItsRulesCodesAndWeek)
          },
          Kind::TooFewSlots,
          {0},
-         "EN1",
+         {"EN1"},
          2,
          "\"EN1\" has 3 periods to place in week 2, but rule 1 (slots) leaves room for 2."},
         {"spacing",
@@ -142,7 +180,7 @@ TEST(RuleVerdicts, EachKindThatCannotBeKeptIsNamedWithItsRulesCodesAndWeek)
          },
          Kind::TooFewSlots,
          {0},
-         "EN1",
+         {"EN1"},
          2,
          "has 3 blocks to place in week 2"},
         {"a split of other periods",
@@ -154,7 +192,7 @@ TEST(RuleVerdicts, EachKindThatCannotBeKeptIsNamedWithItsRulesCodesAndWeek)
          },
          Kind::Contradiction,
          {0},
-         "EN1",
+         {"EN1"},
          2,
          "gives it as blocks of 4"},
         {"broken now",
@@ -162,7 +200,7 @@ TEST(RuleVerdicts, EachKindThatCannotBeKeptIsNamedWithItsRulesCodesAndWeek)
          [](auto &d) { return std::vector{on(d, RuleKind::MaxConsecutive, "BRC", 1)}; },
          Kind::Broken,
          {0},
-         "BRC",
+         {"BRC"},
          1,
          "\"BRC\" breaks rule 1 (max-consecutive) in week 1 by 1: at most 1 periods in a row."},
         {"a room outside the choice",
@@ -174,7 +212,7 @@ TEST(RuleVerdicts, EachKindThatCannotBeKeptIsNamedWithItsRulesCodesAndWeek)
          },
          Kind::Broken,
          {0},
-         "EN1",
+         {"EN1"},
          0,
          "breaks rule 1 (room-choice) by 1"},
         {"a calendar shortened under a rule",
@@ -182,9 +220,191 @@ TEST(RuleVerdicts, EachKindThatCannotBeKeptIsNamedWithItsRulesCodesAndWeek)
          [](auto &d) { return std::vector{on(d, RuleKind::MaxPerDay, "BRC", 8)}; },
          Kind::Contradiction,
          {0},
-         nullptr,
+         {},
          0,
          "Rule 1 cannot hold: A limit of 8 is above the 6 bells of a day."},
+        {"gaps around bookings",
+         [](ScheduleData &, FixtureBuilder &f) {
+             f.allocate("PE1", 1, 2, 18);
+             for (int day = 1; day <= 5; ++day)
+                 f.book("7A", 2, day, 4, 1);
+         },
+         [](auto &d) { return std::vector{on(d, RuleKind::MaxGaps, "7A", 0)}; },
+         Kind::TooFewSlots,
+         {0},
+         {"7A"},
+         2,
+         "\"7A\" has 21 periods to place in week 2, but its bookings and rule 1 (max-gaps) leave "
+         "20."},
+        {"gaps of the week",
+         [](ScheduleData &, FixtureBuilder &f) {
+             f.allocate("PE1", 1, 2, 18);
+             for (int day = 1; day <= 5; ++day)
+                 f.book("7A", 2, day, 4, 1);
+         },
+         [](auto &d) { return std::vector{on(d, RuleKind::MaxGaps, "7A", RuleNoLimit, 0)}; },
+         Kind::TooFewSlots,
+         {0},
+         {"7A"},
+         2,
+         "leave 20."},
+        {"early starts",
+         [](ScheduleData &, FixtureBuilder &f) {
+             f.allocate("MA1", 1, 2, 17);
+             for (int day = 1; day <= 3; ++day)
+                 f.book("7B", 2, day, 1, 1);
+         },
+         [](auto &d) { return std::vector{on(d, RuleKind::EarlyStart, "7B", 0)}; },
+         Kind::TooFewSlots,
+         {0},
+         {"7B"},
+         2,
+         "\"7B\" has 17 periods to place in week 2, but its bookings and rule 1 (early-start) "
+         "leave 16."},
+        {"same start on other days",
+         [](ScheduleData &, FixtureBuilder &f) { f.allocate("EN2", 1, 2, 1); },
+         [](auto &d) {
+             return std::vector{among(d, RuleKind::SameStart, {"EN1", "EN2"}),
+                                slots(d, "EN1", 1, 1), slots(d, "EN2", 2, 2)};
+         },
+         Kind::Contradiction,
+         {0, 1, 2},
+         {"EN1", "EN2"},
+         2,
+         "\"EN1\" and \"EN2\" can never start together in week 2: rule 1 (same-start), rule 2 "
+         "(slots) and rule 3 (slots) leave no slot where all of them can start."},
+        {"same start of other splits",
+         [](ScheduleData &, FixtureBuilder &f) { f.allocate("EN2", 1, 2, 3); },
+         [](auto &d) {
+             Rule two = on(d, RuleKind::Spacing, "EN1");
+             two.split = {2, 1};
+             Rule three = on(d, RuleKind::Spacing, "EN2");
+             three.split = {1, 1, 1};
+             return std::vector{among(d, RuleKind::SameStart, {"EN1", "EN2"}), two, three};
+         },
+         Kind::Contradiction,
+         {0, 1, 2},
+         {"EN1", "EN2"},
+         2,
+         "leave them different numbers of blocks."},
+        {"same day apart",
+         [](ScheduleData &, FixtureBuilder &f) { f.allocate("EN2", 1, 2, 1); },
+         [](auto &d) {
+             return std::vector{among(d, RuleKind::SameDay, {"EN1", "EN2"}), slots(d, "EN1", 1, 2),
+                                slots(d, "EN2", 3, 5)};
+         },
+         Kind::Contradiction,
+         {0, 1, 2},
+         {"EN1", "EN2"},
+         2,
+         "can never lie on the same days in week 2"},
+        {"consecutive blocks too long for a day",
+         [](ScheduleData &, FixtureBuilder &f) { f.allocate("EN2", 1, 2, 6); },
+         [](auto &d) {
+             return std::vector{among(d, RuleKind::Consecutive, {"EN1", "EN2"}),
+                                lengths(d, "EN1", 3), lengths(d, "EN2", 6)};
+         },
+         Kind::Contradiction,
+         {0, 1, 2},
+         {"EN1", "EN2"},
+         2,
+         "can never follow each other directly in week 2"},
+        {"ordered in a circle",
+         [](ScheduleData &, FixtureBuilder &f) {
+             f.allocate("EN2", 1, 2, 1).allocate("MA1", 1, 2, 1);
+         },
+         [](auto &d) {
+             return std::vector{among(d, RuleKind::Ordered, {"EN1", "EN2"}),
+                                among(d, RuleKind::Ordered, {"MA1", "EN1"}),
+                                among(d, RuleKind::Ordered, {"EN2", "MA1"})};
+         },
+         Kind::Contradiction,
+         {0, 1, 2},
+         {"EN1", "EN2", "MA1"},
+         2,
+         "\"EN1\", \"EN2\" and \"MA1\" can never come in order in week 2: rule 1 (ordered), rule "
+         "2 (ordered) and rule 3 (ordered) order them in a circle."},
+        {"ordered against the slots",
+         [](ScheduleData &, FixtureBuilder &f) { f.allocate("EN2", 1, 2, 1); },
+         [](auto &d) {
+             return std::vector{among(d, RuleKind::Ordered, {"EN1", "EN2"}), slots(d, "EN1", 5, 5),
+                                slots(d, "EN2", 1, 1)};
+         },
+         Kind::Contradiction,
+         {0, 1, 2},
+         {"EN1", "EN2"},
+         2,
+         "can never come one before the other in week 2"},
+        {"apart in too few slots",
+         [](ScheduleData &, FixtureBuilder &f) { f.allocate("EN2", 1, 2, 3); },
+         [](auto &d) {
+             return std::vector{among(d, RuleKind::NotOverlapping, {"EN1", "EN2"}),
+                                slots(d, "EN1", 1, 1, 1, 4), slots(d, "EN2", 1, 1, 1, 4)};
+         },
+         Kind::TooFewSlots,
+         {0, 1, 2},
+         {"EN1", "EN2"},
+         2,
+         "leave 4 slots for them."},
+        {"ending the day and followed directly",
+         [](ScheduleData &, FixtureBuilder &f) { f.allocate("PE1", 1, 2, 1); },
+         [](auto &d) {
+             return std::vector{on(d, RuleKind::EndsDay, "EN1"),
+                                among(d, RuleKind::Consecutive, {"EN1", "PE1"})};
+         },
+         Kind::Contradiction,
+         {1, 0},
+         {"EN1", "PE1"},
+         2,
+         "\"EN1\" and \"PE1\" can never end the day and be followed directly in week 2: rule 2 "
+         "(consecutive) and rule 1 (ends-day) ask for it while they share a group."},
+        {"both ending the day on the same days",
+         [](ScheduleData &, FixtureBuilder &f) { f.allocate("PE1", 1, 2, 1); },
+         [](auto &d) {
+             return std::vector{among(d, RuleKind::EndsDay, {"EN1", "PE1"}),
+                                among(d, RuleKind::SameDay, {"EN1", "PE1"})};
+         },
+         Kind::Contradiction,
+         {1, 0},
+         {"EN1", "PE1"},
+         2,
+         "can never lie on the same days and each end the day in week 2"},
+        {"a home room that is no room",
+         none,
+         [](auto &d) { return std::vector{room(d, RuleKind::HomeRoom, "7A", {"BRC"})}; },
+         Kind::Contradiction,
+         {0},
+         {"7A"},
+         0,
+         "\"7A\": the home room of rule 1 (home-room), \"BRC\", is no room."},
+        {"a home room too small",
+         [](ScheduleData &d, FixtureBuilder &f) { setCodeName(d, f.id("7A"), "Year 7A #35"); },
+         [](auto &d) { return std::vector{room(d, RuleKind::HomeRoom, "7A", {"R2"})}; },
+         Kind::TooFewSeats,
+         {0},
+         {"7A"},
+         0,
+         "seats 30, but an event of it has 35"},
+        {"a choice of rooms too small",
+         [](ScheduleData &d, FixtureBuilder &f) { setCodeName(d, f.id("7A"), "Year 7A #25"); },
+         [](auto &d) {
+             return std::vector{on(d, RuleKind::RoomCapacity, "EN1"),
+                                room(d, RuleKind::RoomChoice, "EN1", {"R1"})};
+         },
+         Kind::TooFewSeats,
+         {0, 1},
+         {"EN1"},
+         0,
+         "\"EN1\" has 25 in its groups, but no room of the choice of rule 1 (room-capacity) and "
+         "rule 2 (room-choice) seats more than 1."},
+        {"no room big enough",
+         [](ScheduleData &d, FixtureBuilder &f) { setCodeName(d, f.id("7A"), "Year 7A #40"); },
+         [](auto &d) { return std::vector{on(d, RuleKind::RoomCapacity, "EN1")}; },
+         Kind::TooFewSeats,
+         {0},
+         {"EN1"},
+         0,
+         "seats more than 30."},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -197,13 +417,94 @@ TEST(RuleVerdicts, EachKindThatCannotBeKeptIsNamedWithItsRulesCodesAndWeek)
         const std::string before = dumpScheduleData(*d);
         const std::vector<RuleVerdict> verdicts = ruleVerdicts(*d);
         EXPECT_EQ(dumpScheduleData(*d), before);
-        const std::vector<CodeId> codes =
-            c.code ? std::vector<CodeId>{findCode(*d, c.code)} : std::vector<CodeId>{};
+        std::vector<CodeId> codes;
+        for (const std::string &code : c.codes)
+            codes.push_back(findCode(*d, code));
         const auto found = std::find_if(verdicts.begin(), verdicts.end(), [&](const auto &v) {
             return v.kind == c.kind && v.rules == c.named && v.codes == codes && v.week == c.week;
         });
-        ASSERT_NE(found, verdicts.end()) << (verdicts.empty() ? "none" : verdicts[0].text);
+        std::string all;
+        for (const auto &v : verdicts)
+            all += v.text + "\n";
+        ASSERT_NE(found, verdicts.end()) << all;
         EXPECT_NE(found->text.find(c.text), std::string::npos) << found->text;
+    }
+}
+
+// The same schools as above with just room enough: no verdict before scheduling.
+TEST(RuleVerdicts, NothingIsNamedWhereItJustFits)
+{
+    struct Case
+    {
+        const char *what;
+        std::function<void(ScheduleData &, FixtureBuilder &)> setUp;
+        std::function<std::vector<Rule>(const ScheduleData &)> rules;
+    };
+    const auto bookFourth = [](int pe) {
+        return [pe](ScheduleData &, FixtureBuilder &f) {
+            f.allocate("PE1", 1, 2, pe);
+            for (int day = 1; day <= 5; ++day)
+                f.book("7A", 2, day, 4, 1);
+        };
+    };
+    const auto en2 = [](int periods) {
+        return [periods](ScheduleData &, FixtureBuilder &f) { f.allocate("EN2", 1, 2, periods); };
+    };
+    const Case cases[] = {
+        {"gaps around bookings", bookFourth(17),
+         [](auto &d) { return std::vector{on(d, RuleKind::MaxGaps, "7A", 0)}; }},
+        {"a gap a day", bookFourth(30),
+         [](auto &d) { return std::vector{on(d, RuleKind::MaxGaps, "7A", 1)}; }},
+        {"early starts",
+         [](ScheduleData &, FixtureBuilder &f) {
+             f.allocate("MA1", 1, 2, 16);
+             for (int day = 1; day <= 3; ++day)
+                 f.book("7B", 2, day, 1, 1);
+         },
+         [](auto &d) { return std::vector{on(d, RuleKind::EarlyStart, "7B", 0)}; }},
+        {"same start on one day", en2(1),
+         [](auto &d) {
+             return std::vector{among(d, RuleKind::SameStart, {"EN1", "EN2"}),
+                                slots(d, "EN1", 1, 2), slots(d, "EN2", 2, 3)};
+         }},
+        {"consecutive blocks filling a day", en2(5),
+         [](auto &d) {
+             return std::vector{among(d, RuleKind::Consecutive, {"EN1", "EN2"}),
+                                lengths(d, "EN1", 3), lengths(d, "EN2", 5)};
+         }},
+        {"ordered within a day", en2(1),
+         [](auto &d) {
+             return std::vector{among(d, RuleKind::Ordered, {"EN1", "EN2"}),
+                                among(d, RuleKind::Ordered, {"EN2", "MA1"}), slots(d, "EN1", 1, 1),
+                                slots(d, "EN2", 1, 1)};
+         }},
+        {"apart in just enough slots", en2(3),
+         [](auto &d) {
+             return std::vector{among(d, RuleKind::NotOverlapping, {"EN1", "EN2"}),
+                                slots(d, "EN1", 1, 1, 1, 6), slots(d, "EN2", 1, 1, 1, 6)};
+         }},
+        {"ending the day before another group's event", en2(1),
+         [](auto &d) {
+             return std::vector{on(d, RuleKind::EndsDay, "EN1"),
+                                among(d, RuleKind::Consecutive, {"EN1", "EN2"})};
+         }},
+        {"a home room just big enough",
+         [](ScheduleData &d, FixtureBuilder &f) { setCodeName(d, f.id("7A"), "Year 7A #30"); },
+         [](auto &d) {
+             return std::vector{room(d, RuleKind::HomeRoom, "7A", {"R2"}),
+                                on(d, RuleKind::RoomCapacity, "EN1")};
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto d = ruleSchool();
+        for (const Rule &r : c.rules(*d))
+            ASSERT_TRUE(addRule(*d, r)) << ruleLine(*d, r);
+        FixtureBuilder f(*d);
+        c.setUp(*d, f);
+        f.finish();
+        for (const RuleVerdict &v : ruleVerdicts(*d))
+            EXPECT_EQ(v.kind, RuleVerdict::Kind::Broken) << v.text;
     }
 }
 

@@ -2,7 +2,9 @@
 // their codes, a rule left without the codes it needs goes with them, combined events keep the
 // rules of both, and adding a file brings its rules by code text.
 
+#include "commands/clipboard/pastecommands.h"
 #include "commands/codelists/codelistcommands.h"
+#include "commands/events/eventsplit.h"
 #include "engine/codetable.h"
 #include "engine/collections.h"
 #include "engine/dump.h"
@@ -127,6 +129,36 @@ TEST(RulesThroughCodeOperations, EachRuleStillNamesTheRightCodesOrGoesWithThem)
              ASSERT_TRUE(replaceMember(d, id(d, "EN2"), id(d, "ANN"), id(d, "BRC")));
          },
          Baseline},
+        {"split EN1",
+         [](ScheduleData &d) {
+             ScriptedDialogs ui;
+             Prompter p(ui);
+             EventSplit split(d, p, id(d, "EN1"));
+             split.setSlot(0, false);
+             ui.expect("was split from the event").answer(Answer::Ok);
+             ASSERT_NE(split.split(), 0);
+             EXPECT_TRUE(ui.finished()) << ui.problems();
+         },
+         Baseline},
+        {"paste new resources before 7A",
+         [](ScheduleData &d) {
+             const PasteReport r =
+                 applyPaste(d, "N1\tNew one\t2\r\nN2\r\n", {PasteCodes, false, id(d, "7A")});
+             ASSERT_EQ(r.added, 2);
+             ASSERT_EQ(id(d, "N2") + 1, id(d, "7A"));
+         },
+         Baseline},
+        {"paste new events before EN1",
+         [](ScheduleData &d) {
+             ASSERT_EQ(applyPaste(d, "E9\r\n", {PasteCodes, true, id(d, "EN1")}).added, 1);
+         },
+         Baseline},
+        {"paste codes to delete",
+         [](ScheduleData &d) {
+             applyPaste(d, "7B\r\n", {PasteDeleteCodes, false, 0});
+             ASSERT_EQ(id(d, "7B"), 0);
+         },
+         without(changed(Baseline, {{4, "max-gaps soft 60 on set 7A a=1 b=3"}}), {6})},
         {"combine PE1 into EN2",
          [](ScheduleData &d) {
              carryRules(d, id(d, "PE1"), id(d, "EN2"));

@@ -615,6 +615,25 @@ TEST(CodeTableCategory, IndexAndSummary)
     EXPECT_EQ(categorySummary(*d, e), "2xT+'3'");
 }
 
+TEST(CodeTableCategory, TitleDropsOnlyTheLetterOfTheItem)
+{
+    auto d = makeScheduleData();
+    d->resourceCategories.assign("G:Groups$Teachers$R:Rooms: east$X:$Lab:A$");
+    d->eventCategories.assign("L:Lessons$");
+    const struct
+    {
+        bool events;
+        int k;
+        const char *title;
+    } cases[] = {
+        {false, 1, "Groups"}, {false, 2, "Teachers"}, {false, 3, "Rooms: east"},
+        {false, 4, ""},       {false, 5, "Lab:A"},    {false, 6, ""},
+        {false, 0, ""},       {true, 1, "Lessons"},   {true, 2, ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(categoryTitle(*d, c.events, c.k), c.title) << c.events << " " << c.k;
+}
+
 TEST(CodeTableLocks, ResourceLocksItsEventsAndMarksFollowLinks)
 {
     auto d = makeScheduleData();

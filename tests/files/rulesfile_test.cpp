@@ -209,10 +209,13 @@ TEST(RulesInTextExchange, DataFileToTextToDataFileKeepsEveryRuleByteForByte)
     const ImportReport report = importText(*back, text, ImportOptions{});
     EXPECT_EQ(report.linesSkipped, 0) << (report.samples.empty() ? "" : report.samples[0]);
     EXPECT_EQ(ruleLines(*back), ruleLines(*d));
-    // The text lists events before resources, so the codes come back in that order and the
-    // rules' code numbers with them; from then on every trip is byte for byte.
+    // The text lists events before resources; its rules section gives the table's order back,
+    // so the rules name the same code numbers from the first trip on.
     prepareForSaving(*back);
     const auto once = encodeDataFile(*back);
+    EXPECT_EQ(ruleBytes(once), ruleBytes(bytes));
+    for (CodeId c = 1; c <= d->codeCount; ++c)
+        EXPECT_EQ(back->codes[c].code.view(), d->codes[c].code.view()) << c;
     auto again = makeScheduleData();
     importText(*again, exportText(*back, ExportOptions{}), ImportOptions{});
     prepareForSaving(*again);

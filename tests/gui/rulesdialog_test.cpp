@@ -6,6 +6,7 @@
 #include "framefixture.h"
 #include "modaldriver.h"
 
+#include "engine/calendar.h"
 #include "engine/codetable.h"
 #include "engine/dump.h"
 #include "engine/rules.h"
@@ -200,6 +201,127 @@ private slots:
         QVERIFY(stayedOpen);
         QVERIFY(d.rules.list.empty());
         QCOMPARE(f.frame.action("edit.undo")->text(), undoBefore);
+    }
+
+    // The fields of the rule record beyond the limits: enabled, weeks, days off, block lengths
+    // and split reach the stored rule; a block length that is no number is named and the form
+    // stays open.
+    void everyFieldOfTheRecordIsSetFromTheForm()
+    {
+        FrameFixture f;
+        ModalDriver driver;
+        driver.message("You have used capacity tags", "Yes");
+        QVERIFY(f.openCopy(QUIVRA_SOURCE_DIR "/examples/demo.qvf"));
+        QVERIFY2(driver.finished(), qPrintable(driver.problems()));
+        ScheduleData &d = *f.d;
+        QVERIFY(d.eventList[0] > 0);
+        const QString event = QString::fromStdString(codeText(d, d.eventList[1]));
+        const int weeks = calendarWeeks(d);
+        QVERIFY(weeks >= 2);
+
+        bool stayedOpen = false;
+        driver.expect("TRulesDlg", {}, [&](QDialog *dialog) {
+            QTimer::singleShot(0, dialog, [dialog] {
+                button(dialog, "Add ...")->click();
+                button(dialog, "Add ...")->click();
+                ModalDriver::press(dialog, "OK");
+            });
+        });
+        driver.expect("TRuleFormDlg", {}, [&](QDialog *dialog) {
+            auto *form = static_cast<TRuleFormDlg *>(dialog);
+            form->setKind(RuleKind::Spacing);
+            form->scope()->setCurrentText("One code");
+            form->codes()->setText(event);
+            form->firstWeek()->setValue(1);
+            form->lastWeek()->setValue(2);
+            form->enabled()->setChecked(false);
+            form->lengths()->setText("1 x");
+            QTimer::singleShot(0, dialog, [form, &stayedOpen] {
+                ModalDriver::press(form, "OK");
+                stayedOpen = form->isVisible();
+                form->lengths()->setText("1  2");
+                form->split()->setText("2 1");
+                ModalDriver::press(form, "OK");
+            });
+        });
+        driver.message("Block lengths are numbers from 1 to", "OK");
+        driver.expect("TRuleFormDlg", {}, [&](QDialog *dialog) {
+            auto *form = static_cast<TRuleFormDlg *>(dialog);
+            form->setKind(RuleKind::MinPerDay);
+            form->codes()->setText("7A");
+            form->first()->setValue(2);
+            form->freeDays()->setChecked(true);
+            ModalDriver::press(dialog, "OK");
+        });
+        f.frame.action("tools.rules")->trigger();
+        QVERIFY2(driver.finished(), qPrintable(driver.problems()));
+        QVERIFY(stayedOpen);
+        QCOMPARE(d.rules.list.size(), 2U);
+        const Rule &spacing = d.rules.list[0];
+        QCOMPARE(spacing.kind, RuleKind::Spacing);
+        QVERIFY(!spacing.enabled);
+        QCOMPARE(int{spacing.firstWeek}, 1);
+        QCOMPARE(int{spacing.lastWeek}, 2);
+        QCOMPARE(spacing.lengths, (1U << 1) | (1U << 2));
+        QCOMPARE(spacing.split, (std::vector<std::uint8_t>{2, 1}));
+        const Rule &minimum = d.rules.list[1];
+        QCOMPARE(minimum.kind, RuleKind::MinPerDay);
+        QVERIFY(minimum.freeDays);
+        QVERIFY(minimum.enabled);
+        QCOMPARE(int{minimum.firstWeek}, 0);
+
+        // Opened again, the form shows what the rule holds.
+        driver.expect("TRulesDlg", {}, [&](QDialog *dialog) {
+            QTimer::singleShot(0, dialog, [dialog] {
+                static_cast<TRulesDlg *>(dialog)->list()->setCurrentRow(0);
+                button(dialog, "Edit ...")->click();
+                dialog->reject();
+            });
+        });
+        QString lengths, split;
+        bool enabled = true;
+        driver.expect("TRuleFormDlg", {}, [&](QDialog *dialog) {
+            auto *form = static_cast<TRuleFormDlg *>(dialog);
+            lengths = form->lengths()->text();
+            split = form->split()->text();
+            enabled = form->enabled()->isChecked();
+            dialog->reject();
+        });
+        f.frame.action("tools.rules")->trigger();
+        QVERIFY2(driver.finished(), qPrintable(driver.problems()));
+        QCOMPARE(lengths, QStringLiteral("1 2"));
+        QCOMPARE(split, QStringLiteral("2 1"));
+        QVERIFY(!enabled);
+    }
+
+    // The information window of a code opens the Rules window on that code.
+    void theInformationWindowShowsTheRulesOfItsCode()
+    {
+        FrameFixture f;
+        ModalDriver driver;
+        driver.message("You have used capacity tags", "Yes");
+        QVERIFY(f.openCopy(QUIVRA_SOURCE_DIR "/examples/demo.qvf"));
+        QVERIFY2(driver.finished(), qPrintable(driver.problems()));
+        const CodeId brc = findCode(*f.d, "BRC");
+        QVERIFY(brc != 0);
+        QString caption, title;
+        driver.expect("infoDialog", {}, [&](QDialog *dialog) {
+            QTimer::singleShot(0, dialog, [dialog, &caption] {
+                auto *rules = dialog->findChild<QPushButton *>("infoRules");
+                caption = rules ? rules->text().remove('&') : QString();
+                if (rules)
+                    rules->click();
+                dialog->reject();
+            });
+        });
+        driver.expect("TRulesDlg", {}, [&](QDialog *dialog) {
+            title = dialog->windowTitle();
+            dialog->reject();
+        });
+        f.frame.showCodeInfo(brc);
+        QVERIFY2(driver.finished(), qPrintable(driver.problems()));
+        QCOMPARE(caption, QStringLiteral("Rules of \"BRC\""));
+        QCOMPARE(title, QStringLiteral("Rules of \"BRC\""));
     }
 };
 

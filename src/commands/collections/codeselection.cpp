@@ -37,8 +37,6 @@ CodeSelection::CodeSelection(const ScheduleData &d, const CodePickRequest &reque
             m_codes, [&](CodeId c) { return m_d.codes[c].isEvent() == events; });
         if (!present)
             continue;
-        const std::string_view names =
-            events ? d.eventCategories.view() : d.resourceCategories.view();
         for (int k = 1; k <= MaxCategories; ++k) {
             if (m_fixedCategory != 0 && k != m_fixedCategory)
                 continue;
@@ -48,9 +46,7 @@ CodeSelection::CodeSelection(const ScheduleData &d, const CodePickRequest &reque
             cat.count = static_cast<int>(std::ranges::count_if(m_codes, [&](CodeId c) {
                 return m_d.codes[c].isEvent() == events && categoryOf(m_d, c) == k;
             }));
-            std::string name = listItem(names, k);
-            if (name.size() >= 2 && name[1] == ':') // "L:Name"
-                name.erase(0, 2);
+            std::string name = categoryTitle(m_d, events, k);
             if (name.empty() && cat.count == 0) // a category that is not in use
                 continue;
             if (name.empty())

@@ -28,11 +28,12 @@ std::string outOfRange(std::string_view field, int high)
 }
 
 // "L:Name" items; an item without a one-letter prefix is a name alone.
-CategoryItem splitItem(const std::string &item)
+CategoryItem splitItem(const ScheduleData &d, bool events, int k)
 {
-    if (item.size() >= 2 && item[1] == ':')
-        return {item.substr(0, 1), item.substr(2)};
-    return {"", item};
+    const std::string item =
+        listItem((events ? d.eventCategories : d.resourceCategories).view(), k);
+    std::string name = categoryTitle(d, events, k);
+    return {name.size() == item.size() ? std::string() : item.substr(0, 1), std::move(name)};
 }
 
 std::string joinItem(const CategoryItem &item)
@@ -150,8 +151,8 @@ CategoryValues readCategories(const ScheduleData &d)
     CategoryValues v;
     for (int k = 1; k <= MaxCategories; ++k) {
         const auto i = static_cast<std::size_t>(k);
-        v.events[i] = splitItem(listItem(d.eventCategories.view(), k));
-        v.resources[i] = splitItem(listItem(d.resourceCategories.view(), k));
+        v.events[i] = splitItem(d, true, k);
+        v.resources[i] = splitItem(d, false, k);
     }
     for (int k = 1; k <= BookingKindCount; ++k)
         v.bookingKinds[static_cast<std::size_t>(k)] = listItem(d.bookingKinds.view(), k);

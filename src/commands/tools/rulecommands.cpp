@@ -22,9 +22,7 @@ std::string scopeText(const ScheduleData &d, const Rule &r)
         if (r.category == 0)
             return ruleOnResources(r.kind) ? "every resource" : "every event";
         // "T:Teachers" names the category; a category without a name keeps its number.
-        const auto &list = ruleOnResources(r.kind) ? d.resourceCategories : d.eventCategories;
-        const std::string item = listItem(list.view(), r.category);
-        const std::string name = item.size() >= 2 && item[1] == ':' ? item.substr(2) : item;
+        const std::string name = categoryTitle(d, !ruleOnResources(r.kind), r.category);
         return name.empty() ? "category " + std::to_string(r.category) : "every " + name;
     }
     std::string text = r.scope == RuleScope::EventsWith ? "events with " : "";

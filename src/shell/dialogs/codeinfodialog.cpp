@@ -1,5 +1,6 @@
 #include "shell/dialogs/codeinfodialog.h"
 
+#include "engine/codetable.h"
 #include "shell/platform/helpwindow.h"
 #include "ui/helptopics.h"
 #include "views/qtext.h"
@@ -13,7 +14,7 @@
 namespace quivra {
 
 CodeInfoDialog::CodeInfoDialog(const ScheduleData &d, CodeId code, bool editingAllowed,
-                               QWidget *parent)
+                               QWidget *parent, std::function<void(CodeId)> showRules)
     : QDialog(parent), m_d(d), m_editingAllowed(editingAllowed), m_outline(new QTreeWidget(this)),
       m_ok(new QPushButton(this))
 {
@@ -33,6 +34,13 @@ CodeInfoDialog::CodeInfoDialog(const ScheduleData &d, CodeId code, bool editingA
     addHelpButton(buttons, HelpTopic::InfoWindow);
     for (QPushButton *b : {previous, next})
         b->setAutoDefault(false);
+    if (showRules) {
+        m_rules = buttons->addButton(QString(), QDialogButtonBox::ActionRole);
+        m_rules->setObjectName("infoRules");
+        m_rules->setAutoDefault(false);
+        connect(m_rules, &QPushButton::clicked, this,
+                [this, showRules = std::move(showRules)] { showRules(m_code); });
+    }
     connect(previous, &QPushButton::clicked, this,
             [this] { showCode(codeInfoNeighbour(m_d, m_code, -1)); });
     connect(next, &QPushButton::clicked, this,
@@ -55,6 +63,8 @@ void CodeInfoDialog::showCode(CodeId code)
     setWindowTitle(toQString(info.caption));
     m_ok->setText(toQString(info.button));
     m_ok->setToolTip(toQString(info.hint));
+    if (m_rules)
+        m_rules->setText(QStringLiteral("R&ules of \"%1\"").arg(toQString(codeText(m_d, code))));
     m_outline->clear();
     QTreeWidgetItem *branch = nullptr;
     for (const std::string &line : info.lines) {

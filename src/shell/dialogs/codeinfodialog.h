@@ -3,10 +3,13 @@
 // The information window of a code (Resource info, Event info; commands/codeinfo.h): the
 // details as an outline, Previous and Next through the list, and a button that reads "Edit?"
 // when the code can be edited from here and "Close" otherwise. Accepted means edit code().
+// Given a way to show them, a button "Rules of "CODE"" opens the rules of the code shown.
 
 #include "commands/codelists/codeinfo.h"
 
 #include <QDialog>
+
+#include <functional>
 
 class QPushButton;
 class QTreeWidget;
@@ -19,7 +22,7 @@ class CodeInfoDialog : public QDialog
 
 public:
     CodeInfoDialog(const ScheduleData &d, CodeId code, bool editingAllowed,
-                   QWidget *parent = nullptr);
+                   QWidget *parent = nullptr, std::function<void(CodeId)> showRules = {});
 
     // The code shown now.
     CodeId code() const { return m_code; }
@@ -34,6 +37,7 @@ private:
     bool m_canEdit = false;
     QTreeWidget *m_outline;
     QPushButton *m_ok;
+    QPushButton *m_rules = nullptr;
 };
 
 } // namespace quivra

@@ -1,5 +1,6 @@
 #include "shell/dialogs/rulesdialog.h"
 
+#include "engine/calendar.h"
 #include "engine/codetable.h"
 #include "engine/rules.h"
 #include "engine/textutil.h"
@@ -26,16 +27,6 @@ namespace quivra {
 
 namespace {
 
-int calendarDays(const ScheduleData &d)
-{
-    return std::clamp<int>(d.calendarRange.endDay, 1, 7);
-}
-
-int calendarBells(const ScheduleData &d)
-{
-    return std::clamp<int>(d.calendarRange.endBell, 1, 30);
-}
-
 // The limits counted in days; the others count periods or bells.
 bool countsDays(RuleKind kind)
 {
@@ -52,17 +43,46 @@ QSpinBox *limitBox(QWidget *parent)
 
 const char *const ScopeNames[] = {"One code", "Codes listed", "Category", "Events with"};
 
+// Numbers low..high separated by blanks ("2 1 1"); a message naming what is wrong otherwise.
+std::vector<int> numbersFromText(const QString &text, int low, int high, const char *what,
+                                 std::string &problem)
+{
+    std::vector<int> numbers;
+    for (const QString &word : text.split(' ', Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int n = word.toInt(&ok);
+        if (!ok || n < low || n > high) {
+            problem = std::string(what) + " are numbers from " + std::to_string(low) + " to " +
+                      std::to_string(high) + " separated by spaces, not \"" + fromQString(word) +
+                      "\".";
+            return {};
+        }
+        numbers.push_back(n);
+    }
+    return numbers;
+}
+
+QString numbersText(const std::vector<int> &numbers)
+{
+    QStringList words;
+    for (const int n : numbers)
+        words << QString::number(n);
+    return words.join(' ');
+}
+
 } // namespace
 
 TRuleFormDlg::TRuleFormDlg(ScheduleData &d, Prompter &p, const Rule &rule,
                            std::function<bool(const Rule &)> accept, QWidget *parent)
     : QDialog(parent), m_d(d), m_p(p), m_base(rule), m_accept(std::move(accept)),
       m_kind(new QComboBox(this)), m_hard(new QCheckBox(QStringLiteral("&Hard rule"), this)),
-      m_weight(new QSpinBox(this)), m_scope(new QComboBox(this)), m_codes(new QLineEdit(this)),
-      m_category(new QSpinBox(this)), m_a(limitBox(this)), m_b(limitBox(this)),
-      m_fromBell(new QSpinBox(this)), m_toBell(new QSpinBox(this)),
+      m_enabled(new QCheckBox(QStringLiteral("E&nabled"), this)), m_weight(new QSpinBox(this)),
+      m_scope(new QComboBox(this)), m_codes(new QLineEdit(this)), m_category(new QSpinBox(this)),
+      m_firstWeek(new QSpinBox(this)), m_lastWeek(new QSpinBox(this)), m_a(limitBox(this)),
+      m_b(limitBox(this)), m_fromBell(new QSpinBox(this)), m_toBell(new QSpinBox(this)),
       m_startsOnly(new QCheckBox(QStringLiteral("Block &starts only"), this)),
-      m_rooms(new QLineEdit(this)),
+      m_freeDays(new QCheckBox(QStringLiteral("&Days off allowed"), this)),
+      m_lengths(new QLineEdit(this)), m_split(new QLineEdit(this)), m_rooms(new QLineEdit(this)),
       m_slots(new QTableWidget(calendarBells(d), calendarDays(d), this))
 {
     setObjectName("TRuleFormDlg");
@@ -71,6 +91,7 @@ TRuleFormDlg::TRuleFormDlg(ScheduleData &d, Prompter &p, const Rule &rule,
         m_kind->addItem(toQString(ruleKindName(k)), static_cast<int>(k));
     m_kind->setCurrentIndex(m_kind->findData(static_cast<int>(rule.kind)));
     m_hard->setChecked(rule.hard);
+    m_enabled->setChecked(rule.enabled);
     m_weight->setRange(1, RuleMaxWeight);
     m_weight->setValue(std::clamp<int>(rule.weight, 1, RuleMaxWeight));
     m_weight->setEnabled(!rule.hard);
@@ -87,6 +108,25 @@ TRuleFormDlg::TRuleFormDlg(ScheduleData &d, Prompter &p, const Rule &rule,
     m_fromBell->setValue(std::min<int>(rule.fromBell, calendarBells(d)));
     m_toBell->setValue(std::min<int>(rule.toBell, calendarBells(d)));
     m_startsOnly->setChecked(rule.startsOnly);
+    // Weeks 0-0: every week.
+    const int weeks = calendarWeeks(d);
+    for (QSpinBox *box : {m_firstWeek, m_lastWeek}) {
+        box->setRange(0, std::max<int>({weeks, rule.firstWeek, rule.lastWeek}));
+        box->setSpecialValueText(QStringLiteral("every week"));
+    }
+    m_firstWeek->setValue(rule.firstWeek);
+    m_lastWeek->setValue(rule.lastWeek);
+    m_freeDays->setChecked(rule.freeDays);
+    std::vector<int> lengths;
+    for (int n = 1; n < 32; ++n)
+        if ((rule.lengths >> n) & 1U)
+            lengths.push_back(n);
+    m_lengths->setText(numbersText(lengths));
+    m_lengths->setToolTip(QStringLiteral("The block lengths allowed, separated by spaces; empty: "
+                                         "any length"));
+    m_split->setText(numbersText(std::vector<int>(rule.split.begin(), rule.split.end())));
+    m_split->setToolTip(QStringLiteral("The blocks the event is given as (\"2 1 1\"); empty: "
+                                       "no split"));
     m_rooms->setText(toQString(codesText(d, rule.rooms)));
     m_rooms->setToolTip(QStringLiteral("Rooms separated by spaces, the preferred ones first"));
 
@@ -118,17 +158,28 @@ TRuleFormDlg::TRuleFormDlg(ScheduleData &d, Prompter &p, const Rule &rule,
     bellsRow->addWidget(m_fromBell);
     bellsRow->addWidget(new QLabel(QStringLiteral("to"), this));
     bellsRow->addWidget(m_toBell);
+    auto *weeksRow = new QHBoxLayout;
+    weeksRow->addWidget(m_firstWeek);
+    weeksRow->addWidget(new QLabel(QStringLiteral("to"), this));
+    weeksRow->addWidget(m_lastWeek);
+    auto *flagsRow = new QHBoxLayout;
+    flagsRow->addWidget(m_hard);
+    flagsRow->addWidget(m_enabled);
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("&Kind:"), m_kind);
-    form->addRow(m_hard);
+    form->addRow(flagsRow);
     form->addRow(QStringLiteral("&Weight (soft):"), m_weight);
     form->addRow(QStringLiteral("&Applies to:"), m_scope);
     form->addRow(QStringLiteral("C&odes:"), codesRow);
     form->addRow(QStringLiteral("Ca&tegory:"), m_category);
+    form->addRow(QStringLiteral("Wee&ks:"), weeksRow);
     form->addRow(QStringLiteral("&Limit:"), m_a);
     form->addRow(QStringLiteral("Second &limit:"), m_b);
     form->addRow(QStringLiteral("&Bells:"), bellsRow);
     form->addRow(m_startsOnly);
+    form->addRow(m_freeDays);
+    form->addRow(QStringLiteral("Block len&gths:"), m_lengths);
+    form->addRow(QStringLiteral("S&plit:"), m_split);
     form->addRow(QStringLiteral("&Rooms:"), m_rooms);
 
     auto *box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -166,6 +217,9 @@ void TRuleFormDlg::kindChanged()
     m_startsOnly->setEnabled(kind == RuleKind::Slots);
     m_fromBell->setEnabled(kind == RuleKind::IntervalLoad);
     m_toBell->setEnabled(kind == RuleKind::IntervalLoad);
+    m_freeDays->setEnabled(kind == RuleKind::MinPerDay);
+    m_lengths->setEnabled(kind == RuleKind::Spacing);
+    m_split->setEnabled(kind == RuleKind::Spacing);
 }
 
 Rule TRuleFormDlg::rule(std::string *problem) const
@@ -173,6 +227,7 @@ Rule TRuleFormDlg::rule(std::string *problem) const
     Rule r = m_base;
     r.kind = static_cast<RuleKind>(m_kind->currentData().toInt());
     r.hard = m_hard->isChecked();
+    r.enabled = m_enabled->isChecked();
     r.weight = static_cast<std::uint8_t>(m_weight->value());
     r.scope = static_cast<RuleScope>(m_scope->currentData().toInt());
     r.category = static_cast<std::uint8_t>(m_category->value());
@@ -188,6 +243,22 @@ Rule TRuleFormDlg::rule(std::string *problem) const
     r.fromBell = static_cast<std::uint8_t>(m_fromBell->value());
     r.toBell = static_cast<std::uint8_t>(m_toBell->value());
     r.startsOnly = m_startsOnly->isChecked();
+    r.firstWeek = static_cast<std::uint8_t>(m_firstWeek->value());
+    r.lastWeek = static_cast<std::uint8_t>(m_lastWeek->value());
+    r.freeDays = r.kind == RuleKind::MinPerDay && m_freeDays->isChecked();
+    r.lengths = 0;
+    r.split.clear();
+    if (r.kind == RuleKind::Spacing) {
+        const int bells = calendarBells(m_d);
+        std::string wrong;
+        for (const int n : numbersFromText(m_lengths->text(), 1, bells, "Block lengths", wrong))
+            r.lengths |= 1U << n;
+        for (const int n :
+             numbersFromText(m_split->text(), 1, bells, "The blocks of a split", wrong))
+            r.split.push_back(static_cast<std::uint8_t>(n));
+        if (problem && problem->empty())
+            *problem = wrong;
+    }
     r.rooms.clear();
     std::string unknownRoom;
     if (r.kind == RuleKind::RoomChoice || r.kind == RuleKind::HomeRoom)
@@ -251,10 +322,9 @@ TRulesDlg::TRulesDlg(ScheduleData &d, Prompter &p, CodeId filterCode, QWidget *p
     // A category number stands for a resource category and an event category: name both.
     for (int cat = 1; cat <= 7; ++cat) {
         QStringList names;
-        for (const auto *list : {&d.resourceCategories, &d.eventCategories}) {
-            const std::string item = listItem(list->view(), cat);
-            if (item.size() > 2 && item[1] == ':')
-                names << toQString(item.substr(2));
+        for (const bool events : {false, true}) {
+            if (const std::string name = categoryTitle(d, events, cat); !name.empty())
+                names << toQString(name);
         }
         const QString label = QStringLiteral("Category %1").arg(cat);
         m_categoryFilter->addItem(

@@ -1,9 +1,10 @@
 #pragma once
 
 // The Rules window (Tools|Rules, and "Rules of" a code in the views' menus): the rules listed
-// with their filters, the buttons that edit them, and a form per rule (TRuleFormDlg) with its
-// limits bounded by the calendar's days and bells and a grid of days and bells for the allowed
-// slots. The widgets draw and forward; the editing is RulesEditor's (commands/tools).
+// with their filters, the buttons that edit them, and a form per rule (TRuleFormDlg) with every
+// field of the rule record: its limits bounded by the calendar's days and bells, its weeks, free
+// days, block lengths and split, and a grid of days and bells for the allowed slots. The widgets
+// draw and forward; the editing is RulesEditor's (commands/tools).
 
 #include "commands/tools/rulecommands.h"
 #include "views/viewhost.h"
@@ -44,6 +45,12 @@ public:
     QSpinBox *first() const { return m_a; }
     QSpinBox *second() const { return m_b; }
     QTableWidget *slotGrid() const { return m_slots; }
+    QCheckBox *enabled() const { return m_enabled; }
+    QSpinBox *firstWeek() const { return m_firstWeek; }
+    QSpinBox *lastWeek() const { return m_lastWeek; }
+    QCheckBox *freeDays() const { return m_freeDays; }
+    QLineEdit *lengths() const { return m_lengths; }
+    QLineEdit *split() const { return m_split; }
     void done(int result) override;
 
 private:
@@ -56,15 +63,21 @@ private:
     std::function<bool(const Rule &)> m_accept;
     QComboBox *m_kind;
     QCheckBox *m_hard;
+    QCheckBox *m_enabled;
     QSpinBox *m_weight;
     QComboBox *m_scope;
     QLineEdit *m_codes;
     QSpinBox *m_category;
+    QSpinBox *m_firstWeek;
+    QSpinBox *m_lastWeek;
     QSpinBox *m_a;
     QSpinBox *m_b;
     QSpinBox *m_fromBell;
     QSpinBox *m_toBell;
     QCheckBox *m_startsOnly;
+    QCheckBox *m_freeDays;
+    QLineEdit *m_lengths;
+    QLineEdit *m_split;
     QLineEdit *m_rooms;
     QTableWidget *m_slots;
 };

@@ -2,6 +2,7 @@
 
 #include "commands/file/filecommands.h"
 #include "commands/sessionfixture.h"
+#include "engine/rules.h"
 #include "files/filelock.h"
 #include "files/networkfolder.h"
 #include "files/textexchange.h"
@@ -30,6 +31,26 @@ void writeCopy(const std::string &path, std::string_view event)
     f.calendar(4, 5, 6).resources('T', {"T1"});
     f.event(event, {"T1"}, 1).allocate(event, 1, 1, 1).place(event, 1, 3, 1, 1);
     f.finish();
+    ASSERT_TRUE(exportTextFile(*d, path).has_value());
+}
+
+// A planner's copy with rules: T1 at most `limit` periods a day, and the event one block a day.
+void writeCopyWithRules(const std::string &path, std::string_view event, int limit)
+{
+    auto d = makeScheduleData();
+    FixtureBuilder f(*d);
+    f.calendar(4, 5, 6).resources('T', {"T1"});
+    f.event(event, {"T1"}, 1).allocate(event, 1, 1, 1).place(event, 1, 3, 1, 1);
+    f.finish();
+    Rule perDay;
+    perDay.codes = {f.id("T1")};
+    perDay.a = static_cast<std::int16_t>(limit);
+    ASSERT_TRUE(addRule(*d, perDay));
+    Rule spacing;
+    spacing.kind = RuleKind::Spacing;
+    spacing.codes = {f.id(event)};
+    spacing.b = 1;
+    ASSERT_TRUE(addRule(*d, spacing));
     ASSERT_TRUE(exportTextFile(*d, path).has_value());
 }
 
@@ -198,6 +219,30 @@ TEST_F(NetworkFolder, WriteStoresTheOwnCopy)
     EXPECT_TRUE(fs::is_directory(other));
     EXPECT_EQ(f.settings.directory.network, other);
     EXPECT_TRUE(f.ui.finished()) << f.ui.problems();
+}
+
+// The rules of the copies come in with their codes, each naming the code it named there, and
+// stay so through the sweep and the compaction after the last file.
+TEST_F(NetworkFolder, TheRulesOfTheCopiesNameTheirCodes)
+{
+    writeCopyWithRules(net + "/x.qvx", "X", 2);
+    writeCopyWithRules(net + "/y.qvx", "Y", 3);
+    f.ui.choose(1)
+        .arrange({1, 2}, {1, 2})
+        .expect("Add selected")
+        .answer(Answer::Yes)
+        .expect("Compacted")
+        .answer(Answer::Ok)
+        .expect("Added 2 file(s)")
+        .answer(Answer::Ok);
+    EXPECT_EQ(readFromNetwork(f.session).added, 2);
+    EXPECT_TRUE(f.ui.finished()) << f.ui.problems();
+    std::vector<std::string> lines;
+    for (const Rule &r : f.data->rules.list)
+        lines.push_back(ruleLine(*f.data, r));
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "max-per-day hard on code T1 a=2", "spacing hard on code X b=1",
+                         "max-per-day hard on code T1 a=3", "spacing hard on code Y b=1"}));
 }
 
 } // namespace

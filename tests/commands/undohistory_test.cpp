@@ -265,3 +265,86 @@ TEST(UndoHistory, TheBudgetDropsTheOldestStepsKeepingTheNewest)
     ASSERT_TRUE(history.undo(*d));
     EXPECT_DUMP(*d, states[4]);
 }
+
+// A step reads with the code it acted on, else with its number of changes.
+TEST(UndoHistory, StepTitlesNameTheCodeOrCountTheChanges)
+{
+    struct Case
+    {
+        const char *name;
+        const char *code;
+        int changes;
+        const char *title;
+    };
+    const Case cases[] = {
+        {"Duplicate", "MA7A", 13, "Duplicate \"MA7A\""},
+        {"Optimise timetables", "", 312, "Optimise timetables (312 changes)"},
+        {"Clear: 8 Comments", "", 1, "Clear: 8 Comments (1 change)"},
+        {"Sort events", "", 0, "Sort events"},
+    };
+    for (const Case &c : cases) {
+        UndoStep step;
+        step.name = c.name;
+        step.code = c.code;
+        step.changes = c.changes;
+        EXPECT_EQ(stepTitle(step), c.title);
+    }
+}
+
+// The changes a step counts: codes, entries and notes added, removed or altered, whatever the
+// renumbering of the codes; the menu's title of the step follows.
+TEST(UndoHistory, AStepCountsWhatItAddedRemovedOrAltered)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(ScheduleData &)> apply;
+        std::function<int(const ScheduleData &)> expected;
+    };
+    const Case cases[] = {
+        {"rename", [](ScheduleData &d) { setCodeName(d, code(d, "MA7B"), "Algebra"); },
+         [](const ScheduleData &) { return 1; }},
+        {"move one entry",
+         [](ScheduleData &d) {
+             ++d.lectureStart[1];
+             ++d.lectureEnd[1];
+             d.modified = true;
+         },
+         [](const ScheduleData &) { return 1; }},
+        {"clear lectures",
+         [](ScheduleData &d) {
+             d.lectureCount = 0;
+             d.modified = true;
+             settleDerivedFields(d);
+         },
+         [](const ScheduleData &before) { return before.lectureCount; }},
+        {"sort codes (renumbering only)",
+         [](ScheduleData &d) {
+             sortCodes(d, SortByCode, CodeKind::Event, false, false);
+             settleDerivedFields(d);
+         },
+         [](const ScheduleData &) { return 0; }},
+        {"two comments",
+         [](ScheduleData &d) {
+             d.comments = {"one", "two"};
+         },
+         [](const ScheduleData &before) {
+             return std::max<int>(2, static_cast<int>(before.comments.size()));
+         }},
+    };
+    for (const Case &c : cases) {
+        auto d = demo();
+        UndoHistory history;
+        history.reset(*d);
+        const int expected = c.expected(*d);
+        history.begin(*d);
+        c.apply(*d);
+        d->modified = true;
+        if (!history.commit(*d, c.name, 0)) {
+            EXPECT_EQ(expected, 0) << c.name << ": no step";
+            continue;
+        }
+        ASSERT_EQ(history.steps().size(), 1U) << c.name;
+        EXPECT_EQ(history.steps()[0].changes, expected) << c.name;
+    }
+}

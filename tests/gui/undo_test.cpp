@@ -242,6 +242,9 @@ private slots:
 
         viewCommand(ViewTag::Events, "MA7B", "events.duplicate");
         stepDone("Duplicate");
+        // Edit|Undo names the step with the code the command acted on.
+        f.frame.updateCommands();
+        QCOMPARE(f.frame.action("edit.undo")->text(), QString("&Undo Duplicate \"MA7B\""));
         viewCommand(ViewTag::Events, "MA7C", "events.delete");
         stepDone("Delete");
         f.frame.action("tools.clear8")->trigger();
@@ -267,6 +270,12 @@ private slots:
         QVERIFY(f.d->counters.scheduledTotal > scheduled);
         QVERIFY(f.frame.windowTitle().startsWith("* "));
         QCOMPARE(f.frame.session().history.undoName(), std::string("Optimise"));
+        // A menu command on no code counts its changes: the entries it placed.
+        f.frame.updateCommands();
+        const QString caption = f.frame.action("edit.undo")->text();
+        QVERIFY2(caption.startsWith("&Undo Optimise (") && caption.endsWith(" changes)") &&
+                     caption.section('(', 1).section(' ', 0, 0).toInt() > 1,
+                 qPrintable(caption));
 
         // The keys go to the frame's window, active again once the dialogs are gone.
         f.frame.activateWindow();

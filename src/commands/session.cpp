@@ -10,7 +10,8 @@ namespace fs = std::filesystem;
 Session::Session(ScheduleData &dataSet, Settings &programSettings, SettingsPaths settingsPaths,
                  Prompter &dialogs, const Clock &systemClock, Progress &progressSink)
     : data(dataSet), settings(programSettings), paths(std::move(settingsPaths)), prompter(dialogs),
-      clock(systemClock), progress(progressSink)
+      clock(systemClock), progress(progressSink),
+      history(undoBudgetBytes(programSettings.preferences.undoBudget))
 {}
 
 std::string Session::caption() const

@@ -31,6 +31,7 @@
 
 #include "engine/scheduledata.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -41,6 +42,12 @@
 namespace quivra {
 
 constexpr std::size_t DefaultUndoBudget = std::size_t{256} << 20;
+
+// The budget of the setting: `megabytes` MB.
+constexpr std::size_t undoBudgetBytes(int megabytes)
+{
+    return static_cast<std::size_t>(std::max(megabytes, 1)) << 20;
+}
 
 // What a state holds, in the figures a user reads in the history.
 struct StateCounts

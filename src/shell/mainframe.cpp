@@ -114,7 +114,8 @@ void TFrameForm::hookSession()
     // A file opens in the arrangement the settings ask for, on the week it was left at; a new
     // file starts on its resources.
     hooks.fileOpened = [this](bool named) {
-        // A file opened or created starts a history of its own.
+        // A file opened or created starts a history of its own, held to the budget set.
+        m_session->history.setBudget(undoBudgetBytes(m_session->settings.preferences.undoBudget));
         m_session->history.reset(m_d);
         arrangeViews(named ? m_session->settings.preferences.winMode : 11);
         if (const int week = openingViewWeek(m_d); week > 0)

@@ -12,6 +12,7 @@
 #include "optimise/tools.h"
 #include "shell/commandlisting.h"
 #include "shell/dialogs/optimisationdialog.h"
+#include "shell/dialogs/optionsdialog.h"
 #include "shell/dialogs/undohistorydialog.h"
 #include "views/viewcommands.h"
 
@@ -20,9 +21,11 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTimer>
 #include <QtTest>
 
@@ -309,6 +312,54 @@ private slots:
             QTest::qWait(50);
             dialog.grab().save(qEnvironmentVariable("QUIVRA_SHOT"));
         }
+    }
+
+    // The budget is a setting of the Options dialog's Display page (256 MB at first); a smaller
+    // one drops the oldest steps at once, and the Undo history says so.
+    void theBudgetIsASettingAndTheHistoryNamesWhatWentOverIt()
+    {
+        FrameFixture f;
+        f.frame.show();
+        Accepter accepter;
+        QVERIFY(f.openCopy(Demo));
+        UndoHistory &history = f.frame.session().history;
+        QCOMPARE(history.budget(), std::size_t{256} << 20);
+
+        auto typeBudget = std::make_shared<std::function<void()>>();
+        *typeBudget = [typeBudget] {
+            auto *dialog = qobject_cast<OptionsDialog *>(QApplication::activeModalWidget());
+            if (!dialog) {
+                QTimer::singleShot(5, *typeBudget);
+                return;
+            }
+            dialog->undoBudgetBox()->setValue(20);
+            dialog->accept();
+        };
+        QTimer::singleShot(0, *typeBudget);
+        f.frame.action("options.dialog")->trigger();
+        QCOMPARE(f.settings.preferences.undoBudget, 20);
+        QCOMPARE(history.budget(), std::size_t{20} << 20);
+
+        // Five steps; then a budget of about half of what they hold.
+        for (int i = 0; i < 5; ++i) {
+            f.frame.pickCode(findCode(*f.d, "MA7B"));
+            f.frame.runRecorded("Colour", [&f, i] {
+                f.d->codes[f.d->currentCode].colour = 0x102030 + i;
+                f.d->modified = true;
+            });
+        }
+        QVERIFY(history.steps().size() >= 5);
+        history.setBudget(history.bytesHeld() / 2);
+        QVERIFY(history.droppedSteps() > 0);
+
+        TUndoHistoryDlg dialog(history, &f.frame);
+        QCOMPARE(dialog.list()->count(), static_cast<int>(history.steps().size()) + 1);
+        QVERIFY(dialog.list()->item(0)->text().contains("Oldest state kept"));
+        bool named = false;
+        for (QLabel *label : dialog.findChildren<QLabel *>())
+            named |= label->text().contains(
+                QStringLiteral("The %1 oldest steps were dropped").arg(history.droppedSteps()));
+        QVERIFY(named);
     }
 };
 

@@ -14,6 +14,14 @@ Session::Session(ScheduleData &dataSet, Settings &programSettings, SettingsPaths
       history(undoBudgetBytes(programSettings.preferences.undoBudget))
 {}
 
+ChangeLog Session::changeLog() const
+{
+    ChangeLog log = openedLog;
+    const ChangeLog steps = history.stepLog();
+    log.insert(log.end(), steps.begin(), steps.end());
+    return log;
+}
+
 std::string Session::caption() const
 {
     std::string text = "Quivra";

@@ -161,6 +161,7 @@ void UndoHistory::reset(const ScheduleData &d)
     m_position = 0;
     m_saved = d.modified ? -1 : 0;
     m_dropped = 0;
+    m_droppedLog.clear();
     setTop(encodeDataSnapshot(d), stateCounts(d), marksOf(d), nullptr, printOf(d));
     m_discard = m_depth > 0;
 }
@@ -261,7 +262,11 @@ bool UndoHistory::push(const std::string &name, const std::string &code, std::in
     if (m_saved > static_cast<std::ptrdiff_t>(m_position))
         m_saved = -1;
     m_steps.erase(m_steps.begin() + static_cast<std::ptrdiff_t>(m_position), m_steps.end());
-    m_steps.push_back({{name, code, changes, when, before->counts, after->counts}, before, after});
+    UndoStep step{name, code, changes, when, before->counts, after->counts};
+    ChangeLogEntry log{
+        stepTitle(step),        when, changes, after->counts.codes, after->counts.lectures,
+        after->counts.scheduled};
+    m_steps.push_back({std::move(step), before, after, std::move(log)});
     ++m_position;
     setTop(std::move(afterRaw), after->counts, after->marks, after, std::move(print));
     noteSaved(d);
@@ -299,6 +304,7 @@ void UndoHistory::holdBudget()
 {
     // The newest step always stays, and so does the step leading to the current position.
     while (m_steps.size() > 1 && m_position > 1 && bytesHeld() > m_budget) {
+        m_droppedLog.push_back(std::move(m_steps.front().log));
         m_steps.pop_front();
         --m_position;
         m_saved = m_saved > 0 ? m_saved - 1 : -1;
@@ -391,6 +397,14 @@ std::string UndoHistory::undoName() const
 std::string UndoHistory::redoName() const
 {
     return canRedo() ? m_steps[m_position].step.name : std::string();
+}
+
+ChangeLog UndoHistory::stepLog() const
+{
+    ChangeLog log = m_droppedLog;
+    for (std::size_t i = 0; i < m_position; ++i)
+        log.push_back(m_steps[i].log);
+    return log;
 }
 
 std::string UndoHistory::undoTitle() const

@@ -28,8 +28,13 @@
 // Memory: the compressed states are counted against a budget (DefaultUndoBudget); while the
 // history holds more, the oldest steps go (never the newest), and droppedSteps() says how many
 // went. reset() forgets everything: opening or creating a file starts a new history.
+//
+// The change log (files/changelog.h): stepLog() gives the steps done since the history was
+// reset, as the data file's log records them: an undone step is no longer in it, a redone one
+// is again, and the steps dropped for the budget stay in it.
 
 #include "engine/scheduledata.h"
+#include "files/changelog.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -135,6 +140,9 @@ public:
     // Returns true when there was one.
     bool catchUp(const ScheduleData &d, std::int64_t when = 0);
 
+    // The steps done since the last reset, oldest first, for the change log.
+    ChangeLog stepLog() const;
+
 private:
     struct Marks
     {
@@ -158,6 +166,7 @@ private:
         UndoStep step;
         std::shared_ptr<const State> before;
         std::shared_ptr<const State> after;
+        ChangeLogEntry log;
     };
 
     static Marks marksOf(const ScheduleData &d);
@@ -175,6 +184,8 @@ private:
     struct Codec;
     std::unique_ptr<Codec> m_codec;
     std::deque<Entry> m_steps;
+    // The log of the steps dropped for the budget.
+    ChangeLog m_droppedLog;
     std::size_t m_position = 0;
     std::ptrdiff_t m_saved = 0; // -1: the saved state is no longer held
     int m_dropped = 0;

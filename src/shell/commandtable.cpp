@@ -26,6 +26,7 @@
 #include "engine/codetable.h"
 #include "engine/cycling.h"
 #include "shell/dialogs/blockschedulingdialog.h"
+#include "shell/dialogs/changelogdialog.h"
 #include "shell/dialogs/cyclingdialog.h"
 #include "shell/dialogs/memodialog.h"
 #include "shell/dialogs/modifycollectionsdialog.h"
@@ -269,6 +270,13 @@ void fileMenu(TableBuilder &t, TFrameForm &frame)
                          QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     sessionCommand(
         saveAs, frame, [](Session &s) { saveFileAs(s); }, true);
+    auto &history =
+        t.add("file.history", "&History ...", "The changes made to the file since it was created");
+    history.run = [&frame] {
+        TChangeLogDlg dialog(frame.session().changeLog(), &frame);
+        dialog.exec();
+    };
+    history.enabled = [&frame] { return frame.viewsExist(); };
     auto &extract =
         t.add("file.extractWeek", "E&xtract week ...", "Save one week to a file of its own");
     sessionCommand(

@@ -348,3 +348,41 @@ TEST(UndoHistory, AStepCountsWhatItAddedRemovedOrAltered)
         EXPECT_EQ(history.steps()[0].changes, expected) << c.name;
     }
 }
+
+// The change log of the steps: what is done is in it, what was taken back is not, and steps
+// dropped for the budget stay in it.
+TEST(UndoHistory, TheStepLogFollowsUndoRedoAndTheBudget)
+{
+    auto d = demo();
+    UndoHistory history;
+    history.reset(*d);
+    for (int i = 1; i <= 4; ++i) {
+        history.begin(*d);
+        setCodeName(*d, code(*d, "MA7B"), "Step " + std::to_string(i));
+        ASSERT_TRUE(history.commit(*d, "Rename", 1000 + i, "MA7B"));
+    }
+    const auto commands = [&history] {
+        std::vector<std::int64_t> out;
+        for (const ChangeLogEntry &e : history.stepLog()) {
+            EXPECT_EQ(e.command, "Rename \"MA7B\"");
+            EXPECT_EQ(e.changes, 1);
+            out.push_back(e.when);
+        }
+        return out;
+    };
+    EXPECT_EQ(commands(), (std::vector<std::int64_t>{1001, 1002, 1003, 1004}));
+    ASSERT_TRUE(history.undo(*d));
+    ASSERT_TRUE(history.undo(*d));
+    EXPECT_EQ(commands(), (std::vector<std::int64_t>{1001, 1002}));
+    ASSERT_TRUE(history.redo(*d));
+    EXPECT_EQ(commands(), (std::vector<std::int64_t>{1001, 1002, 1003}));
+    history.setBudget(1); // only the newest step is held
+    EXPECT_GT(history.droppedSteps(), 0);
+    EXPECT_EQ(commands(), (std::vector<std::int64_t>{1001, 1002, 1003}));
+    const ChangeLogEntry last = history.stepLog().back();
+    EXPECT_EQ(last.codes, d->codeCount);
+    EXPECT_EQ(last.entries, d->lectureCount);
+    EXPECT_EQ(last.scheduled, d->counters.scheduledTotal);
+    history.reset(*d);
+    EXPECT_TRUE(history.stepLog().empty());
+}

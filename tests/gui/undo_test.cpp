@@ -11,6 +11,7 @@
 #include "engine/dump.h"
 #include "optimise/tools.h"
 #include "shell/commandlisting.h"
+#include "shell/dialogs/changelogdialog.h"
 #include "shell/dialogs/optimisationdialog.h"
 #include "shell/dialogs/optionsdialog.h"
 #include "shell/dialogs/undohistorydialog.h"
@@ -26,6 +27,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTableWidget>
 #include <QTimer>
 #include <QtTest>
 
@@ -195,6 +197,8 @@ private slots:
             }
             stepped << c.id;
             const std::string after = dumpScheduleData(*f.d);
+            if (!f.d->modified)
+                wrong << c.id + " left its change unsaved without the modified mark";
             QVERIFY(f.frame.undoStep());
             while (history.canUndo()) // a change the command made after its step
                 QVERIFY(f.frame.undoStep());
@@ -360,6 +364,42 @@ private slots:
             named |= label->text().contains(
                 QStringLiteral("The %1 oldest steps were dropped").arg(history.droppedSteps()));
         QVERIFY(named);
+    }
+
+    // The steps done are saved with the file: File|History shows them after the file is opened
+    // again, without the step that was taken back.
+    void theSavedFileCarriesItsStepsToFileHistory()
+    {
+        FrameFixture f;
+        f.frame.show();
+        Accepter accepter;
+        QVERIFY(f.openCopy(Demo));
+        const std::string path = f.frame.session().currentFile();
+        for (const char *event : {"MA7B", "MA7C"}) {
+            f.frame.showView(ViewTag::Events);
+            f.frame.pickCode(findCode(*f.d, event));
+            ViewForm *view = f.frame.view(ViewTag::Events);
+            updateViewCommands(*view);
+            view->findChild<QAction *>("events.duplicate")->trigger();
+        }
+        QVERIFY(f.frame.undoStep());
+        QVERIFY(saveFile(f.frame.session()));
+        QVERIFY(f.frame.session().changeLog().size() == 1);
+        f.frame.session().clearFile(); // the file is free for the next program
+
+        // The next program that opens the file.
+        FrameFixture g;
+        g.frame.show();
+        QVERIFY(g.open(QString::fromStdString(path)));
+        QVERIFY(!g.frame.session().history.canUndo()); // a new history, the log stays
+        QAction *history = g.frame.action("file.history");
+        g.frame.updateCommands();
+        QVERIFY(history && history->isEnabled());
+        TChangeLogDlg dialog(g.frame.session().changeLog(), &g.frame);
+        QCOMPARE(dialog.table()->rowCount(), 1);
+        QCOMPARE(dialog.table()->item(0, 1)->text(), QString("Duplicate \"MA7B\""));
+        QVERIFY(dialog.table()->item(0, 2)->text().toInt() > 1);
+        QCOMPARE(dialog.table()->item(0, 3)->text().toInt(), g.d->codeCount);
     }
 };
 

@@ -1,8 +1,9 @@
 // Undo and Redo through the real frame on the demo: every command of the listing that changes
 // the data set, run with its dialogs answered as a user who accepts what is offered, is one step
 // that Undo takes back to the dump before it and Redo brings back to the dump after it; and a
-// user's session of edits, a Tools|Clear and an optimiser run taken back one by one
-// with Ctrl+Z and done again with Ctrl+Y.
+// user's session of edits (a Duplicate, a Delete, a paste), a Tools|Clear and an optimiser run
+// taken back one by one with Ctrl+Z and done again with Ctrl+Y; the budget setting; the change
+// log saved with the file and listed by File|History.
 
 #include "framefixture.h"
 
@@ -20,6 +21,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QDialog>
 #include <QFileDialog>
 #include <QLabel>
@@ -66,6 +68,9 @@ private:
             dialog->reject();
             return;
         }
+        // A picker of codes takes every code it offers.
+        if (auto *all = dialog->findChild<QAbstractButton *>(QStringLiteral("allButton")))
+            all->click();
         if (auto *box = qobject_cast<QMessageBox *>(dialog)) {
             // "Are you sure?" is answered Yes; a message with one button by that button.
             for (QAbstractButton *button : box->buttons()) {
@@ -119,9 +124,30 @@ QString differences(const std::string &expected, const std::string &actual)
 // what they offer. (Commands that need a file chosen, a selection made in a dialog of their own
 // or a run of the optimisation dialog are driven by the second test or their own tests.)
 const std::set<QString> Edits = {
-    "tools.clear8",    "tools.sortResources", "tools.sortEvents",        "tools.lockAll",
-    "tools.unlockAll", "tools.changeCase",    "resources.delete",        "resources.duplicate",
-    "events.delete",   "events.duplicate",    "events.clearAllocations",
+    "tools.clear8",
+    "tools.sortResources",
+    "tools.sortEvents",
+    "tools.lockAll",
+    "tools.unlockAll",
+    "tools.changeCase",
+    "resources.delete",
+    "resources.duplicate",
+    "events.delete",
+    "events.duplicate",
+    "events.clearAllocations",
+    // Pickers answered with every code they offer, the paste with the clipboard's line. (The
+    // demo holds no memo for Clear: 9 Memos, and the Timetables view's clear of unscheduled
+    // periods needs an event picked in its grid: their own tests drive them.)
+    "tools.clear1",
+    "tools.clear2",
+    "tools.clear3",
+    "tools.clear4",
+    "tools.clear5",
+    "tools.clear6",
+    "tools.clear7",
+    "tools.clear10",
+    "weeks.clear2",
+    "events.paste1",
 };
 
 ViewTag viewOf(const QString &window)
@@ -180,6 +206,7 @@ private slots:
             QVERIFY(history.jumpTo(*f.d, 0));
             history.reset(*f.d);
             const std::string before = dumpScheduleData(*f.d);
+            QApplication::clipboard()->setText(QStringLiteral("MA7B\tPasted 7B\n"));
             accepter.restart();
             if (qEnvironmentVariableIsSet("QUIVRA_TRACE"))
                 qInfo().noquote() << c.id;
@@ -254,6 +281,11 @@ private slots:
         QCOMPARE(f.frame.action("edit.undo")->text(), QString("&Undo Duplicate \"MA7B\""));
         viewCommand(ViewTag::Events, "MA7C", "events.delete");
         stepDone("Delete");
+        // A paste over an existing code renames it.
+        QApplication::clipboard()->setText(QStringLiteral("MA7A\tAlgebra 7A\n"));
+        viewCommand(ViewTag::Events, "MA7A", "events.paste1");
+        stepDone("Paste");
+        QCOMPARE(f.d->codes[findCode(*f.d, "MA7A")].name.str(), std::string("Algebra 7A"));
         f.frame.action("tools.clear8")->trigger();
         stepDone("Tools|Clear comments");
         QVERIFY(f.d->comments.empty());

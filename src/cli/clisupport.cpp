@@ -1,6 +1,7 @@
 #include "cli/clisupport.h"
 
 #include "engine/textutil.h"
+#include "files/changelog.h"
 #include "files/datafile.h"
 #include "files/textexchange.h"
 
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <map>
 #include <sstream>
 
 namespace quivra::cli {
@@ -118,10 +120,23 @@ void reportSkipped(const std::string &path, const ImportReport &report)
         std::cerr << "  " << sample << '\n';
 }
 
+namespace {
+
+// The change log each data set was read with, written back with it by save(): a command of the
+// tool is no step of it, but it keeps what the file held.
+std::map<const ScheduleData *, ChangeLog> &logsRead()
+{
+    static std::map<const ScheduleData *, ChangeLog> logs;
+    return logs;
+}
+
+} // namespace
+
 // Reads a data file, or imports a text file, into a new data set; only a complete read counts
 // as success.
 bool load(const std::string &path, ScheduleData &d, std::string &reason)
 {
+    logsRead().erase(&d);
     if (isTextFileName(path)) {
         auto report = importTextFile(path, d, runDay());
         if (!report) {
@@ -131,11 +146,14 @@ bool load(const std::string &path, ScheduleData &d, std::string &reason)
         reportSkipped(path, *report);
         return true;
     }
-    auto report = readDataFile(path, d);
+    ChangeLog log;
+    auto report = readDataFile(path, d, log);
     if (!report) {
         reason = path + ": " + report.error().detail;
         return false;
     }
+    if (!log.empty())
+        logsRead()[&d] = std::move(log);
     if (!report->complete) {
         reason = path + ": damaged file: " + report->reason;
         return false;
@@ -164,12 +182,14 @@ std::unique_ptr<ScheduleData> loadOrReport(const std::string &path)
 bool save(ScheduleData &d, const std::string &path, std::string &reason)
 {
     Result<void> saved;
+    const auto logged = logsRead().find(&d);
+    const ChangeLog log = logged != logsRead().end() ? logged->second : ChangeLog{};
     if (isTextFileName(path)) {
         ExportOptions options;
         options.created = runMoment();
-        saved = exportTextFile(d, path, options);
+        saved = exportTextFile(d, path, options, log);
     } else {
-        saved = writeDataFile(d, path);
+        saved = writeDataFile(d, path, log);
     }
     if (!saved)
         reason = path + ": " + saved.error().detail;

@@ -10,8 +10,17 @@ namespace fs = std::filesystem;
 Session::Session(ScheduleData &dataSet, Settings &programSettings, SettingsPaths settingsPaths,
                  Prompter &dialogs, const Clock &systemClock, Progress &progressSink)
     : data(dataSet), settings(programSettings), paths(std::move(settingsPaths)), prompter(dialogs),
-      clock(systemClock), progress(progressSink)
+      clock(systemClock), progress(progressSink),
+      history(undoBudgetBytes(programSettings.preferences.undoBudget))
 {}
+
+ChangeLog Session::changeLog() const
+{
+    ChangeLog log = openedLog;
+    const ChangeLog steps = history.stepLog();
+    log.insert(log.end(), steps.begin(), steps.end());
+    return log;
+}
 
 std::string Session::caption() const
 {

@@ -59,6 +59,10 @@ struct Session
     // Every change of the open data set, for Undo and Redo: a new one with each file opened,
     // created or closed (the frame starts it; commands run through it, see the frame).
     UndoHistory history;
+    // The change log the open file came with (empty for a new data set); the steps done since
+    // follow it in changeLog(), which a save writes into the file.
+    ChangeLog openedLog;
+    ChangeLog changeLog() const;
 
     std::vector<std::string> arguments; // the command line, without the program name
     bool userFolderInUse = false;       // settings are written to the user's file

@@ -5,6 +5,8 @@
 #include <zstd.h>
 
 #include <algorithm>
+#include <functional>
+#include <string_view>
 #include <utility>
 
 namespace quivra {
@@ -15,7 +17,106 @@ namespace {
 // fixed records and long runs of zeros compress well even so.
 constexpr int CompressionLevel = 1;
 
+// Folds `value` into the hash `h` (the finaliser of splitmix64 over their sum).
+std::uint64_t mix(std::uint64_t h, std::uint64_t value)
+{
+    std::uint64_t z = h + 0x9E3779B97F4A7C15ULL + value;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    return z ^ (z >> 31);
+}
+
+std::uint64_t textHash(std::string_view text)
+{
+    return mix(0, std::hash<std::string_view>{}(text));
+}
+
+// The number of elements of sorted `a` not matched in sorted `b`, and the other way round.
+std::pair<int, int> unmatched(const std::vector<std::uint64_t> &a,
+                              const std::vector<std::uint64_t> &b)
+{
+    int onlyA = 0, onlyB = 0;
+    auto i = a.begin();
+    auto j = b.begin();
+    while (i != a.end() && j != b.end()) {
+        if (*i < *j) {
+            ++onlyA;
+            ++i;
+        } else if (*j < *i) {
+            ++onlyB;
+            ++j;
+        } else {
+            ++i;
+            ++j;
+        }
+    }
+    onlyA += static_cast<int>(a.end() - i);
+    onlyB += static_cast<int>(b.end() - j);
+    return {onlyA, onlyB};
+}
+
 } // namespace
+
+std::string stepTitle(const UndoStep &step)
+{
+    if (!step.code.empty())
+        return step.name + " \"" + step.code + "\"";
+    if (step.changes > 0)
+        return step.name + " (" + std::to_string(step.changes) +
+               (step.changes == 1 ? " change)" : " changes)");
+    return step.name;
+}
+
+UndoHistory::Print UndoHistory::printOf(const ScheduleData &d)
+{
+    // Codes go by their text, so a renumbering (a sort, a deletion before them) changes nothing
+    // of what the other codes and their entries hash to.
+    std::vector<std::uint64_t> codeKeys(static_cast<std::size_t>(d.codeCount) + 1);
+    Print p;
+    p.codes.reserve(static_cast<std::size_t>(d.codeCount));
+    for (int c = 1; c <= d.codeCount; ++c) {
+        const CodeRecord &r = d.codes[static_cast<std::size_t>(c)];
+        const std::uint64_t key = textHash(r.code.view());
+        codeKeys[static_cast<std::size_t>(c)] = key;
+        std::uint64_t h = mix(key, textHash(r.name.view()));
+        h = mix(h, r.planned);
+        h = mix(h, r.flags);
+        h = mix(h, static_cast<std::uint32_t>(r.colour));
+        p.codes.push_back(h);
+    }
+    p.entries.reserve(static_cast<std::size_t>(d.lectureCount));
+    for (int i = 1; i <= d.lectureCount; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        const std::uint16_t word = d.lectureWord[k];
+        const CodeId c = lectureCode(d, word);
+        std::uint64_t h = mix(c < codeKeys.size() ? codeKeys[c] : c, word & ~d.lectureCodeMask);
+        h = mix(h, d.lectureStart[k]);
+        h = mix(h, d.lectureEnd[k]);
+        h = mix(h, static_cast<std::uint16_t>(d.bookingKind[k]));
+        p.entries.push_back(h);
+    }
+    for (const std::string &text : d.comments)
+        p.notes.push_back(mix(1, textHash(text)));
+    for (const std::string &text : d.memos)
+        p.notes.push_back(mix(2, textHash(text)));
+    std::ranges::sort(p.codes);
+    std::ranges::sort(p.entries);
+    std::ranges::sort(p.notes);
+    return p;
+}
+
+int UndoHistory::changesBetween(const Print &before, const Print &after)
+{
+    // What went and what came pair up as changed elements; the rest were removed or added.
+    int total = 0;
+    for (const auto &[a, b] :
+         {std::pair{&before.codes, &after.codes}, std::pair{&before.entries, &after.entries},
+          std::pair{&before.notes, &after.notes}}) {
+        const auto [gone, came] = unmatched(*a, *b);
+        total += std::max(gone, came);
+    }
+    return total;
+}
 
 // One held state: the compressed snapshot (shared by states of equal data), its figures and the
 // codes the session had current, which the file does not hold (a restored state has the same
@@ -60,7 +161,8 @@ void UndoHistory::reset(const ScheduleData &d)
     m_position = 0;
     m_saved = d.modified ? -1 : 0;
     m_dropped = 0;
-    setTop(encodeDataSnapshot(d), stateCounts(d), marksOf(d), nullptr);
+    m_droppedLog.clear();
+    setTop(encodeDataSnapshot(d), stateCounts(d), marksOf(d), nullptr, printOf(d));
     m_discard = m_depth > 0;
 }
 
@@ -97,12 +199,12 @@ bool UndoHistory::catchUp(const ScheduleData &d, std::int64_t when)
 {
     std::vector<std::uint8_t> now = encodeDataSnapshot(d);
     if (!m_topKnown) {
-        setTop(std::move(now), stateCounts(d), marksOf(d), nullptr);
+        setTop(std::move(now), stateCounts(d), marksOf(d), nullptr, printOf(d));
         return false;
     }
     if (now == m_topRaw)
         return false;
-    push(OutsideChangesStep, when, m_topMarks, std::move(now), d);
+    push(OutsideChangesStep, {}, when, m_topMarks, std::move(now), d);
     return true;
 }
 
@@ -115,7 +217,8 @@ void UndoHistory::begin(const ScheduleData &d)
     m_pendingMarks = marksOf(d);
 }
 
-bool UndoHistory::commit(const ScheduleData &d, const std::string &name, std::int64_t when)
+bool UndoHistory::commit(const ScheduleData &d, const std::string &name, std::int64_t when,
+                         const std::string &code)
 {
     if (m_depth == 0 || --m_depth > 0)
         return false;
@@ -128,36 +231,44 @@ bool UndoHistory::commit(const ScheduleData &d, const std::string &name, std::in
         noteSaved(d);
         return false;
     }
-    return push(name, when, m_pendingMarks, std::move(after), d);
+    return push(name, code, when, m_pendingMarks, std::move(after), d);
 }
 
 void UndoHistory::setTop(std::vector<std::uint8_t> raw, const StateCounts &counts,
-                         const Marks &marks, std::shared_ptr<const State> state)
+                         const Marks &marks, std::shared_ptr<const State> state, Print print)
 {
     m_topRaw = std::move(raw);
+    m_topPrint = std::move(print);
     m_topCounts = counts;
     m_topMarks = marks;
     m_top = std::move(state);
     m_topKnown = true;
 }
 
-bool UndoHistory::push(const std::string &name, std::int64_t when, const Marks &beforeMarks,
-                       std::vector<std::uint8_t> afterRaw, const ScheduleData &d)
+bool UndoHistory::push(const std::string &name, const std::string &code, std::int64_t when,
+                       const Marks &beforeMarks, std::vector<std::uint8_t> afterRaw,
+                       const ScheduleData &d)
 {
     auto before = makeState(m_topRaw, m_topCounts, beforeMarks);
     auto after = makeState(afterRaw, stateCounts(d), marksOf(d));
+    Print print = printOf(d);
     if (!before || !after) {
         // Nothing can be held: the history goes on from the state as it is now.
-        setTop(std::move(afterRaw), stateCounts(d), marksOf(d), nullptr);
+        setTop(std::move(afterRaw), stateCounts(d), marksOf(d), nullptr, std::move(print));
         return false;
     }
+    const int changes = changesBetween(m_topPrint, print);
     // A new step drops the steps ahead of the current position (and the saved state with them).
     if (m_saved > static_cast<std::ptrdiff_t>(m_position))
         m_saved = -1;
     m_steps.erase(m_steps.begin() + static_cast<std::ptrdiff_t>(m_position), m_steps.end());
-    m_steps.push_back({{name, when, before->counts, after->counts}, before, after});
+    UndoStep step{name, code, changes, when, before->counts, after->counts};
+    ChangeLogEntry log{
+        stepTitle(step),        when, changes, after->counts.codes, after->counts.lectures,
+        after->counts.scheduled};
+    m_steps.push_back({std::move(step), before, after, std::move(log)});
     ++m_position;
-    setTop(std::move(afterRaw), after->counts, after->marks, after);
+    setTop(std::move(afterRaw), after->counts, after->marks, after, std::move(print));
     noteSaved(d);
     holdBudget();
     return true;
@@ -193,6 +304,7 @@ void UndoHistory::holdBudget()
 {
     // The newest step always stays, and so does the step leading to the current position.
     while (m_steps.size() > 1 && m_position > 1 && bytesHeld() > m_budget) {
+        m_droppedLog.push_back(std::move(m_steps.front().log));
         m_steps.pop_front();
         --m_position;
         m_saved = m_saved > 0 ? m_saved - 1 : -1;
@@ -228,7 +340,7 @@ bool UndoHistory::restore(ScheduleData &d, const std::shared_ptr<const State> &s
     fresh.currentEvent = state->marks.currentEvent;
     fresh.lockOthersResource = state->marks.lockOthersResource;
     d = fresh;
-    setTop(std::move(raw), state->counts, state->marks, state);
+    setTop(std::move(raw), state->counts, state->marks, state, printOf(d));
     return true;
 }
 
@@ -285,6 +397,24 @@ std::string UndoHistory::undoName() const
 std::string UndoHistory::redoName() const
 {
     return canRedo() ? m_steps[m_position].step.name : std::string();
+}
+
+ChangeLog UndoHistory::stepLog() const
+{
+    ChangeLog log = m_droppedLog;
+    for (std::size_t i = 0; i < m_position; ++i)
+        log.push_back(m_steps[i].log);
+    return log;
+}
+
+std::string UndoHistory::undoTitle() const
+{
+    return canUndo() ? stepTitle(m_steps[m_position - 1].step) : std::string();
+}
+
+std::string UndoHistory::redoTitle() const
+{
+    return canRedo() ? stepTitle(m_steps[m_position].step) : std::string();
 }
 
 } // namespace quivra

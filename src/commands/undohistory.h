@@ -28,9 +28,15 @@
 // Memory: the compressed states are counted against a budget (DefaultUndoBudget); while the
 // history holds more, the oldest steps go (never the newest), and droppedSteps() says how many
 // went. reset() forgets everything: opening or creating a file starts a new history.
+//
+// The change log (files/changelog.h): stepLog() gives the steps done since the history was
+// reset, as the data file's log records them: an undone step is no longer in it, a redone one
+// is again, and the steps dropped for the budget stay in it.
 
 #include "engine/scheduledata.h"
+#include "files/changelog.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -41,6 +47,12 @@
 namespace quivra {
 
 constexpr std::size_t DefaultUndoBudget = std::size_t{256} << 20;
+
+// The budget of the setting: `megabytes` MB.
+constexpr std::size_t undoBudgetBytes(int megabytes)
+{
+    return static_cast<std::size_t>(std::max(megabytes, 1)) << 20;
+}
 
 // What a state holds, in the figures a user reads in the history.
 struct StateCounts
@@ -55,10 +67,21 @@ struct StateCounts
 struct UndoStep
 {
     std::string name;      // the command ("Duplicate"), or "Changes in the views"
+    std::string code;      // the code the command acted on ("MA7A"); empty for none
+    int changes = 0;       // codes, entries and notes added, removed or changed (see below)
     std::int64_t when = 0; // seconds since the epoch, from the clock given to commit()
     StateCounts before;
     StateCounts after;
 };
+
+// How a step reads in the menu and the history: the command with the code it acted on
+// ("Duplicate \"MA7A\""), or with its number of changes when it named none
+// ("Optimise timetables (312 changes)"), or the bare command when neither is known.
+//
+// A change is one code, one lecture entry or one comment or memo that the step added, removed
+// or altered: an entry moved to another slot is one change, a code copied with its 12 entries
+// 13. Derived figures (allocated and scheduled counts) and renumbering count for nothing.
+std::string stepTitle(const UndoStep &step);
 
 // The name of a step made of changes no recorded command made.
 inline constexpr const char *OutsideChangesStep = "Changes in the views";
@@ -77,8 +100,10 @@ public:
 
     // Around one command. begin() and commit() nest; the outermost pair records. commit()
     // returns true when it pushed a step. `when` stamps the step.
+    // `code` names the code the command acted on, as it stood before it; empty for none.
     void begin(const ScheduleData &d);
-    bool commit(const ScheduleData &d, const std::string &name, std::int64_t when = 0);
+    bool commit(const ScheduleData &d, const std::string &name, std::int64_t when = 0,
+                const std::string &code = {});
     bool recording() const { return m_depth > 0; }
 
     // Take back the step before the current position, do again the one after it, or go to
@@ -97,6 +122,9 @@ public:
     // The name of the step Undo or Redo would take; empty when there is none.
     std::string undoName() const;
     std::string redoName() const;
+    // The same as stepTitle() gives it: "Duplicate \"MA7A\"".
+    std::string undoTitle() const;
+    std::string redoTitle() const;
 
     // Bytes the compressed states take, and the budget they are held to. A smaller budget
     // drops the oldest steps at once.
@@ -112,6 +140,9 @@ public:
     // Returns true when there was one.
     bool catchUp(const ScheduleData &d, std::int64_t when = 0);
 
+    // The steps done since the last reset, oldest first, for the change log.
+    ChangeLog stepLog() const;
+
 private:
     struct Marks
     {
@@ -120,20 +151,31 @@ private:
         CodeId lockOthersResource = 0;
     };
     struct State;
+    // What a state holds in codes, entries and notes, as sorted hashes: two states' difference
+    // is the number of changes of the step between them.
+    struct Print
+    {
+        std::vector<std::uint64_t> codes;
+        std::vector<std::uint64_t> entries;
+        std::vector<std::uint64_t> notes;
+    };
+    static Print printOf(const ScheduleData &d);
+    static int changesBetween(const Print &before, const Print &after);
     struct Entry
     {
         UndoStep step;
         std::shared_ptr<const State> before;
         std::shared_ptr<const State> after;
+        ChangeLogEntry log;
     };
 
     static Marks marksOf(const ScheduleData &d);
     std::shared_ptr<const State> makeState(const std::vector<std::uint8_t> &raw,
                                            const StateCounts &counts, const Marks &marks);
-    bool push(const std::string &name, std::int64_t when, const Marks &beforeMarks,
-              std::vector<std::uint8_t> afterRaw, const ScheduleData &d);
+    bool push(const std::string &name, const std::string &code, std::int64_t when,
+              const Marks &beforeMarks, std::vector<std::uint8_t> afterRaw, const ScheduleData &d);
     void setTop(std::vector<std::uint8_t> raw, const StateCounts &counts, const Marks &marks,
-                std::shared_ptr<const State> state);
+                std::shared_ptr<const State> state, Print print);
     bool restore(ScheduleData &d, const std::shared_ptr<const State> &state);
     bool moveTo(ScheduleData &d, std::size_t position);
     void holdBudget();
@@ -142,6 +184,8 @@ private:
     struct Codec;
     std::unique_ptr<Codec> m_codec;
     std::deque<Entry> m_steps;
+    // The log of the steps dropped for the budget.
+    ChangeLog m_droppedLog;
     std::size_t m_position = 0;
     std::ptrdiff_t m_saved = 0; // -1: the saved state is no longer held
     int m_dropped = 0;
@@ -153,6 +197,7 @@ private:
     StateCounts m_topCounts;
     Marks m_topMarks;
     std::shared_ptr<const State> m_top;
+    Print m_topPrint;
     bool m_topKnown = false;
 
     int m_depth = 0;

@@ -10,6 +10,7 @@
 #include "engine/scheduling.h"
 #include "engine/textutil.h"
 #include "engine/totals.h"
+#include "files/changelog.h"
 #include "files/coding.h"
 
 #include <algorithm>
@@ -70,6 +71,7 @@ enum Tag : std::uint16_t {
     TagComment = 171,
     TagMemo = 181,
     TagRule = 191,       // one block per rule (rules.h); readers that predate it skip it
+    TagChangeLog = 192,  // one block per step of the change log; skipped likewise
     TagAbsence = 201,    // one block per absence of the cover layer (cover.h); skipped likewise
     TagCover = 202,      // one block per outcome of a lesson of the cover layer
     TagNameBase = 16384, // 16384 + n: the name of code n
@@ -468,6 +470,50 @@ std::optional<CoverAssignment> decodeCover(std::span<const std::uint8_t> b)
     return c;
 }
 
+// Change log blocks (tag 192), one per step, oldest first:
+//   0 u8 layout (1), 1 i32 low and 5 i32 high word of the time (seconds since the epoch),
+//   9 i32 changes, 13 i32 codes, 17 i32 entries, 21 i32 scheduled, 25 u8 n and n bytes of the
+//   command.
+
+constexpr std::uint8_t ChangeLogLayout = 1;
+constexpr std::size_t ChangeLogFixedSize = 26;
+
+std::vector<std::uint8_t> encodeChangeLogEntry(const ChangeLogEntry &e)
+{
+    std::vector<std::uint8_t> out;
+    putU8(out, ChangeLogLayout);
+    const auto when = static_cast<std::uint64_t>(e.when);
+    putI32(out, static_cast<std::int32_t>(when & 0xFFFFFFFFU));
+    putI32(out, static_cast<std::int32_t>(when >> 32));
+    putI32(out, e.changes);
+    putI32(out, e.codes);
+    putI32(out, e.entries);
+    putI32(out, e.scheduled);
+    const std::size_t n = std::min<std::size_t>(e.command.size(), MaxShortText);
+    putU8(out, static_cast<std::uint8_t>(n));
+    out.insert(out.end(), e.command.begin(), e.command.begin() + static_cast<std::ptrdiff_t>(n));
+    return out;
+}
+
+// The step of a block, or nothing for a block of a later layout or one cut short.
+std::optional<ChangeLogEntry> decodeChangeLogEntry(std::span<const std::uint8_t> b)
+{
+    if (b.size() < ChangeLogFixedSize || b[0] != ChangeLogLayout)
+        return std::nullopt;
+    const std::size_t n = b[25];
+    if (b.size() < ChangeLogFixedSize + n)
+        return std::nullopt;
+    ChangeLogEntry e;
+    e.when = static_cast<std::int64_t>(decodeU32(&b[1]) | std::uint64_t{decodeU32(&b[5])} << 32);
+    e.changes = decodeI32(&b[9]);
+    e.codes = decodeI32(&b[13]);
+    e.entries = decodeI32(&b[17]);
+    e.scheduled = decodeI32(&b[21]);
+    const std::string_view text(reinterpret_cast<const char *>(&b[ChangeLogFixedSize]), n);
+    e.command = hasControlCharacters(text) ? cleanText(text) : std::string(text);
+    return e;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Writing
 
@@ -719,7 +765,7 @@ void restartEditingClock(ScheduleData &d)
 namespace {
 
 std::vector<std::uint8_t> encodeBlocks(const ScheduleData &d, const FileHeaderState &h,
-                                       int extractWeek);
+                                       int extractWeek, const ChangeLog &log = {});
 
 } // namespace
 
@@ -730,6 +776,14 @@ std::vector<std::uint8_t> encodeDataFile(const ScheduleData &d, int extractWeek)
     FileHeaderState h = d.header;
     accumulateEditingTime(h);
     return encodeBlocks(d, h, extractWeek);
+}
+
+std::vector<std::uint8_t> encodeDataFile(const ScheduleData &d, const ChangeLog &log,
+                                         int extractWeek)
+{
+    FileHeaderState h = d.header;
+    accumulateEditingTime(h);
+    return encodeBlocks(d, h, extractWeek, log);
 }
 
 std::vector<std::uint8_t> encodeDataSnapshot(const ScheduleData &d)
@@ -745,7 +799,7 @@ std::vector<std::uint8_t> encodeDataSnapshot(const ScheduleData &d)
 namespace {
 
 std::vector<std::uint8_t> encodeBlocks(const ScheduleData &d, const FileHeaderState &h,
-                                       int extractWeek)
+                                       int extractWeek, const ChangeLog &log)
 {
     std::vector<std::uint8_t> out;
     out.reserve(64 * 1024 + static_cast<std::size_t>(d.codeCount) * 256 +
@@ -857,6 +911,14 @@ std::vector<std::uint8_t> encodeBlocks(const ScheduleData &d, const FileHeaderSt
         w.header(TagCover, bytes.size());
         w.bytes(bytes.data(), bytes.size());
     }
+    // The newest steps, when there are more than a file keeps.
+    const std::size_t first =
+        log.size() > MaxChangeLogEntries ? log.size() - MaxChangeLogEntries : 0;
+    for (std::size_t i = first; i < log.size(); ++i) {
+        const std::vector<std::uint8_t> bytes = encodeChangeLogEntry(log[i]);
+        w.header(TagChangeLog, bytes.size());
+        w.bytes(bytes.data(), bytes.size());
+    }
     w.header(TagEnd, 0);
     return out;
 }
@@ -872,8 +934,8 @@ class Reader
 {
 public:
     Reader(std::span<const std::uint8_t> bytes, ScheduleData &d, DayTime openedAt,
-           bool snapshot = false)
-        : m_bytes(bytes), m_d(d), m_openedAt(openedAt), m_snapshot(snapshot)
+           bool snapshot = false, ChangeLog *log = nullptr)
+        : m_bytes(bytes), m_d(d), m_openedAt(openedAt), m_snapshot(snapshot), m_log(log)
     {}
 
     Result<ReadReport> run();
@@ -931,6 +993,7 @@ private:
     // A snapshot is no opening: its usage counters stay as written, and its stores are taken
     // as they were held, without the repairs an old or foreign file needs.
     bool m_snapshot = false;
+    ChangeLog *m_log = nullptr; // where the change log goes; skipped without one
     StoreCounters m_heldCounters;
     ReadReport m_report;
     std::size_t m_pos = 0;
@@ -1128,6 +1191,9 @@ bool isKnownTag(int tag)
     case TagComment:
     case TagMemo:
     case TagRule:
+    case TagChangeLog:
+    case TagAbsence:
+    case TagCover:
         return true;
     default:
         return false;
@@ -1466,6 +1532,13 @@ Result<bool> Reader::readBlock(int tag, std::size_t length, int records)
         else
             ++m_report.blocksSkipped;
         break;
+    case TagChangeLog:
+        if (auto step = decodeChangeLogEntry({here(), length});
+            step && m_log && m_log->size() < MaxChangeLogEntries)
+            m_log->push_back(std::move(*step));
+        else
+            ++m_report.blocksSkipped;
+        break;
     default:
         if (tag > TagFirstReportTitle - 1 && tag < TagFirstReportTitle + ReportTitleCount)
             d.reportTitles[tag - TagFirstReportTitle + 1] = shortText(length, ReportTitleLength);
@@ -1600,6 +1673,15 @@ Result<ReadReport> decodeDataFile(std::span<const std::uint8_t> bytes, ScheduleD
     return reader.run();
 }
 
+Result<ReadReport> decodeDataFile(std::span<const std::uint8_t> bytes, ScheduleData &fresh,
+                                  ChangeLog &log, DayTime openedAt)
+{
+    clearScheduleData(fresh);
+    log.clear();
+    Reader reader(bytes, fresh, openedAt, false, &log);
+    return reader.run();
+}
+
 Result<ReadReport> decodeDataSnapshot(std::span<const std::uint8_t> bytes, ScheduleData &fresh)
 {
     clearScheduleData(fresh);
@@ -1711,13 +1793,16 @@ Result<void> writeFileAtomically(const std::string &path, std::span<const std::u
     return {};
 }
 
-Result<void> writeDataFile(ScheduleData &d, const std::string &path, int extractWeek)
+namespace {
+
+Result<void> writeData(ScheduleData &d, const std::string &path, const ChangeLog &log,
+                       int extractWeek)
 {
     const DayTime now = currentDayTime();
     d.header.savedDay = now.day;
     d.header.savedTicks = now.ticks;
     prepareForSaving(d);
-    const std::vector<std::uint8_t> bytes = encodeDataFile(std::as_const(d), extractWeek);
+    const std::vector<std::uint8_t> bytes = encodeDataFile(std::as_const(d), log, extractWeek);
     if (auto ok = writeFileAtomically(path, bytes); !ok)
         return ok;
     // An extract is a copy: the data set keeps its own editing time and modified state.
@@ -1728,7 +1813,7 @@ Result<void> writeDataFile(ScheduleData &d, const std::string &path, int extract
     return {};
 }
 
-Result<ReadReport> readDataFile(const std::string &path, ScheduleData &fresh)
+Result<std::vector<std::uint8_t>> readWholeFile(const std::string &path)
 {
     namespace fs = std::filesystem;
     std::error_code ec;
@@ -1749,7 +1834,37 @@ Result<ReadReport> readDataFile(const std::string &path, ScheduleData &fresh)
     in.read(reinterpret_cast<char *>(bytes.data()), static_cast<std::streamsize>(size));
     if (static_cast<std::uintmax_t>(in.gcount()) != size)
         return fail(Error::Code::IoError, "cannot read the whole file");
-    return decodeDataFile(bytes, fresh, currentDayTime());
+    return bytes;
+}
+
+} // namespace
+
+Result<void> writeDataFile(ScheduleData &d, const std::string &path, int extractWeek)
+{
+    return writeData(d, path, {}, extractWeek);
+}
+
+Result<void> writeDataFile(ScheduleData &d, const std::string &path, const ChangeLog &log,
+                           int extractWeek)
+{
+    return writeData(d, path, log, extractWeek);
+}
+
+Result<ReadReport> readDataFile(const std::string &path, ScheduleData &fresh)
+{
+    auto bytes = readWholeFile(path);
+    if (!bytes)
+        return std::unexpected(bytes.error());
+    return decodeDataFile(*bytes, fresh, currentDayTime());
+}
+
+Result<ReadReport> readDataFile(const std::string &path, ScheduleData &fresh, ChangeLog &log)
+{
+    log.clear();
+    auto bytes = readWholeFile(path);
+    if (!bytes)
+        return std::unexpected(bytes.error());
+    return decodeDataFile(*bytes, fresh, log, currentDayTime());
 }
 
 } // namespace quivra

@@ -175,6 +175,8 @@ template <class S, class V> void visitKeys(S &s, V &v)
         v.number(sec, "CellOptions", p.cellOptions, 539, 0, Word);
         v.flag(sec, "IndicatorTip", p.indicatorTip, false);
         v.flag(sec, "CapacityAsked", p.capacityAsked, false);
+        v.number(sec, "UndoBudget", p.undoBudget, 256, Settings::Preferences::MinUndoBudget,
+                 Settings::Preferences::MaxUndoBudget, Fit::Clamp);
         for (int k = 1; k <= 7; ++k)
             v.number(sec, numberedKey("Collection", k), p.collection[k], 240, 0, Byte);
         for (int k = 1; k <= 10; ++k)

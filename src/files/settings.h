@@ -98,6 +98,10 @@ struct Settings
         // Whether the question offering the SEATS column for capacity tags was answered once;
         // afterwards the Options dialog's "Show the SEATS of events" turns the column on.
         bool capacityAsked;
+        // The memory the undo history may hold, in MB ("UndoBudget", 16..16384, default 256).
+        int undoBudget;
+        static constexpr int MinUndoBudget = 16;
+        static constexpr int MaxUndoBudget = 16384;
         std::array<int, 8> collection;          // Collection1..7 (0 = no limit)
         std::array<std::string, 11> latestFile; // LatestFile1..10
 

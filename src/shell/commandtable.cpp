@@ -27,6 +27,7 @@
 #include "engine/codetable.h"
 #include "engine/cycling.h"
 #include "shell/dialogs/blockschedulingdialog.h"
+#include "shell/dialogs/changelogdialog.h"
 #include "shell/dialogs/coverdialog.h"
 #include "shell/dialogs/cyclingdialog.h"
 #include "shell/dialogs/memodialog.h"
@@ -271,6 +272,13 @@ void fileMenu(TableBuilder &t, TFrameForm &frame)
                          QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     sessionCommand(
         saveAs, frame, [](Session &s) { saveFileAs(s); }, true);
+    auto &history =
+        t.add("file.history", "&History ...", "The changes made to the file since it was created");
+    history.run = [&frame] {
+        TChangeLogDlg dialog(frame.session().changeLog(), &frame);
+        dialog.exec();
+    };
+    history.enabled = [&frame] { return frame.viewsExist(); };
     auto &extract =
         t.add("file.extractWeek", "E&xtract week ...", "Save one week to a file of its own");
     sessionCommand(
@@ -801,10 +809,12 @@ void optionsMenu(TableBuilder &t, TFrameForm &frame)
 void editMenu(TableBuilder &t, TFrameForm &frame)
 {
     t.menu = "Edit";
+    // "Undo Duplicate "MA7A"", "Undo Optimise timetables (312 changes)".
     const auto named = [](const char *verb, const std::string &step) {
-        return step.empty() ? QString::fromLatin1(verb)
-                            : QStringLiteral("%1 \"%2\"")
-                                  .arg(QString::fromLatin1(verb), QString::fromStdString(step));
+        return step.empty()
+                   ? QString::fromLatin1(verb)
+                   : QStringLiteral("%1 %2").arg(QString::fromLatin1(verb),
+                                                 QString::fromStdString(step).replace('&', "&&"));
     };
     auto &undo = t.add("edit.undo", "&Undo", "Take back the last change of the data set",
                        QKeySequence(Qt::CTRL | Qt::Key_Z));
@@ -813,14 +823,14 @@ void editMenu(TableBuilder &t, TFrameForm &frame)
     // Undo looks, so Undo is offered whenever a data set is open.
     undo.enabled = [&frame] { return frame.viewsExist(); };
     undo.currentCaption = [&frame, named] {
-        return named("&Undo", frame.session().history.undoName());
+        return named("&Undo", frame.session().history.undoTitle());
     };
     auto &redo = t.add("edit.redo", "&Redo", "Make the change taken back again",
                        QKeySequence(Qt::CTRL | Qt::Key_Y));
     redo.run = [&frame] { frame.redoStep(); };
     redo.enabled = [&frame] { return frame.viewsExist() && frame.session().history.canRedo(); };
     redo.currentCaption = [&frame, named] {
-        return named("&Redo", frame.session().history.redoName());
+        return named("&Redo", frame.session().history.redoTitle());
     };
     auto &history = t.group("edit.history", "Undo &history ...",
                             "Every change since the file was opened; go back to any of them");

@@ -114,7 +114,8 @@ void TFrameForm::hookSession()
     // A file opens in the arrangement the settings ask for, on the week it was left at; a new
     // file starts on its resources.
     hooks.fileOpened = [this](bool named) {
-        // A file opened or created starts a history of its own.
+        // A file opened or created starts a history of its own, held to the budget set.
+        m_session->history.setBudget(undoBudgetBytes(m_session->settings.preferences.undoBudget));
         m_session->history.reset(m_d);
         arrangeViews(named ? m_session->settings.preferences.winMode : 11);
         if (const int week = openingViewWeek(m_d); week > 0)
@@ -634,14 +635,20 @@ QString stepName(QString caption)
 
 } // namespace
 
-void TFrameForm::runRecorded(const QString &caption, const std::function<void()> &run)
+void TFrameForm::runRecorded(const QString &caption, const std::function<void()> &run,
+                             bool onCurrentCode)
 {
     UndoHistory &history = m_session->history;
     const bool outermost = !history.recording();
+    // The code is named as it stood before the command, which may rename or delete it.
+    const CodeId current = m_d.currentCode;
+    const std::string code = onCurrentCode && current > 0 && current <= m_d.codeCount
+                                 ? m_d.codes[current].code.str()
+                                 : std::string();
     history.begin(m_d);
     run();
     const auto now = std::chrono::system_clock::to_time_t(m_session->clock.now());
-    history.commit(m_d, stepName(caption).toStdString(), static_cast<std::int64_t>(now));
+    history.commit(m_d, stepName(caption).toStdString(), static_cast<std::int64_t>(now), code);
     if (outermost) {
         showModifiedMark();
         updateCommands();
@@ -650,7 +657,7 @@ void TFrameForm::runRecorded(const QString &caption, const std::function<void()>
 
 bool TFrameForm::undoStep()
 {
-    const std::string name = m_session->history.undoName();
+    const std::string name = m_session->history.undoTitle();
     if (!m_session->history.undo(m_d))
         return false;
     afterHistoryMove(QStringLiteral("Undone: ") + toQString(name));
@@ -659,7 +666,7 @@ bool TFrameForm::undoStep()
 
 bool TFrameForm::redoStep()
 {
-    const std::string name = m_session->history.redoName();
+    const std::string name = m_session->history.redoTitle();
     if (!m_session->history.redo(m_d))
         return false;
     afterHistoryMove(QStringLiteral("Redone: ") + toQString(name));

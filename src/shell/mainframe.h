@@ -116,10 +116,12 @@ public:
 
     // Every menu command, the frame's and the views', runs through here: what it changes in
     // the data set becomes one step of the undo history named after the command ("Duplicate").
-    void runRecorded(const QString &caption, const std::function<void()> &run);
+    // A view's command acts on the current code, which the step names ("Duplicate "MA7A"").
+    void runRecorded(const QString &caption, const std::function<void()> &run,
+                     bool onCurrentCode = false);
     void runCommand(const std::string &name, const std::function<void()> &run) override
     {
-        runRecorded(QString::fromStdString(name), run);
+        runRecorded(QString::fromStdString(name), run, true);
     }
     // Edit: Undo, Redo and going to any step of the history (0: before the first step held).
     // The views are shown anew on the week they showed, where it still exists. False when there

@@ -265,3 +265,124 @@ TEST(UndoHistory, TheBudgetDropsTheOldestStepsKeepingTheNewest)
     ASSERT_TRUE(history.undo(*d));
     EXPECT_DUMP(*d, states[4]);
 }
+
+// A step reads with the code it acted on, else with its number of changes.
+TEST(UndoHistory, StepTitlesNameTheCodeOrCountTheChanges)
+{
+    struct Case
+    {
+        const char *name;
+        const char *code;
+        int changes;
+        const char *title;
+    };
+    const Case cases[] = {
+        {"Duplicate", "MA7A", 13, "Duplicate \"MA7A\""},
+        {"Optimise timetables", "", 312, "Optimise timetables (312 changes)"},
+        {"Clear: 8 Comments", "", 1, "Clear: 8 Comments (1 change)"},
+        {"Sort events", "", 0, "Sort events"},
+    };
+    for (const Case &c : cases) {
+        UndoStep step;
+        step.name = c.name;
+        step.code = c.code;
+        step.changes = c.changes;
+        EXPECT_EQ(stepTitle(step), c.title);
+    }
+}
+
+// The changes a step counts: codes, entries and notes added, removed or altered, whatever the
+// renumbering of the codes; the menu's title of the step follows.
+TEST(UndoHistory, AStepCountsWhatItAddedRemovedOrAltered)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(ScheduleData &)> apply;
+        std::function<int(const ScheduleData &)> expected;
+    };
+    const Case cases[] = {
+        {"rename", [](ScheduleData &d) { setCodeName(d, code(d, "MA7B"), "Algebra"); },
+         [](const ScheduleData &) { return 1; }},
+        {"move one entry",
+         [](ScheduleData &d) {
+             ++d.lectureStart[1];
+             ++d.lectureEnd[1];
+             d.modified = true;
+         },
+         [](const ScheduleData &) { return 1; }},
+        {"clear lectures",
+         [](ScheduleData &d) {
+             d.lectureCount = 0;
+             d.modified = true;
+             settleDerivedFields(d);
+         },
+         [](const ScheduleData &before) { return before.lectureCount; }},
+        {"sort codes (renumbering only)",
+         [](ScheduleData &d) {
+             sortCodes(d, SortByCode, CodeKind::Event, false, false);
+             settleDerivedFields(d);
+         },
+         [](const ScheduleData &) { return 0; }},
+        {"two comments",
+         [](ScheduleData &d) {
+             d.comments = {"one", "two"};
+         },
+         [](const ScheduleData &before) {
+             return std::max<int>(2, static_cast<int>(before.comments.size()));
+         }},
+    };
+    for (const Case &c : cases) {
+        auto d = demo();
+        UndoHistory history;
+        history.reset(*d);
+        const int expected = c.expected(*d);
+        history.begin(*d);
+        c.apply(*d);
+        d->modified = true;
+        if (!history.commit(*d, c.name, 0)) {
+            EXPECT_EQ(expected, 0) << c.name << ": no step";
+            continue;
+        }
+        ASSERT_EQ(history.steps().size(), 1U) << c.name;
+        EXPECT_EQ(history.steps()[0].changes, expected) << c.name;
+    }
+}
+
+// The change log of the steps: what is done is in it, what was taken back is not, and steps
+// dropped for the budget stay in it.
+TEST(UndoHistory, TheStepLogFollowsUndoRedoAndTheBudget)
+{
+    auto d = demo();
+    UndoHistory history;
+    history.reset(*d);
+    for (int i = 1; i <= 4; ++i) {
+        history.begin(*d);
+        setCodeName(*d, code(*d, "MA7B"), "Step " + std::to_string(i));
+        ASSERT_TRUE(history.commit(*d, "Rename", 1000 + i, "MA7B"));
+    }
+    const auto commands = [&history] {
+        std::vector<std::int64_t> out;
+        for (const ChangeLogEntry &e : history.stepLog()) {
+            EXPECT_EQ(e.command, "Rename \"MA7B\"");
+            EXPECT_EQ(e.changes, 1);
+            out.push_back(e.when);
+        }
+        return out;
+    };
+    EXPECT_EQ(commands(), (std::vector<std::int64_t>{1001, 1002, 1003, 1004}));
+    ASSERT_TRUE(history.undo(*d));
+    ASSERT_TRUE(history.undo(*d));
+    EXPECT_EQ(commands(), (std::vector<std::int64_t>{1001, 1002}));
+    ASSERT_TRUE(history.redo(*d));
+    EXPECT_EQ(commands(), (std::vector<std::int64_t>{1001, 1002, 1003}));
+    history.setBudget(1); // only the newest step is held
+    EXPECT_GT(history.droppedSteps(), 0);
+    EXPECT_EQ(commands(), (std::vector<std::int64_t>{1001, 1002, 1003}));
+    const ChangeLogEntry last = history.stepLog().back();
+    EXPECT_EQ(last.codes, d->codeCount);
+    EXPECT_EQ(last.entries, d->lectureCount);
+    EXPECT_EQ(last.scheduled, d->counters.scheduledTotal);
+    history.reset(*d);
+    EXPECT_TRUE(history.stepLog().empty());
+}

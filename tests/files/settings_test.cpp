@@ -204,6 +204,7 @@ TEST_F(SettingsFiles, MissingFilesGiveEveryDefault)
     EXPECT_EQ(expected.preferences.hintColor, static_cast<std::int32_t>(0x80000018u));
     EXPECT_EQ(expected.preferences.collection[7], 240);
     EXPECT_EQ(expected.preferences.winMode, 11);
+    EXPECT_EQ(expected.preferences.undoBudget, 256);
     EXPECT_EQ(expected.html.colorTable[1], 0xFFFFFF);
     EXPECT_EQ(expected.optimize.gapWeight[1], 1);
 }
@@ -306,6 +307,9 @@ TEST_F(SettingsFiles, InvalidValuesFallBackAndLoadingGoesOn)
         {"Seconds=-4", "Optimize", [](auto &s) { return s.optimize.seconds; }, 0, true},
         {"Seconds=90000", "Optimize", [](auto &s) { return s.optimize.seconds; }, 86400, true},
         {"Seconds=60", "Optimize", [](auto &s) { return s.optimize.seconds; }, 60, false},
+        {"UndoBudget=4", "Preferences", [](auto &s) { return s.preferences.undoBudget; }, 16, true},
+        {"UndoBudget=1024", "Preferences", [](auto &s) { return s.preferences.undoBudget; }, 1024,
+         false},
         {"clOk=red", "WinColors", [](auto &s) { return s.winColors.clOk; }, 0xFFFFFF, true},
         {"Block23=70000", "Optimize", [](auto &s) { return s.optimize.blocks.at(23); }, 0, true},
         {"Initial0=-5", "Optimize", [](auto &s) { return int(s.optimize.initial.size()); }, 0,

@@ -1,8 +1,9 @@
 // Undo and Redo through the real frame on the demo: every command of the listing that changes
 // the data set, run with its dialogs answered as a user who accepts what is offered, is one step
 // that Undo takes back to the dump before it and Redo brings back to the dump after it; and a
-// user's session of edits, a Tools|Clear and an optimiser run taken back one by one
-// with Ctrl+Z and done again with Ctrl+Y.
+// user's session of edits (a Duplicate, a Delete, a paste), a Tools|Clear and an optimiser run
+// taken back one by one with Ctrl+Z and done again with Ctrl+Y; the budget setting; the change
+// log saved with the file and listed by File|History.
 
 #include "framefixture.h"
 
@@ -11,18 +12,24 @@
 #include "engine/dump.h"
 #include "optimise/tools.h"
 #include "shell/commandlisting.h"
+#include "shell/dialogs/changelogdialog.h"
 #include "shell/dialogs/optimisationdialog.h"
+#include "shell/dialogs/optionsdialog.h"
 #include "shell/dialogs/undohistorydialog.h"
 #include "views/viewcommands.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QDialog>
 #include <QFileDialog>
+#include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
 #include <QTimer>
 #include <QtTest>
 
@@ -61,6 +68,9 @@ private:
             dialog->reject();
             return;
         }
+        // A picker of codes takes every code it offers.
+        if (auto *all = dialog->findChild<QAbstractButton *>(QStringLiteral("allButton")))
+            all->click();
         if (auto *box = qobject_cast<QMessageBox *>(dialog)) {
             // "Are you sure?" is answered Yes; a message with one button by that button.
             for (QAbstractButton *button : box->buttons()) {
@@ -114,9 +124,30 @@ QString differences(const std::string &expected, const std::string &actual)
 // what they offer. (Commands that need a file chosen, a selection made in a dialog of their own
 // or a run of the optimisation dialog are driven by the second test or their own tests.)
 const std::set<QString> Edits = {
-    "tools.clear8",    "tools.sortResources", "tools.sortEvents",        "tools.lockAll",
-    "tools.unlockAll", "tools.changeCase",    "resources.delete",        "resources.duplicate",
-    "events.delete",   "events.duplicate",    "events.clearAllocations",
+    "tools.clear8",
+    "tools.sortResources",
+    "tools.sortEvents",
+    "tools.lockAll",
+    "tools.unlockAll",
+    "tools.changeCase",
+    "resources.delete",
+    "resources.duplicate",
+    "events.delete",
+    "events.duplicate",
+    "events.clearAllocations",
+    // Pickers answered with every code they offer, the paste with the clipboard's line. (The
+    // demo holds no memo for Clear: 9 Memos, and the Timetables view's clear of unscheduled
+    // periods needs an event picked in its grid: their own tests drive them.)
+    "tools.clear1",
+    "tools.clear2",
+    "tools.clear3",
+    "tools.clear4",
+    "tools.clear5",
+    "tools.clear6",
+    "tools.clear7",
+    "tools.clear10",
+    "weeks.clear2",
+    "events.paste1",
 };
 
 ViewTag viewOf(const QString &window)
@@ -175,6 +206,7 @@ private slots:
             QVERIFY(history.jumpTo(*f.d, 0));
             history.reset(*f.d);
             const std::string before = dumpScheduleData(*f.d);
+            QApplication::clipboard()->setText(QStringLiteral("MA7B\tPasted 7B\n"));
             accepter.restart();
             if (qEnvironmentVariableIsSet("QUIVRA_TRACE"))
                 qInfo().noquote() << c.id;
@@ -192,6 +224,8 @@ private slots:
             }
             stepped << c.id;
             const std::string after = dumpScheduleData(*f.d);
+            if (!f.d->modified)
+                wrong << c.id + " left its change unsaved without the modified mark";
             QVERIFY(f.frame.undoStep());
             while (history.canUndo()) // a change the command made after its step
                 QVERIFY(f.frame.undoStep());
@@ -242,8 +276,16 @@ private slots:
 
         viewCommand(ViewTag::Events, "MA7B", "events.duplicate");
         stepDone("Duplicate");
+        // Edit|Undo names the step with the code the command acted on.
+        f.frame.updateCommands();
+        QCOMPARE(f.frame.action("edit.undo")->text(), QString("&Undo Duplicate \"MA7B\""));
         viewCommand(ViewTag::Events, "MA7C", "events.delete");
         stepDone("Delete");
+        // A paste over an existing code renames it.
+        QApplication::clipboard()->setText(QStringLiteral("MA7A\tAlgebra 7A\n"));
+        viewCommand(ViewTag::Events, "MA7A", "events.paste1");
+        stepDone("Paste");
+        QCOMPARE(f.d->codes[findCode(*f.d, "MA7A")].name.str(), std::string("Algebra 7A"));
         f.frame.action("tools.clear8")->trigger();
         stepDone("Tools|Clear comments");
         QVERIFY(f.d->comments.empty());
@@ -267,6 +309,12 @@ private slots:
         QVERIFY(f.d->counters.scheduledTotal > scheduled);
         QVERIFY(f.frame.windowTitle().startsWith("* "));
         QCOMPARE(f.frame.session().history.undoName(), std::string("Optimise"));
+        // A menu command on no code counts its changes: the entries it placed.
+        f.frame.updateCommands();
+        const QString caption = f.frame.action("edit.undo")->text();
+        QVERIFY2(caption.startsWith("&Undo Optimise (") && caption.endsWith(" changes)") &&
+                     caption.section('(', 1).section(' ', 0, 0).toInt() > 1,
+                 qPrintable(caption));
 
         // The keys go to the frame's window, active again once the dialogs are gone.
         f.frame.activateWindow();
@@ -300,6 +348,90 @@ private slots:
             QTest::qWait(50);
             dialog.grab().save(qEnvironmentVariable("QUIVRA_SHOT"));
         }
+    }
+
+    // The budget is a setting of the Options dialog's Display page (256 MB at first); a smaller
+    // one drops the oldest steps at once, and the Undo history says so.
+    void theBudgetIsASettingAndTheHistoryNamesWhatWentOverIt()
+    {
+        FrameFixture f;
+        f.frame.show();
+        Accepter accepter;
+        QVERIFY(f.openCopy(Demo));
+        UndoHistory &history = f.frame.session().history;
+        QCOMPARE(history.budget(), std::size_t{256} << 20);
+
+        auto typeBudget = std::make_shared<std::function<void()>>();
+        *typeBudget = [typeBudget] {
+            auto *dialog = qobject_cast<OptionsDialog *>(QApplication::activeModalWidget());
+            if (!dialog) {
+                QTimer::singleShot(5, *typeBudget);
+                return;
+            }
+            dialog->undoBudgetBox()->setValue(20);
+            dialog->accept();
+        };
+        QTimer::singleShot(0, *typeBudget);
+        f.frame.action("options.dialog")->trigger();
+        QCOMPARE(f.settings.preferences.undoBudget, 20);
+        QCOMPARE(history.budget(), std::size_t{20} << 20);
+
+        // Five steps; then a budget of about half of what they hold.
+        for (int i = 0; i < 5; ++i) {
+            f.frame.pickCode(findCode(*f.d, "MA7B"));
+            f.frame.runRecorded("Colour", [&f, i] {
+                f.d->codes[f.d->currentCode].colour = 0x102030 + i;
+                f.d->modified = true;
+            });
+        }
+        QVERIFY(history.steps().size() >= 5);
+        history.setBudget(history.bytesHeld() / 2);
+        QVERIFY(history.droppedSteps() > 0);
+
+        TUndoHistoryDlg dialog(history, &f.frame);
+        QCOMPARE(dialog.list()->count(), static_cast<int>(history.steps().size()) + 1);
+        QVERIFY(dialog.list()->item(0)->text().contains("Oldest state kept"));
+        bool named = false;
+        for (QLabel *label : dialog.findChildren<QLabel *>())
+            named |= label->text().contains(
+                QStringLiteral("The %1 oldest steps were dropped").arg(history.droppedSteps()));
+        QVERIFY(named);
+    }
+
+    // The steps done are saved with the file: File|History shows them after the file is opened
+    // again, without the step that was taken back.
+    void theSavedFileCarriesItsStepsToFileHistory()
+    {
+        FrameFixture f;
+        f.frame.show();
+        Accepter accepter;
+        QVERIFY(f.openCopy(Demo));
+        const std::string path = f.frame.session().currentFile();
+        for (const char *event : {"MA7B", "MA7C"}) {
+            f.frame.showView(ViewTag::Events);
+            f.frame.pickCode(findCode(*f.d, event));
+            ViewForm *view = f.frame.view(ViewTag::Events);
+            updateViewCommands(*view);
+            view->findChild<QAction *>("events.duplicate")->trigger();
+        }
+        QVERIFY(f.frame.undoStep());
+        QVERIFY(saveFile(f.frame.session()));
+        QVERIFY(f.frame.session().changeLog().size() == 1);
+        f.frame.session().clearFile(); // the file is free for the next program
+
+        // The next program that opens the file.
+        FrameFixture g;
+        g.frame.show();
+        QVERIFY(g.open(QString::fromStdString(path)));
+        QVERIFY(!g.frame.session().history.canUndo()); // a new history, the log stays
+        QAction *history = g.frame.action("file.history");
+        g.frame.updateCommands();
+        QVERIFY(history && history->isEnabled());
+        TChangeLogDlg dialog(g.frame.session().changeLog(), &g.frame);
+        QCOMPARE(dialog.table()->rowCount(), 1);
+        QCOMPARE(dialog.table()->item(0, 1)->text(), QString("Duplicate \"MA7B\""));
+        QVERIFY(dialog.table()->item(0, 2)->text().toInt() > 1);
+        QCOMPARE(dialog.table()->item(0, 3)->text().toInt(), g.d->codeCount);
     }
 };
 

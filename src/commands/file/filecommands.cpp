@@ -6,6 +6,7 @@
 #include "engine/scheduling.h"
 #include "engine/textutil.h"
 #include "files/backup.h"
+#include "files/changelog.h"
 #include "files/datafile.h"
 #include "files/defaultsfile.h"
 #include "files/textexchange.h"
@@ -106,6 +107,9 @@ void askCapacityCheck(Session &s)
 // What every open does once the new data set is in place; `named` when a file was read.
 void afterOpen(Session &s, bool named)
 {
+    // A new data set has no log; an opened file's came with it.
+    if (!named)
+        s.openedLog.clear();
     ScheduleData &d = s.data;
     Settings::Preferences &p = s.settings.preferences;
     p.codeMode = std::clamp(p.codeMode, 1, 3);
@@ -180,7 +184,8 @@ void offerConflictList(Session &s, const std::string &path)
 bool openInto(Session &s, const std::string &path, bool salvaged)
 {
     auto fresh = makeScheduleData();
-    auto read = readDataFile(path, *fresh);
+    ChangeLog log;
+    auto read = readDataFile(path, *fresh, log);
     if (!read) {
         showError(s, "The file " + inQuotes(path) + " cannot be opened.\r\n" + read.error().detail +
                          ".");
@@ -192,6 +197,7 @@ bool openInto(Session &s, const std::string &path, bool salvaged)
         return false;
     }
     s.data = std::move(*fresh);
+    s.openedLog = std::move(log);
     if (!whole) {
         s.becomeUntitled();
         if (!read->complete)
@@ -243,7 +249,7 @@ void writeTextCopy(Session &s, const std::string &dataPath)
         (folder / fs::path(dataPath).filename().replace_extension(".qvx")).string();
     if (s.inUseByOthers(target))
         return;
-    if (auto ok = exportTextFile(s.data, target, textCopyOptions(s)); !ok)
+    if (auto ok = exportTextFile(s.data, target, textCopyOptions(s), s.changeLog()); !ok)
         showError(s, "The text copy " + inQuotes(target) +
                          " could not be written: " + ok.error().detail + ".");
 }
@@ -600,7 +606,7 @@ bool saveFileToDisk(Session &s, const std::string &path)
         showError(s, ok.error().detail + "\r\nThe file was not saved.");
         return false;
     }
-    if (auto ok = writeDataFile(d, path); !ok) {
+    if (auto ok = writeDataFile(d, path, s.changeLog()); !ok) {
         showError(s, "File " + inQuotes(path) + " could not be saved: " + ok.error().detail + ".");
         return false;
     }

@@ -3,6 +3,7 @@
 #include "commands/commandsupport.h"
 #include "commands/file/filecommands.h"
 #include "engine/textutil.h"
+#include "files/changelog.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -144,7 +145,8 @@ bool importFile(Session &s)
         showError(s, cannotReadText(*path, read.error()));
         return false;
     }
-    // Modified as read: nothing of it is saved yet.
+    // Modified as read: nothing of it is saved yet. The import is a step of the open log, so
+    // Undo can take it back; the text's own [History] is not adopted.
     s.data = std::move(*fresh);
     // Untitled: a data file of the same name may stand beside the text file, and the first
     // Save must not write over it unasked.
@@ -217,7 +219,9 @@ bool exportFile(Session &s, bool allEvents)
     ExportOptions options = exportOptionsFor(s);
     options.allEvents = allEvents;
     s.progress.status("Converting " + dataFileName(s) + " to " + *path + " ...");
-    auto written = exportTextFile(s.data, *path, options);
+    // A file of all the events is the data set; it carries the log too.
+    auto written = allEvents ? exportTextFile(s.data, *path, options, s.changeLog())
+                             : exportTextFile(s.data, *path, options);
     s.progress.status("");
     if (!written) {
         showError(s, "The text file " + inQuotes(*path) +
@@ -335,6 +339,7 @@ bool closeFile(Session &s)
     if (askToSave(s) == Answer::Cancel)
         return false;
     clearScheduleData(s.data);
+    s.openedLog.clear();
     s.clearFile();
     if (s.hooks.fileClosed)
         s.hooks.fileClosed();

@@ -67,6 +67,7 @@ OptionsValues readOptions(const ScheduleData &d, const Settings &s)
     v.useCodeColors = p.useCodeColors;
     v.showSeats = p.capacityCheck;
     v.showInfo = p.showInfo;
+    v.undoBudget = p.undoBudget;
     return v;
 }
 
@@ -109,6 +110,8 @@ OptionsApplied applyOptions(ScheduleData &d, Settings &s, const OptionsValues &v
     p.useCodeColors = v.useCodeColors;
     p.capacityCheck = v.showSeats;
     p.showInfo = v.showInfo;
+    p.undoBudget = std::clamp(v.undoBudget, Settings::Preferences::MinUndoBudget,
+                              Settings::Preferences::MaxUndoBudget);
     return out;
 }
 

@@ -356,6 +356,14 @@ QWidget *OptionsDialog::buildDisplayPage()
                                "the Events view"));
     m_seats->setChecked(initial.showSeats);
     dLayout->addRow(m_seats);
+    m_undoBudget = new QSpinBox;
+    m_undoBudget->setObjectName(QStringLiteral("undoBudget"));
+    m_undoBudget->setRange(Settings::Preferences::MinUndoBudget,
+                           Settings::Preferences::MaxUndoBudget);
+    m_undoBudget->setSuffix(tr(" MB"));
+    m_undoBudget->setValue(initial.undoBudget);
+    m_undoBudget->setToolTip(tr("When the steps of Undo hold more, the oldest ones are dropped"));
+    dLayout->addRow(tr("Memory for Undo:"), m_undoBudget);
     return display;
 }
 
@@ -474,6 +482,7 @@ OptionsValues OptionsDialog::values() const
     v.showMode = m_showMode->currentIndex() + 1;
     v.useCodeColors = m_codeColors->isChecked();
     v.showSeats = m_seats->isChecked();
+    v.undoBudget = m_undoBudget->value();
     return v;
 }
 
@@ -503,6 +512,8 @@ bool runOptionsDialog(Session &session, Prompter &prompter, Progress &progress, 
     if (dialog.exec() != QDialog::Accepted)
         return false;
     const OptionsApplied applied = applyOptions(d, settings, dialog.values());
+    // A smaller budget drops the oldest steps at once.
+    session.history.setBudget(undoBudgetBytes(settings.preferences.undoBudget));
     if (applied.conflictsPossible) {
         QtClipboard clipboard;
         PromptedSweep sweep(prompter, &clipboard);

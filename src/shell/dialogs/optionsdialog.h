@@ -73,6 +73,8 @@ public:
     QTableWidget *eventCategoryTable() const { return m_eventCategories; }
     QTableWidget *resourceCategoryTable() const { return m_resourceCategories; }
     QTableWidget *bookingKindTable() const { return m_bookingKinds; }
+    // Display: the memory the undo history may hold, in MB.
+    QSpinBox *undoBudgetBox() const { return m_undoBudget; }
 
     // The check boxes of resource category k (nullptr for a category without a name).
     QCheckBox *preventBox(int k) const;
@@ -125,6 +127,7 @@ private:
     QComboBox *m_showMode = nullptr;
     QCheckBox *m_codeColors = nullptr;
     QCheckBox *m_seats = nullptr;
+    QSpinBox *m_undoBudget = nullptr;
 };
 
 } // namespace quivra

@@ -79,9 +79,9 @@ void TUndoHistoryDlg::fill()
             step.when > 0
                 ? QDateTime::fromSecsSinceEpoch(step.when).toString(QStringLiteral("HH:mm:ss"))
                 : QString();
-        row(i + 1,
-            QStringLiteral("%1  %2  (%3)")
-                .arg(time, QString::fromStdString(step.name), changeText(step.before, step.after)));
+        row(i + 1, QStringLiteral("%1  %2  (%3)")
+                       .arg(time, QString::fromStdString(stepTitle(step)),
+                            changeText(step.before, step.after)));
     }
     m_list->setCurrentRow(static_cast<int>(at));
     QString note = QStringLiteral("%1 steps, %2 KB held of %3 MB allowed.")

@@ -14,6 +14,7 @@
 #include "shell/dialogs/eventdialogs.h"
 #include "shell/dialogs/rulesdialog.h"
 #include "shell/dialogs/undohistorydialog.h"
+#include "shell/platform/screenfit.h"
 #include "shell/viewwindow.h"
 #include "ui/helptopics.h"
 #include "views/codelists/codelistform.h"
@@ -92,7 +93,27 @@ TFrameForm::TFrameForm(ScheduleData &d, Settings &settings, SettingsPaths paths,
     buildStartPanel();
     updateTitle();
     updateCommands();
-    resize(1100, 720);
+    restorePlacement();
+}
+
+void TFrameForm::restorePlacement()
+{
+    const Settings::Preferences &p = m_session->settings.preferences;
+    placeWindow(*this, QRect(p.left, p.top, p.width, p.height), QSize(1100, 720));
+}
+
+void TFrameForm::keepPlacement()
+{
+    // A maximised or minimised frame keeps the place it comes back to.
+    const QRect normal =
+        isMaximized() || isMinimized() || isFullScreen() ? normalGeometry() : QRect(pos(), size());
+    if (normal.isEmpty())
+        return;
+    Settings::Preferences &p = m_session->settings.preferences;
+    p.left = normal.left();
+    p.top = normal.top();
+    p.width = normal.width();
+    p.height = normal.height();
 }
 
 TFrameForm::~TFrameForm()
@@ -233,6 +254,8 @@ void TFrameForm::finishViewEdits()
 void TFrameForm::closeEvent(QCloseEvent *event)
 {
     finishViewEdits();
+    // The settings written on the way out hold the frame's place for the next start.
+    keepPlacement();
     if (exitProgram(*m_session))
         event->accept();
     else

@@ -14,11 +14,11 @@
 #include "shell/dialogs/eventdialogs.h"
 #include "shell/dialogs/rulesdialog.h"
 #include "shell/dialogs/undohistorydialog.h"
-#include "shell/platform/screenfit.h"
 #include "shell/viewwindow.h"
 #include "ui/helptopics.h"
 #include "views/codelists/codelistform.h"
 #include "views/qtext.h"
+#include "views/screenfit.h"
 #include "views/timetables/timetablesview.h"
 #include "views/weeks/weeksview.h"
 

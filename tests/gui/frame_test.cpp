@@ -10,9 +10,9 @@
 #include "engine/codetable.h"
 #include "files/datafile.h"
 #include "shell/mainframe.h"
-#include "shell/platform/screenfit.h"
 #include "support/fixture.h"
 #include "views/codelists/codelistform.h"
+#include "views/screenfit.h"
 #include "views/timetables/timetablesview.h"
 
 #include <QAction>

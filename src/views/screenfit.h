@@ -1,7 +1,7 @@
 #pragma once
 
 // Where top-level windows go on the desktop: a stored place that is kept where it still fits,
-// and tool windows beside their owner rather than over its menu bar.
+// and tool windows beside the view they belong to rather than over the frame's menu bar.
 
 #include <QRect>
 
@@ -22,8 +22,15 @@ QRect availableAreaFor(const QRect &area);
 // allows (see fitRect).
 void placeWindow(QWidget &window, const QRect &wanted, const QSize &fallback);
 
-// Shows the tool window `tool` beside `owner`: to the right of it where the screen has room,
-// else at its right edge, below its menu bar and tool bars; never larger than the screen.
+// Where a tool window of `size` goes beside the rectangle `owner` (global coordinates): right
+// of it where `available` has room, else left of it, else over its right part; at height `top`;
+// never larger than `available` nor outside it.
+QRect besideRect(const QRect &owner, QSize size, int top, const QRect &available);
+
+// Places the tool window `tool` beside the widget `owner` (a view), below the menu bar and tool
+// bars of the owner's window; never larger than the screen.
 void placeBeside(QWidget &tool, const QWidget &owner);
+// Shows `tool`, placed beside `owner` the first time it is shown.
+void showBeside(QWidget &tool, const QWidget &owner);
 
 } // namespace quivra

@@ -18,6 +18,8 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QIcon>
+#include <QImage>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -26,6 +28,8 @@
 #include <QSpinBox>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QToolBar>
+#include <QToolButton>
 #include <QtTest>
 
 #include <map>
@@ -91,6 +95,45 @@ private slots:
         TFrameForm again(*d, read, paths, clock);
         QCOMPARE(again.pos(), QPoint(70, 60));
         QCOMPARE(again.size(), QSize(640, 420));
+    }
+
+    // The command buttons show the desktop theme's icons where it has them, their captions
+    // where it has none; the caption is in every button's tooltip.
+    void buttonsShowThemeIconsAndKeepTheirCaptions()
+    {
+        QTemporaryDir themes;
+        const QString theme = themes.filePath("plain");
+        QVERIFY(QDir().mkpath(theme + "/16x16/actions"));
+        QFile index(theme + "/index.theme");
+        QVERIFY(index.open(QIODevice::WriteOnly));
+        index.write("[Icon Theme]\nName=plain\nDirectories=16x16/actions\n\n"
+                    "[16x16/actions]\nSize=16\nType=Fixed\n");
+        index.close();
+        QImage square(16, 16, QImage::Format_ARGB32);
+        square.fill(Qt::darkGreen);
+        QVERIFY(square.save(theme + "/16x16/actions/document-open.png"));
+        const QStringList paths = QIcon::themeSearchPaths();
+        const QString name = QIcon::themeName();
+        QIcon::setThemeSearchPaths({themes.path()});
+        QIcon::setThemeName("plain");
+
+        FrameFixture f;
+        f.frame.show();
+        auto *buttons = f.frame.findChild<QToolBar *>("commandButtons");
+        QVERIFY(buttons);
+        const auto button = [&](const char *id) {
+            return qobject_cast<QToolButton *>(buttons->widgetForAction(f.frame.action(id)));
+        };
+        QToolButton *open = button("file.open");
+        QToolButton *save = button("file.save");
+        QVERIFY(open && save);
+        QVERIFY(!open->icon().isNull());
+        QVERIFY(save->icon().isNull()); // not in the theme: its caption shows
+        QCOMPARE(save->text().remove('&'), QString("Save"));
+        QVERIFY2(open->toolTip().startsWith("Open"), qPrintable(open->toolTip()));
+        QVERIFY2(save->toolTip().startsWith("Save"), qPrintable(save->toolTip()));
+        QIcon::setThemeName(name);
+        QIcon::setThemeSearchPaths(paths);
     }
 
     // A stored place the desktop no longer has room for (a screen unplugged, a smaller one, a

@@ -67,6 +67,7 @@ OptionsValues readOptions(const ScheduleData &d, const Settings &s)
     v.useCodeColors = p.useCodeColors;
     v.showSeats = p.capacityCheck;
     v.showInfo = p.showInfo;
+    v.file = readFileOptions(d, s);
     return v;
 }
 
@@ -78,6 +79,10 @@ OptionsProblem validateOptions(const ScheduleData &d, const OptionsValues &v)
         return {OptionsPage::Time, message};
     if (auto message = validateCategories(d, v.categories); !message.empty())
         return {OptionsPage::Categories, message};
+    int page = 0;
+    if (auto message = validateFileOptions(v.file, &page); !message.empty())
+        return {static_cast<OptionsPage>(static_cast<int>(OptionsPage::ReportTitles) + page),
+                message};
     return {};
 }
 
@@ -109,6 +114,7 @@ OptionsApplied applyOptions(ScheduleData &d, Settings &s, const OptionsValues &v
     p.useCodeColors = v.useCodeColors;
     p.capacityCheck = v.showSeats;
     p.showInfo = v.showInfo;
+    out.fileChanged = applyFileOptions(d, s, v.file);
     return out;
 }
 

@@ -31,6 +31,7 @@ class QTableWidget;
 
 namespace quivra {
 
+class FileOptionPages;
 class Progress;
 class Prompter;
 struct Session;
@@ -77,6 +78,8 @@ public:
     // The check boxes of resource category k (nullptr for a category without a name).
     QCheckBox *preventBox(int k) const;
     QCheckBox *gapsBox(int k) const;
+    // Report titles, Vocabulary, Description and Other.
+    FileOptionPages *filePages() const { return m_filePages; }
 
 public slots:
     void accept() override;
@@ -125,6 +128,7 @@ private:
     QComboBox *m_showMode = nullptr;
     QCheckBox *m_codeColors = nullptr;
     QCheckBox *m_seats = nullptr;
+    FileOptionPages *m_filePages = nullptr;
 };
 
 } // namespace quivra

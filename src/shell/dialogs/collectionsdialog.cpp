@@ -111,7 +111,14 @@ TCourseDualBox::TCourseDualBox(CollectionsEditor &editor, QWidget *parent)
     leftBox->addWidget(m_left);
     auto *rightBox = new QVBoxLayout;
     rightBox->addWidget(m_rightTitle);
-    rightBox->addWidget(m_right);
+    rightBox->addWidget(m_right, 3);
+    m_whyTitle = new QLabel;
+    m_whyTitle->setObjectName("unselectableTitle");
+    m_why = new QListWidget;
+    m_why->setObjectName("unselectableList");
+    m_why->setToolTip(QStringLiteral("Click the [Conflicts] button to see the shared slots"));
+    rightBox->addWidget(m_whyTitle);
+    rightBox->addWidget(m_why, 1);
     // Schedule mode: one week of the event's slots beside the lists.
     m_grid->setObjectName("scheduleGrid");
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -415,7 +422,15 @@ void TCourseDualBox::refresh()
     for (const CodeId c : m_editor.right())
         m_right->addItem(codeItem(d, c, ++row, m_rightAll));
     m_leftTitle->setText(toQString(m_editor.leftTitle()));
-    m_rightTitle->setText(toQString(m_editor.rightTitle()));
+    // Each heading over the list it describes.
+    m_rightTitle->setText(toQString(m_editor.selectableTitle()));
+    m_whyTitle->setText(toQString(m_editor.unselectableTitle()));
+    m_why->clear();
+    for (const UnselectableCode &why : m_editor.unselectable())
+        m_why->addItem(toQString(m_editor.unselectableLine(why)));
+    const bool why = !m_editor.unselectable().empty() && !m_editor.nothingToLink();
+    m_whyTitle->setVisible(why);
+    m_why->setVisible(why);
     m_left->setToolTip(toQString(m_editor.leftHint()));
     m_right->setToolTip(toQString(m_editor.rightHint()));
     m_info->setText(toQString(m_editor.infoLine()));

@@ -533,29 +533,6 @@ std::string CollectionsEditor::rightTitle() const
     return fill("All selectable {}s ({} out of {}):", otherWord(), m_right.size(), all);
 }
 
-std::string CollectionsEditor::selectableTitle() const
-{
-    return fill("All selectable {}s ({} out of {}):", otherWord(), m_right.size(),
-                otherKindCodes().size());
-}
-
-std::string CollectionsEditor::unselectableTitle() const
-{
-    if (m_unselectable.empty())
-        return {};
-    return fill("Why {} out of {} {}s are unselectable?", m_unselectable.size(),
-                otherKindCodes().size(), otherWord());
-}
-
-std::string CollectionsEditor::unselectableLine(const UnselectableCode &why) const
-{
-    std::string line = formatCode(m_d, why.code, ShowCodeAndName);
-    if (why.first)
-        line += fill(" - busy in {} {} ({} shared)", formatWeek(m_d, why.first.week, 3),
-                     formatBellRange(m_d, why.first.day, why.first.bell, 1, 3), why.conflicts);
-    return line;
-}
-
 std::string CollectionsEditor::leftHint() const
 {
     if (!m_left.empty())

@@ -174,14 +174,6 @@ public:
     std::string caption() const;
     std::string leftTitle() const;
     std::string rightTitle() const;
-    // The heading of the right list, which holds the selectable codes: "All selectable
-    // resources (3 out of 5):".
-    std::string selectableTitle() const;
-    // The heading of the list of unselectable codes: "Why 2 out of 5 resources are
-    // unselectable?"; empty when every code is selectable.
-    std::string unselectableTitle() const;
-    // A line of that list: the code, its first slot shared with the event and how many it shares.
-    std::string unselectableLine(const UnselectableCode &why) const;
     std::string leftHint() const;
     std::string rightHint() const;
     std::string infoLine() const;

@@ -111,14 +111,7 @@ TCourseDualBox::TCourseDualBox(CollectionsEditor &editor, QWidget *parent)
     leftBox->addWidget(m_left);
     auto *rightBox = new QVBoxLayout;
     rightBox->addWidget(m_rightTitle);
-    rightBox->addWidget(m_right, 3);
-    m_whyTitle = new QLabel;
-    m_whyTitle->setObjectName("unselectableTitle");
-    m_why = new QListWidget;
-    m_why->setObjectName("unselectableList");
-    m_why->setToolTip(QStringLiteral("Click the [Conflicts] button to see the shared slots"));
-    rightBox->addWidget(m_whyTitle);
-    rightBox->addWidget(m_why, 1);
+    rightBox->addWidget(m_right);
     // Schedule mode: one week of the event's slots beside the lists.
     m_grid->setObjectName("scheduleGrid");
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -422,15 +415,7 @@ void TCourseDualBox::refresh()
     for (const CodeId c : m_editor.right())
         m_right->addItem(codeItem(d, c, ++row, m_rightAll));
     m_leftTitle->setText(toQString(m_editor.leftTitle()));
-    // Each heading over the list it describes.
-    m_rightTitle->setText(toQString(m_editor.selectableTitle()));
-    m_whyTitle->setText(toQString(m_editor.unselectableTitle()));
-    m_why->clear();
-    for (const UnselectableCode &why : m_editor.unselectable())
-        m_why->addItem(toQString(m_editor.unselectableLine(why)));
-    const bool why = !m_editor.unselectable().empty() && !m_editor.nothingToLink();
-    m_whyTitle->setVisible(why);
-    m_why->setVisible(why);
+    m_rightTitle->setText(toQString(m_editor.rightTitle()));
     m_left->setToolTip(toQString(m_editor.leftHint()));
     m_right->setToolTip(toQString(m_editor.rightHint()));
     m_info->setText(toQString(m_editor.infoLine()));

@@ -31,10 +31,6 @@ public:
     QListWidget *rightList() const { return m_right; }
     QLabel *leftTitle() const { return m_leftTitle; }
     QLabel *rightTitle() const { return m_rightTitle; }
-    // Under the right list: the codes that cannot be linked, headed by "Why ... unselectable?";
-    // hidden while every code is selectable.
-    QLabel *unselectableTitle() const { return m_whyTitle; }
-    QListWidget *unselectableList() const { return m_why; }
     QLineEdit *codeEdit() const { return m_code; }
     QLineEdit *nameEdit() const { return m_name; }
     // The buttons by their object names: "add", "remove", "swap", "clearAll", "sort", "up",
@@ -81,8 +77,6 @@ private:
     QLabel *m_seats;
     QLabel *m_leftTitle;
     QLabel *m_rightTitle;
-    QLabel *m_whyTitle = nullptr;
-    QListWidget *m_why = nullptr;
     QLabel *m_info;
     QListWidget *m_left;
     QListWidget *m_right;

@@ -111,11 +111,6 @@ TEST_F(CollectionsEditorTest, ResourcesBusyInTheEventsSlotsCannotBeAdded)
     EXPECT_EQ(e.unselectable()[0].first, (CellPos{1, 1, 1}));
     EXPECT_EQ(e.unselectable()[0].conflicts, 1);
     EXPECT_EQ(e.rightTitle(), "Why 2 out of 5 resources are unselectable?");
-    // The dialog heads each list with what it holds.
-    EXPECT_EQ(e.selectableTitle(), "All selectable resources (1 out of 5):");
-    EXPECT_EQ(e.unselectableTitle(), "Why 2 out of 5 resources are unselectable?");
-    EXPECT_TRUE(e.unselectableLine(e.unselectable()[0]).starts_with("G2"));
-    EXPECT_NE(e.unselectableLine(e.unselectable()[0]).find("(1 shared)"), std::string::npos);
     EXPECT_EQ(e.add(ids({"T2", "G2"})), 0);
     EXPECT_FALSE(e.swap(0, id("T2")));
     EXPECT_EQ(e.left(), ids({"G1", "T1"}));

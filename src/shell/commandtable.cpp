@@ -555,8 +555,11 @@ void bindStatisticsCommand(FrameCommand &row, TFrameForm &frame)
 {
     row.hint = QStringLiteral("Display detailed statistics of your file");
     row.run = [&frame] {
+        // Counting takes a moment on a large file.
+        frame.progress().status("Counting statistics - please wait ...");
         TStatNoteBookDlg dialog(frame.data(), bookingsOccupy(frame.data()), frame.filePath(),
                                 &frame);
+        frame.progress().status({});
         dialog.exec();
     };
     row.enabled = [&frame] { return frame.viewsExist(); };
@@ -607,7 +610,8 @@ void bindQualityCommand(FrameCommand &row, TFrameForm &frame)
 void toolsMenu(TableBuilder &t, TFrameForm &frame)
 {
     t.menu = "Tools";
-    auto &optimise = t.add("tools.optimise", "&Optimise ...", "Optimise timetables");
+    auto &optimise =
+        t.add("tools.optimise", "&Optimise ...", "Creates and optimises timetables automatically");
     optimise.button = "Optimise";
     optimise.run = [&frame] { showOptimisationDialog(frame); };
     optimise.enabled = [&frame] { return frame.viewsExist(); };

@@ -18,6 +18,7 @@
 #include "ui/helptopics.h"
 #include "views/codelists/codelistform.h"
 #include "views/qtext.h"
+#include "views/screenfit.h"
 #include "views/timetables/timetablesview.h"
 #include "views/weeks/weeksview.h"
 
@@ -28,6 +29,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
+#include <QIcon>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -92,7 +94,27 @@ TFrameForm::TFrameForm(ScheduleData &d, Settings &settings, SettingsPaths paths,
     buildStartPanel();
     updateTitle();
     updateCommands();
-    resize(1100, 720);
+    restorePlacement();
+}
+
+void TFrameForm::restorePlacement()
+{
+    const Settings::Preferences &p = m_session->settings.preferences;
+    placeWindow(*this, QRect(p.left, p.top, p.width, p.height), QSize(1100, 720));
+}
+
+void TFrameForm::keepPlacement()
+{
+    // A maximised or minimised frame keeps the place it comes back to.
+    const QRect normal =
+        isMaximized() || isMinimized() || isFullScreen() ? normalGeometry() : QRect(pos(), size());
+    if (normal.isEmpty())
+        return;
+    Settings::Preferences &p = m_session->settings.preferences;
+    p.left = normal.left();
+    p.top = normal.top();
+    p.width = normal.width();
+    p.height = normal.height();
 }
 
 TFrameForm::~TFrameForm()
@@ -234,6 +256,8 @@ void TFrameForm::finishViewEdits()
 void TFrameForm::closeEvent(QCloseEvent *event)
 {
     finishViewEdits();
+    // The settings written on the way out hold the frame's place for the next start.
+    keepPlacement();
     if (exitProgram(*m_session))
         event->accept();
     else
@@ -560,22 +584,58 @@ void TFrameForm::buildCommands()
 
 void TFrameForm::buildButtons()
 {
-    // The button row repeats these commands, in this order; "Tools/Colours" is a menu.
-    static constexpr std::array<const char *, 13> Row = {
-        "file.new",       "file.open",      "file.save",     "file.publish",   "options.health",
-        "tools.optimise", "options.dialog", "Tools/Colours", "file.webReport", "view.1",
-        "view.2",         "view.3",         "view.4",
+    // The button row repeats these commands, in this order; "Tools/Colours" is a menu. Each
+    // shows the icon the desktop's icon theme has under the first name that it holds, and its
+    // caption where the theme has none; the caption is always in its tooltip.
+    struct Button
+    {
+        const char *id;
+        std::array<const char *, 2> icons;
     };
+    static constexpr std::array<Button, 13> Row = {{
+        {"file.new", {"document-new", nullptr}},
+        {"file.open", {"document-open", nullptr}},
+        {"file.save", {"document-save", nullptr}},
+        {"file.publish", {"document-send", "send-to"}},
+        {"options.health", {"dialog-information", "help-about"}},
+        {"tools.optimise", {"system-run", "media-playback-start"}},
+        {"options.dialog", {"preferences-system", "preferences-other"}},
+        {"Tools/Colours", {"preferences-desktop-color", "applications-graphics"}},
+        {"file.webReport", {"internet-web-browser", "text-html"}},
+        {"view.1", {"system-users", "user-info"}},
+        {"view.2", {"view-list-text", "view-list-details"}},
+        {"view.3", {"x-office-calendar", "view-calendar-week"}},
+        {"view.4", {"view-calendar", "view-grid"}},
+    }};
     m_buttons = addToolBar(QStringLiteral("Commands"));
     m_buttons->setObjectName("commandButtons");
     m_buttons->setMovable(false);
-    m_buttons->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    for (const char *id : Row) {
-        if (QAction *action = m_actions.value(QString::fromLatin1(id))) {
+    // A button without an icon shows its caption instead.
+    m_buttons->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    const auto themeIcon = [](const Button &button) {
+        for (const char *name : button.icons)
+            if (name && QIcon::hasThemeIcon(QString::fromLatin1(name)))
+                return QIcon::fromTheme(QString::fromLatin1(name));
+        return QIcon();
+    };
+    for (const Button &entry : Row) {
+        const QString id = QString::fromLatin1(entry.id);
+        const QIcon icon = themeIcon(entry);
+        if (QAction *action = m_actions.value(id)) {
+            action->setIcon(icon);
+            // A button that shows its icon names its command in the tooltip, beside the hint.
+            QString caption = action->text().remove(QLatin1Char('&'));
+            const QString hint = action->statusTip();
+            action->setToolTip(hint.isEmpty() || hint == caption
+                                   ? caption
+                                   : caption + QStringLiteral(": ") + hint);
             m_buttons->addAction(action);
-        } else if (QMenu *menu = m_menus.value(QString::fromLatin1(id))) {
+        } else if (QMenu *menu = m_menus.value(id)) {
             auto *button = new QToolButton(m_buttons);
+            button->setObjectName(QStringLiteral("button_") + id);
             button->setText(menu->title());
+            button->setToolTip(menu->title().remove(QLatin1Char('&')));
+            button->setIcon(icon);
             button->setMenu(menu);
             button->setPopupMode(QToolButton::InstantPopup);
             m_buttons->addWidget(button);

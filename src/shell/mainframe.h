@@ -172,6 +172,10 @@ private:
     void buildStartPanel();
     void createViews();
     void updateTitle();
+    // The frame's place and size: from the settings at the start (kept on the screen, see
+    // placeWindow), into them when it closes.
+    void restorePlacement();
+    void keepPlacement();
     // The title with a mark in front while the data set holds unsaved changes.
     void showModifiedMark();
     void afterHistoryMove(const QString &status);

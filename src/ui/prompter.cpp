@@ -209,13 +209,13 @@ int Prompter::warnDlg(std::string_view message, int slot, int helpTopic)
 }
 
 int Prompter::choice(std::string_view question, int helpTopic, int defaultItem,
-                     std::string_view list, bool *keepAsking)
+                     std::string_view list, bool *keepAsking, std::string_view caption)
 {
     OptionsRequest request;
     request.options = listOptions(list);
     if (request.options.empty())
         return 0;
-    request.caption = "Select an option";
+    request.caption = caption.empty() ? "Select an option" : std::string(caption);
     request.question = std::string(question);
     request.helpTopic = std::max(helpTopic, 0);
     request.columns = static_cast<int>(request.options.size()) / 10 + 1;

@@ -83,9 +83,10 @@ public:
     // One option of a "$"-list: returns the chosen item's number in the list, 0 when cancelled
     // or when the list shows no option. `defaultItem` is a list number, clamped into the shown
     // options. With `keepAsking` set and true, a "Don't ask this again" box is offered; ticking
-    // it and pressing OK sets *keepAsking to false.
+    // it and pressing OK sets *keepAsking to false. `caption` titles the window ("Select an
+    // option" when empty).
     int choice(std::string_view question, int helpTopic, int defaultItem, std::string_view list,
-               bool *keepAsking = nullptr);
+               bool *keepAsking = nullptr, std::string_view caption = {});
     // Several options of a "$"-list (items 1..31): bit k of `bits` is item k, in and out. On OK
     // returns the number of options shown and replaces `bits`; on Cancel returns 0 and leaves
     // `bits` unchanged.

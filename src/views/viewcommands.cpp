@@ -2,7 +2,10 @@
 
 #include <QAction>
 #include <QHash>
+#include <QLayout>
 #include <QMenu>
+#include <QMenuBar>
+#include <QStringList>
 
 #include <algorithm>
 
@@ -160,7 +163,33 @@ void updateViewCommands(ViewForm &view)
         action->setEnabled(row.run && (!row.enabled || row.enabled(view)));
         if (row.checked)
             action->setChecked(row.checked(view));
+        if (row.captionNow)
+            action->setText(row.captionNow(view));
     }
+}
+
+void installViewMenuBar(ViewForm &view)
+{
+    auto *layout = view.layout();
+    if (!view.contextMenu() || !layout)
+        return;
+    // The menus of the view's table; the pop-up menus of its parts stay where they pop up.
+    QStringList named;
+    if (const auto *rows = view.commandRows())
+        for (const ViewCommand &row : *rows)
+            if (!row.menu.startsWith(ContextMenu))
+                named << row.menu.section(QLatin1Char('/'), 0, 0);
+    auto *bar = new QMenuBar(&view);
+    bar->setObjectName(QStringLiteral("viewMenuBar"));
+    for (QAction *action : view.contextMenu()->actions())
+        if (QMenu *menu = action->menu(); menu && named.contains(menu->title())) {
+            bar->addMenu(menu);
+            // Opening a menu of the bar shows the captions and states of now, as the pop-up
+            // menu does.
+            QObject::connect(menu, &QMenu::aboutToShow, &view,
+                             [&view] { updateViewCommands(view); });
+        }
+    layout->setMenuBar(bar);
 }
 
 } // namespace quivra

@@ -42,6 +42,8 @@ struct ViewCommand
     std::function<bool(const ViewForm &)> enabled; // empty: always, once there is a handler
     std::function<void(ViewForm &)> run;           // empty: not offered yet
     std::function<bool(const ViewForm &)> checked; // empty: not a checkable item
+    // The caption as the view's state makes it ("Edit \"BRC\""); empty: `caption` always.
+    std::function<QString(const ViewForm &)> captionNow;
     bool separatorBefore = false;
 };
 
@@ -89,7 +91,11 @@ QString viewName(ViewTag tag);
 // its keys scoped to the view, and a pop-up menu holding the view's menus. A view calls it once
 // it is built.
 void installViewCommands(ViewForm &view, const std::vector<ViewCommand> &rows);
-// Re-evaluates which of the view's commands are enabled and checked.
+// Re-evaluates which of the view's commands are enabled and checked, and their captions.
 void updateViewCommands(ViewForm &view);
+// Puts the view's menus (Edit, View: the submenus of its pop-up menu that its table names,
+// not the pop-up menus of its parts) into a menu bar of its own at the top of the view, so its
+// commands are in sight. After installViewCommands.
+void installViewMenuBar(ViewForm &view);
 
 } // namespace quivra

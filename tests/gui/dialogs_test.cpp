@@ -199,6 +199,48 @@ private slots:
         QVERIFY(!prompter.input("Rename", "New name", "old", 8).has_value());
     }
 
+    // Nothing the dialogs show is cut: a caption's line breaks do not reach the title bar (which
+    // draws them as boxes), a dialog is as wide as its title, a list as its longest line and
+    // an input box as the text it offers.
+    void titlesListsAndInputsAreNotCut()
+    {
+        auto d = makeScheduleData();
+        QtDialogs dialogs(*d, nullptr);
+        const QString longLine = QString("1: [W=12h,T=10h] ") + QString(60, QChar('x')) + "end";
+        OptionsRequest request;
+        request.caption = "Compare week\r\nWk1 and Wk2";
+        request.columns = 0;
+        request.options = {{1, "short"}, {2, longLine.toStdString()}};
+        request.checked = {1};
+        QString title;
+        bool listWhole = false;
+        whenModal([&](QWidget *modal) {
+            title = modal->windowTitle();
+            auto *list = modal->findChild<QListWidget *>();
+            listWhole = list->viewport()->width() >= list->sizeHintForColumn(0);
+            press(modal, "Cancel");
+        });
+        dialogs.options(request);
+        QCOMPARE(title, QString("Compare week Wk1 and Wk2"));
+        QVERIFY(listWhole);
+
+        const std::string caption = "Rename \"SMORT\" (Smith-Mortley, Alexandra Bernadette)";
+        const QString name = QString(60, QChar('n'));
+        bool titleRoom = false;
+        bool textWhole = false;
+        whenModal([&](QWidget *modal) {
+            titleRoom =
+                modal->width() >= modal->fontMetrics().horizontalAdvance(modal->windowTitle()) + 60;
+            auto *edit = modal->findChild<QLineEdit *>();
+            textWhole = edit->width() >= edit->fontMetrics().horizontalAdvance(edit->text());
+            press(modal, "Cancel");
+        });
+        Prompter prompter(dialogs);
+        QVERIFY(!prompter.input(caption, "New name", name.toStdString(), 200).has_value());
+        QVERIFY(titleRoom);
+        QVERIFY(textWhole);
+    }
+
     void choiceAnswersWithTheListNumber()
     {
         auto d = makeScheduleData();

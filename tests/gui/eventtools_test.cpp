@@ -16,6 +16,8 @@
 #include <QAction>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTableView>
 #include <QTableWidget>
@@ -156,8 +158,54 @@ private slots:
         QVERIFY(queryLock(*f.d, e));
         QVERIFY(f.d->modified);
         QVERIFY(action(view, "events.lockThis")->isChecked());
+        QCOMPARE(action(view, "events.lockThis")->text(), QString("Unlock this event"));
         action(view, "events.lockThis")->trigger();
         QVERIFY(!queryLock(*f.d, e));
+        QCOMPARE(action(view, "events.lockThis")->text(), QString("Lock this event"));
+    }
+
+    // Both lists carry their Edit and View menus in a menu bar of their own, and the commands
+    // on the current code name it; another row picked, they name that one.
+    void listMenusAreInSightAndNameTheCurrentCode()
+    {
+        FrameFixture f;
+        QVERIFY(f.open(writeFixture()));
+        const struct
+        {
+            ViewTag tag;
+            const char *id;
+            const char *pattern;
+        } rows[] = {
+            {ViewTag::Resources, "resources.edit", "&Edit \"%1\""},
+            {ViewTag::Resources, "resources.delete", "De&lete \"%1\""},
+            {ViewTag::Events, "events.edit", "&Edit \"%1\""},
+            {ViewTag::Events, "events.duplicateMany", "Duplicate \"%1\" many times"},
+            {ViewTag::Events, "events.lock", "Lock or unlock event \"%1\""},
+        };
+        for (const auto &row : rows) {
+            auto *view = static_cast<CodeListForm *>(f.frame.view(row.tag));
+            auto *bar = view->findChild<QMenuBar *>("viewMenuBar");
+            QVERIFY2(bar, row.id);
+            QStringList menus;
+            QAction *inBar = nullptr;
+            for (QAction *menu : bar->actions()) {
+                menus << menu->text();
+                for (QAction *item : menu->menu()->actions())
+                    if (item->objectName() == row.id)
+                        inBar = item;
+            }
+            // The link list's own pop-up menu stays a pop-up menu.
+            QVERIFY2(menus == QStringList({"Edit", "View"}), qPrintable(menus.join(',')));
+            QVERIFY2(inBar, row.id);
+            for (int r : {1, 0}) {
+                view->table()->selectRow(r);
+                const CodeId c = view->selectedCode();
+                QVERIFY(c != 0);
+                const QString code = QString::fromStdString(codeText(*f.d, c));
+                QCOMPARE(action(view, row.id)->text(), QString(row.pattern).arg(code));
+                QCOMPARE(inBar->text(), QString(row.pattern).arg(code));
+            }
+        }
     }
 };
 

@@ -12,18 +12,24 @@
 #include "shell/mainframe.h"
 #include "support/fixture.h"
 #include "views/codelists/codelistform.h"
+#include "views/screenfit.h"
 #include "views/timetables/timetablesview.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QIcon>
+#include <QImage>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QToolBar>
+#include <QToolButton>
 #include <QtTest>
 
 #include <map>
@@ -56,6 +62,111 @@ private:
     }
 
 private slots:
+    // The frame comes back where the user left it: its place and size go into settings.ini when
+    // it closes and are read from there at the next start.
+    void windowPlaceIsKeptBetweenSessions()
+    {
+        const QString folder = m_dir.filePath("placement");
+        QVERIFY(QDir().mkpath(folder));
+        const SettingsPaths paths{folder.toStdString(), {}, {}};
+        {
+            FrameFixture f(paths);
+            f.settings.preferences.left = 30;
+            f.settings.preferences.top = 40;
+            f.settings.preferences.width = 500;
+            f.settings.preferences.height = 380;
+            TFrameForm frame(*f.d, f.settings, paths, f.clock);
+            QCOMPARE(frame.pos(), QPoint(30, 40));
+            QCOMPARE(frame.size(), QSize(500, 380));
+            frame.show();
+            frame.move(70, 60);
+            frame.resize(640, 420);
+            QVERIFY(frame.close());
+        }
+        Settings read;
+        loadSettings(read, paths);
+        QCOMPARE(read.preferences.left, 70);
+        QCOMPARE(read.preferences.top, 60);
+        QCOMPARE(read.preferences.width, 640);
+        QCOMPARE(read.preferences.height, 420);
+
+        auto d = makeScheduleData();
+        FixedClock clock{45901};
+        TFrameForm again(*d, read, paths, clock);
+        QCOMPARE(again.pos(), QPoint(70, 60));
+        QCOMPARE(again.size(), QSize(640, 420));
+    }
+
+    // The command buttons show the desktop theme's icons where it has them, their captions
+    // where it has none; the caption is in every button's tooltip.
+    void buttonsShowThemeIconsAndKeepTheirCaptions()
+    {
+        QTemporaryDir themes;
+        const QString theme = themes.filePath("plain");
+        QVERIFY(QDir().mkpath(theme + "/16x16/actions"));
+        QFile index(theme + "/index.theme");
+        QVERIFY(index.open(QIODevice::WriteOnly));
+        index.write("[Icon Theme]\nName=plain\nDirectories=16x16/actions\n\n"
+                    "[16x16/actions]\nSize=16\nType=Fixed\n");
+        index.close();
+        QImage square(16, 16, QImage::Format_ARGB32);
+        square.fill(Qt::darkGreen);
+        QVERIFY(square.save(theme + "/16x16/actions/document-open.png"));
+        const QStringList paths = QIcon::themeSearchPaths();
+        const QString name = QIcon::themeName();
+        QIcon::setThemeSearchPaths({themes.path()});
+        QIcon::setThemeName("plain");
+
+        FrameFixture f;
+        f.frame.show();
+        auto *buttons = f.frame.findChild<QToolBar *>("commandButtons");
+        QVERIFY(buttons);
+        const auto button = [&](const char *id) {
+            return qobject_cast<QToolButton *>(buttons->widgetForAction(f.frame.action(id)));
+        };
+        QToolButton *open = button("file.open");
+        QToolButton *save = button("file.save");
+        QVERIFY(open && save);
+        QVERIFY(!open->icon().isNull());
+        QVERIFY(save->icon().isNull()); // not in the theme: its caption shows
+        QCOMPARE(save->text().remove('&'), QString("Save"));
+        QVERIFY2(open->toolTip().startsWith("Open"), qPrintable(open->toolTip()));
+        QVERIFY2(save->toolTip().startsWith("Save"), qPrintable(save->toolTip()));
+        QIcon::setThemeName(name);
+        QIcon::setThemeSearchPaths(paths);
+    }
+
+    // A stored place the desktop no longer has room for (a screen unplugged, a smaller one, a
+    // settings file without the keys) is brought onto the screen rather than shown off it.
+    void storedPlaceIsKeptOnTheScreen()
+    {
+        const QRect screen(0, 0, 800, 600);
+        const QSize design(1100, 720);
+        const struct
+        {
+            QRect stored;
+            QRect shown;
+        } cases[] = {
+            {{100, 50, 600, 400}, {100, 50, 600, 400}},     // fits: kept
+            {{5000, 4000, 600, 400}, {200, 200, 600, 400}}, // beyond the right and bottom edge
+            {{-900, -300, 600, 400}, {0, 0, 600, 400}},     // beyond the left and top edge
+            {{10, 10, 2000, 1500}, {0, 0, 800, 600}},       // larger than the screen
+            {{10, 10, 0, 0}, {0, 0, 800, 600}},             // no size stored: the design size
+        };
+        for (const auto &c : cases)
+            QCOMPARE(fitRect(c.stored, screen, design), c.shown);
+        QCOMPARE(fitRect({20, 30, 0, 0}, QRect(0, 0, 1920, 1080), design),
+                 QRect(20, 30, 1100, 720));
+
+        // The frame itself: a place far off the screen is shown on it.
+        FrameFixture f;
+        f.settings.preferences.left = 30000;
+        f.settings.preferences.top = -30000;
+        TFrameForm frame(*f.d, f.settings, {}, f.clock);
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        QVERIFY(available.contains(QRect(frame.pos(), frame.size())));
+    }
+
     void opensFileAndShowsFourViews()
     {
         FrameFixture f;

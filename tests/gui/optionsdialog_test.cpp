@@ -13,6 +13,7 @@
 #include "engine/lectures.h"
 #include "engine/textutil.h"
 #include "files/settings.h"
+#include "shell/dialogs/fileoptionpages.h"
 #include "shell/dialogs/optionsdialog.h"
 #include "shell/mainframe.h"
 #include "support/fixture.h"
@@ -28,6 +29,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -166,6 +168,8 @@ private slots:
              OptionsPage::Time, "The length of week 2 must be a number from 1 to 255"},
             {"letter", [](OptionsDialog &o) { type(o.resourceCategoryTable(), 0, 0, "GR"); },
              OptionsPage::Categories, "The letter of resource category 1 must be a single"},
+            {"word", [](OptionsDialog &o) { o.filePages()->wordEdit(4)->setText("NAME$"); },
+             OptionsPage::Vocabulary, "cannot hold the character \"$\""},
         };
         auto d = twoEventsInOneRoom();
         Settings settings;
@@ -312,6 +316,35 @@ private slots:
         // The widgets start from the values and give them back.
         OptionsDialog shown(*d, readOptions(*d, settings));
         QCOMPARE(shown.values(), readOptions(*d, settings));
+    }
+
+    // The pages on the file itself: what is typed there is stored on Accept; a description
+    // left alone keeps its line breaks as the file has them.
+    void reportTitlesVocabularyAndDescriptionAreStored()
+    {
+        auto d = twoEventsInOneRoom();
+        d->description = "Spring term\r\nDraft";
+        Settings settings;
+        const std::string before = dumpScheduleData(*d);
+        {
+            OptionsDialog untouched(*d, readOptions(*d, settings));
+            QVERIFY(!applyOptions(*d, settings, untouched.values()).fileChanged);
+            QVERIFY(!d->modified);
+            QCOMPARE(dumpScheduleData(*d), before);
+        }
+        OptionsDialog dialog(*d, readOptions(*d, settings));
+        dialog.show();
+        dialog.showPage(OptionsPage::Description);
+        QCOMPARE(dialog.filePages()->descriptionEdit()->toPlainText(),
+                 QString("Spring term\nDraft"));
+        dialog.filePages()->titleEdit(3)->setText("Stundenpl\u00e4ne");
+        dialog.filePages()->wordEdit(0)->setText("Courses");
+        dialog.filePages()->descriptionEdit()->setPlainText("Spring term\nFinal");
+        const OptionsApplied applied = applyOptions(*d, settings, dialog.values());
+        QVERIFY(applied.fileChanged && d->modified);
+        QCOMPARE(QString::fromLatin1(d->reportTitles[3].c_str()), QString("Stundenpl\u00e4ne"));
+        QVERIFY(d->vocabulary.starts_with("Courses$Resources$"));
+        QCOMPARE(d->description, std::string("Spring term\r\nFinal"));
     }
 
     void switchingConflictCheckingOnAsksAndSweeps()

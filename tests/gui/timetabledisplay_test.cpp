@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QHeaderView>
 #include <QTableView>
 #include <QtTest>
 
@@ -60,6 +61,39 @@ private:
     QTemporaryDir m_dir;
 
 private slots:
+    // The day names over the master timetable are never cut ("ednesd"): while the columns are
+    // too narrow for them they read "Mon", "Wed", in full again once there is room.
+    void dayNamesAreShortenedRatherThanCut()
+    {
+        const QString path = m_dir.filePath("days.qvf");
+        writeSchool(path);
+        FrameFixture fx;
+        fx.frame.show();
+        QVERIFY(fx.open(path));
+        fx.frame.showView(ViewTag::Timetables);
+        auto *view = static_cast<TMatsForm *>(fx.frame.view(ViewTag::Timetables));
+        QWidget *window = view->parentWidget();
+        QHeaderView *days = view->table()->horizontalHeader();
+        const auto fits = [days] {
+            for (int c = 0; c < days->count(); ++c) {
+                const QString text =
+                    days->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+                if (days->fontMetrics().horizontalAdvance(text) > days->sectionSize(c))
+                    return false;
+            }
+            return true;
+        };
+        const auto wednesday = [days] {
+            return days->model()->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString();
+        };
+        window->resize(330, 400);
+        QTRY_COMPARE(wednesday(), QString("Wed"));
+        QVERIFY(fits());
+        window->resize(1100, 500);
+        QTRY_COMPARE(wednesday(), QString("Wednesday"));
+        QVERIFY(fits());
+    }
+
     void optionsChangeTheCellsThroughTheViewMenu()
     {
         const QString path = m_dir.filePath("display.qvf");

@@ -10,7 +10,9 @@
 #include "engine/codetable.h"
 #include "engine/lecturestore.h"
 #include "files/datafile.h"
+#include "shell/platform/helpwindow.h"
 #include "support/fixture.h"
+#include "ui/helptopics.h"
 #include "views/timetables/timetablepanels.h"
 #include "views/timetables/timetablesview.h"
 
@@ -20,6 +22,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -161,6 +164,42 @@ private slots:
         click(birds.table(), 1, 0);
         QTRY_COMPARE(fx.frame.activeWeek(), 2);
         QCOMPARE(view->session().week(), 2);
+    }
+
+    // The view's tool windows and the help window open beside the view, below the frame's menu
+    // bar and tool bar, and within the screen.
+    void toolWindowsOpenBesideTheViewWithinTheScreen()
+    {
+        FrameFixture fx;
+        QVERIFY(fx.open(institution()));
+        fx.frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&fx.frame));
+        TMatsForm *view = timetables(fx.frame);
+        view->chooseTimetable(0);
+        const QRect screen = fx.frame.screen()->availableGeometry();
+        QWidget *central = fx.frame.centralWidget();
+        const int belowBars = central->mapToGlobal(QPoint(0, 0)).y();
+        const auto check = [&](QWidget *tool, const char *what) {
+            QVERIFY2(tool->isVisible(), what);
+            const QRect place = tool->frameGeometry();
+            QVERIFY2(screen.contains(place), qPrintable(QString("%1 %2,%3 %4x%5")
+                                                            .arg(what)
+                                                            .arg(place.x())
+                                                            .arg(place.y())
+                                                            .arg(place.width())
+                                                            .arg(place.height())));
+            QVERIFY2(place.top() >= belowBars, what);
+        };
+        trigger(view, "timetables.birdsEye");
+        check(&birdsEyeOf(*view), "bird's eye view");
+        trigger(view, "timetables.quality");
+        check(&qualityOf(*view), "quality grid");
+        trigger(view, "timetables.fit");
+        check(&fitOf(*view), "fit panel");
+        HelpWindow *help = showHelp(view, HelpTopic::Contents);
+        QVERIFY(help);
+        check(help, "help window");
+        help->close();
     }
 
     void fitPanelAddsAPeriodToTheChosenEvent()

@@ -49,6 +49,13 @@ std::vector<CodeId> splittableEvents(const ScheduleData &d)
 EventSplit::EventSplit(ScheduleData &d, Prompter &p, CodeId event) : m_d(d), m_p(p)
 {
     m_events = splittableEvents(d);
+    if (event != 0 && !member(m_events, event)) {
+        // Opening on another event than the one asked for would split the wrong one.
+        m_events.clear();
+        m_p.infoDlg("To split an event, at least two of its periods must have been scheduled.", 0,
+                    SplitHelpTopic);
+        return;
+    }
     if (m_events.empty()) {
         m_p.infoDlg("No valid events to split. The event to be split must have at least two "
                     "scheduled periods.",

@@ -33,7 +33,9 @@ std::vector<CodeId> splittableEvents(const ScheduleData &d);
 class EventSplit
 {
 public:
-    // Opens on `event`, or on the first splittable event when it is none.
+    // Opens on `event`, or on the first splittable event when it is 0. An event with fewer
+    // than two scheduled periods is not split: the user is told why, and there is nothing to
+    // open on (events() is empty), as when no event can be split at all.
     EventSplit(ScheduleData &d, Prompter &p, CodeId event);
 
     const ScheduleData &data() const { return m_d; }

@@ -473,7 +473,7 @@ bool newFile(Session &s)
         "Select the file from the list below." + br +
             "These files contain report titles and other texts in the selected language." + br +
             "You can change them later in the \"Options\" menu selection.",
-        0, 1, list);
+        0, 1, list, nullptr, "Select the default language file");
     if (choice < 1 || choice > static_cast<int>(files.size()))
         return false;
 

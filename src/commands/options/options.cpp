@@ -68,6 +68,7 @@ OptionsValues readOptions(const ScheduleData &d, const Settings &s)
     v.showSeats = p.capacityCheck;
     v.showInfo = p.showInfo;
     v.undoBudget = p.undoBudget;
+    v.file = readFileOptions(d, s);
     return v;
 }
 
@@ -79,6 +80,10 @@ OptionsProblem validateOptions(const ScheduleData &d, const OptionsValues &v)
         return {OptionsPage::Time, message};
     if (auto message = validateCategories(d, v.categories); !message.empty())
         return {OptionsPage::Categories, message};
+    int page = 0;
+    if (auto message = validateFileOptions(v.file, &page); !message.empty())
+        return {static_cast<OptionsPage>(static_cast<int>(OptionsPage::ReportTitles) + page),
+                message};
     return {};
 }
 
@@ -112,6 +117,7 @@ OptionsApplied applyOptions(ScheduleData &d, Settings &s, const OptionsValues &v
     p.showInfo = v.showInfo;
     p.undoBudget = std::clamp(v.undoBudget, Settings::Preferences::MinUndoBudget,
                               Settings::Preferences::MaxUndoBudget);
+    out.fileChanged = applyFileOptions(d, s, v.file);
     return out;
 }
 

@@ -11,6 +11,7 @@
 // counter of this page), and the health check offers it later.
 
 #include "commands/options/calendaroptions.h"
+#include "commands/options/optionpages.h"
 #include "engine/conflicts.h"
 #include "engine/limits.h"
 #include "engine/scheduledata.h"
@@ -25,7 +26,18 @@ namespace quivra {
 class Prompter;
 
 // The pages of the dialog, in their order.
-enum class OptionsPage { Limits, Time, Categories, Timetables, Bookings, Display };
+enum class OptionsPage {
+    Limits,
+    Time,
+    Categories,
+    Timetables,
+    Bookings,
+    Display,
+    ReportTitles,
+    Vocabulary,
+    Description,
+    Other
+};
 
 // What the dialog edits. The timetable rules are of resource categories 1..7 (entry 0 unused).
 struct OptionsValues
@@ -46,6 +58,7 @@ struct OptionsValues
     int codeMode = 1;      // timetable cell display mode 1..3
     bool useColors = true; // views drawn in their colours
     bool showInfo = false; // code information beside the views
+    FileOptions file;      // pages Report titles, Vocabulary, Description and Other
 
     friend bool operator==(const OptionsValues &, const OptionsValues &) = default;
 };
@@ -68,6 +81,7 @@ struct OptionsApplied
     bool masksChanged = false;
     // A category with resources had its conflict checking switched on.
     bool conflictsPossible = false;
+    bool fileChanged = false; // report titles, vocabulary or description
 };
 
 // Writes `v` into the data set and the settings: the category names, the calendar (after

@@ -5,6 +5,7 @@
 #include "engine/codetable.h"
 #include "engine/lectures.h"
 #include "engine/textutil.h"
+#include "shell/dialogs/fileoptionpages.h"
 #include "shell/platform/helpwindow.h"
 #include "shell/platform/qtports.h"
 #include "ui/helptopics.h"
@@ -142,6 +143,11 @@ OptionsDialog::OptionsDialog(const ScheduleData &d, const OptionsValues &initial
     m_tabs->addTab(buildTimetablesPage(), tr("Timetables"));
     m_tabs->addTab(buildBookingsPage(), tr("Bookings"));
     m_tabs->addTab(buildDisplayPage(), tr("Display"));
+    m_filePages = new FileOptionPages(initial.file, this);
+    m_tabs->addTab(m_filePages->reportTitlesPage(), tr("Report titles"));
+    m_tabs->addTab(m_filePages->vocabularyPage(), tr("Vocabulary"));
+    m_tabs->addTab(m_filePages->descriptionPage(), tr("Description"));
+    m_tabs->addTab(m_filePages->otherPage(), tr("Other"));
     followLimits();
     followDates();
 
@@ -446,6 +452,7 @@ OptionsPage OptionsDialog::currentPage() const
 OptionsValues OptionsDialog::values() const
 {
     OptionsValues v = m_initial; // categories without a box keep their bits
+    v.file = m_filePages->values();
 
     CalendarValues &c = v.calendar;
     c.weeks = numberIn(m_weeks->text());

@@ -31,6 +31,7 @@ class QTableWidget;
 
 namespace quivra {
 
+class FileOptionPages;
 class Progress;
 class Prompter;
 struct Session;
@@ -79,6 +80,8 @@ public:
     // The check boxes of resource category k (nullptr for a category without a name).
     QCheckBox *preventBox(int k) const;
     QCheckBox *gapsBox(int k) const;
+    // Report titles, Vocabulary, Description and Other.
+    FileOptionPages *filePages() const { return m_filePages; }
 
 public slots:
     void accept() override;
@@ -128,6 +131,7 @@ private:
     QCheckBox *m_codeColors = nullptr;
     QCheckBox *m_seats = nullptr;
     QSpinBox *m_undoBudget = nullptr;
+    FileOptionPages *m_filePages = nullptr;
 };
 
 } // namespace quivra

@@ -1,6 +1,7 @@
 #include "shell/platform/helpwindow.h"
 
 #include "ui/helptopics.h"
+#include "views/screenfit.h"
 
 #include <QCoreApplication>
 #include <QDialogButtonBox>
@@ -92,7 +93,11 @@ HelpWindow *showHelp(QWidget *from, int topic)
     if (!help)
         help = new HelpWindow(helpFolder(owner), owner);
     help->showTopic(topic);
-    help->show();
+    // Beside the window asking, within the screen.
+    if (owner)
+        showBeside(*help, *owner);
+    else
+        help->show();
     help->raise();
     help->activateWindow();
     return help;

@@ -24,6 +24,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <QValidator>
 
@@ -38,6 +40,41 @@ QString displayText(const std::string &text)
     QString out = toQString(text);
     out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     return out;
+}
+
+// A window title is one line: the line breaks of a caption (which a title bar draws as boxes)
+// become blanks.
+QString titleText(const std::string &caption)
+{
+    QString out = toQString(caption);
+    out.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    out.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    out.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    return out.simplified();
+}
+
+// The width of the screen `widget` shows on, which no dialog outgrows.
+int screenWidth(const QWidget &widget)
+{
+    const QScreen *screen = widget.screen() ? widget.screen() : QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry().width() : 1024;
+}
+
+// A dialog at least as wide as its title, so the title bar does not cut it ("Renam...ortley"):
+// the title's width and room for the bar's buttons.
+void fitTitle(QDialog &dialog)
+{
+    const int wanted = dialog.fontMetrics().horizontalAdvance(dialog.windowTitle()) + 120;
+    dialog.setMinimumWidth(std::min(std::max(dialog.minimumWidth(), wanted), screenWidth(dialog)));
+}
+
+// A list at least as wide as its longest line, so no line is cut, within the screen.
+void fitListWidth(QListWidget &list)
+{
+    const int lines = list.sizeHintForColumn(0);
+    const int wanted =
+        lines + 2 * list.frameWidth() + list.style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 8;
+    list.setMinimumWidth(std::min(wanted, screenWidth(list) - 60));
 }
 
 QMessageBox::ButtonRole roleOf(int answer)
@@ -127,7 +164,7 @@ MessageReply QtDialogs::message(const MessageRequest &request)
 {
     QMessageBox box(m_parent);
     box.setObjectName("messageDialog");
-    box.setWindowTitle(toQString(request.caption));
+    box.setWindowTitle(titleText(request.caption));
     box.setText(displayText(request.text));
     box.setIcon(iconOf(request.kind));
 
@@ -173,7 +210,7 @@ OptionsReply QtDialogs::options(const OptionsRequest &request)
 {
     QDialog dialog(m_parent);
     dialog.setObjectName("optionsDialog");
-    dialog.setWindowTitle(toQString(request.caption));
+    dialog.setWindowTitle(titleText(request.caption));
     auto *layout = new QVBoxLayout(&dialog);
     if (!request.question.empty())
         layout->addWidget(new QLabel(displayText(request.question), &dialog));
@@ -214,6 +251,7 @@ OptionsReply QtDialogs::options(const OptionsRequest &request)
         }
         if (request.fixedPitch)
             list->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        fitListWidth(*list);
         layout->addWidget(list);
     }
     if (request.multiple && !request.counterFormat.empty()) {
@@ -266,6 +304,7 @@ OptionsReply QtDialogs::options(const OptionsRequest &request)
         QObject::connect(list, &QListWidget::itemChanged, &dialog, updateCounter);
 
     OptionsReply reply;
+    fitTitle(dialog);
     reply.accepted = dialog.exec() == QDialog::Accepted;
     reply.dontAsk = dontAsk && dontAsk->isChecked();
     if (!reply.accepted)
@@ -284,7 +323,7 @@ std::optional<OrderedSelection> QtDialogs::orderedOptions(const OptionsRequest &
 {
     QDialog dialog(m_parent);
     dialog.setObjectName("orderedOptionsDialog");
-    dialog.setWindowTitle(toQString(request.caption));
+    dialog.setWindowTitle(titleText(request.caption));
     auto *layout = new QVBoxLayout(&dialog);
     if (!request.question.empty())
         layout->addWidget(new QLabel(displayText(request.question), &dialog));
@@ -301,6 +340,7 @@ std::optional<OrderedSelection> QtDialogs::orderedOptions(const OptionsRequest &
     }
     if (list->count() > 0)
         list->setCurrentRow(0);
+    fitListWidth(*list);
     layout->addWidget(list);
 
     if (list->count() >= 2) {
@@ -326,6 +366,7 @@ std::optional<OrderedSelection> QtDialogs::orderedOptions(const OptionsRequest &
         layout->addLayout(moves);
     }
     layout->addWidget(okCancel(dialog));
+    fitTitle(dialog);
 
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
@@ -344,7 +385,7 @@ std::optional<std::string> QtDialogs::input(const InputRequest &request)
 {
     QDialog dialog(m_parent);
     dialog.setObjectName("inputDialog");
-    dialog.setWindowTitle(toQString(request.caption));
+    dialog.setWindowTitle(titleText(request.caption));
     auto *layout = new QVBoxLayout(&dialog);
     layout->addWidget(new QLabel(displayText(request.prompt), &dialog));
     auto *edit = new QLineEdit(&dialog);
@@ -352,8 +393,12 @@ std::optional<std::string> QtDialogs::input(const InputRequest &request)
                                                toQString(request.forbidden), edit));
     edit->setText(toQString(request.initial));
     edit->selectAll();
+    // The text given shows whole.
+    edit->setMinimumWidth(std::min(edit->fontMetrics().horizontalAdvance(edit->text()) + 24,
+                                   screenWidth(dialog) - 60));
     layout->addWidget(edit);
     layout->addWidget(okCancel(dialog));
+    fitTitle(dialog);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return fromQString(edit->text());
@@ -401,7 +446,7 @@ std::optional<std::uint32_t> QtDialogs::chooseColour(const ColourRequest &reques
 {
     QColorDialog dialog(QColor::fromRgb(request.initial & 0xFFFFFF), m_parent);
     dialog.setObjectName("colourDialog");
-    dialog.setWindowTitle(displayText(request.caption));
+    dialog.setWindowTitle(titleText(request.caption));
     if (dialog.exec() != QDialog::Accepted || !dialog.selectedColor().isValid())
         return std::nullopt;
     return dialog.selectedColor().rgb() & 0xFFFFFF;
@@ -416,7 +461,7 @@ std::optional<FontChoice> QtDialogs::chooseFont(const FontRequest &request)
         initial.setPointSize(request.initial.pointSize);
     QFontDialog dialog(initial, m_parent);
     dialog.setObjectName("fontDialog");
-    dialog.setWindowTitle(displayText(request.caption));
+    dialog.setWindowTitle(titleText(request.caption));
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     const QFont chosen = dialog.selectedFont();

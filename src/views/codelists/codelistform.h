@@ -43,6 +43,7 @@ public:
     // The code of the selected row, 0 when none.
     CodeId selectedCode() const;
     CodeKind kind() const { return m_model->kind(); }
+    const ScheduleData &data() const { return m_d; }
 
     // The text Find looks for and Search again repeats: the host's, which both lists share,
     // or the view's own while it stands alone.
@@ -80,6 +81,7 @@ public:
         : CodeListForm(d, options, CodeKind::Resource, parent)
     {
         installViewCommands(*this, commandTable());
+        installViewMenuBar(*this);
     }
     ViewTag tag() const override { return ViewTag::Resources; }
     // The Resources view's command table, in menu order (codelisttables.cpp).
@@ -95,6 +97,7 @@ public:
         : CodeListForm(d, options, CodeKind::Event, parent)
     {
         installViewCommands(*this, commandTable());
+        installViewMenuBar(*this);
     }
     ViewTag tag() const override { return ViewTag::Events; }
     // The Events view's command table, in menu order (codelisttables.cpp).

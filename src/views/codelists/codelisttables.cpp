@@ -1,6 +1,7 @@
 // The command tables of the Resources and the Events view: their rows in menu order, given their
 // handlers by the code lists' binders (editing, tools, clipboard, collections, event dialogs).
 
+#include "engine/codetable.h"
 #include "views/codelists/clipboardrows.h"
 #include "views/codelists/codelistediting.h"
 #include "views/codelists/codelistform.h"
@@ -14,6 +15,30 @@ namespace quivra {
 namespace {
 
 using Keys = ViewTableBuilder::Keys;
+
+// The current code of a list, as a caption shows it: in quotes, an "&" doubled so it is not
+// read as an accelerator; empty when there is none.
+QString quotedCurrentCode(const ViewForm &view)
+{
+    const auto &list = static_cast<const CodeListForm &>(view);
+    const CodeId c = list.selectedCode();
+    if (c == 0)
+        return {};
+    QString code = QString::fromStdString(codeText(list.data(), c)).trimmed();
+    code.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    return QLatin1Char('"') + code + QLatin1Char('"');
+}
+
+// The row's caption names the current code: `pattern` with %1 for it ("&Edit %1"); `plain`
+// while there is none.
+ViewCommand &nameCurrentCode(ViewCommand &row, const QString &pattern)
+{
+    row.captionNow = [pattern, plain = row.caption](const ViewForm &view) {
+        const QString code = quotedCurrentCode(view);
+        return code.isEmpty() ? plain : pattern.arg(code);
+    };
+    return row;
+}
 
 // ----- what the Resources and the Events view share --------------------------------------------
 
@@ -111,15 +136,19 @@ std::vector<ViewCommand> resourcesTable()
     t.menu = "Edit";
     t.add("new", "&New resource", "Create a new resource",
           {key(Qt::Key_Insert), key(Qt::Key_Plus)});
-    t.add("edit", "&Edit resource", "Edit the current resource (or start typing)",
-          {key(Qt::Key_Return), key(Qt::Key_Enter), key(Qt::Key_F2)});
-    t.add("delete", "De&lete resource", "Remove the current resource",
-          {key(Qt::Key_Delete), key(Qt::Key_Minus)});
-    t.add("duplicate", "&Duplicate", "Create a copy of the current resource");
+    nameCurrentCode(t.add("edit", "&Edit resource", "Edit the current resource (or start typing)",
+                          {key(Qt::Key_Return), key(Qt::Key_Enter), key(Qt::Key_F2)}),
+                    "&Edit %1");
+    nameCurrentCode(t.add("delete", "De&lete resource", "Remove the current resource",
+                          {key(Qt::Key_Delete), key(Qt::Key_Minus)}),
+                    "De&lete %1");
+    nameCurrentCode(t.add("duplicate", "&Duplicate", "Create a copy of the current resource"),
+                    "&Duplicate %1");
     t.group("recode", "Recode", "Give the current resource a new code");
     t.add("rename", "Rename", "Give the current resource a new name");
     t.add("recategorize", "Recategorize", "Change the category of the current resource");
-    t.add("colour", "Set colour", "Set the colour of the current resource");
+    nameCurrentCode(t.add("colour", "Set colour", "Set the colour of the current resource"),
+                    "Set colour to %1");
     codeListFinding(t, false);
     t.add("replaceEvents", "Replace events", "Search for events a resource could move to");
     t.group("info", "Resource info", "Show the details of the current resource",
@@ -151,29 +180,41 @@ std::vector<ViewCommand> eventsTable()
     ViewTableBuilder t{ViewTag::Events, "events.", {}, {}};
     t.menu = "Edit";
     t.add("new", "&New event", "Create a new event", {key(Qt::Key_Insert), key(Qt::Key_Plus)});
-    t.add("edit", "&Edit event", "Edit the current event (or start typing)",
-          {key(Qt::Key_Return), key(Qt::Key_Enter), key(Qt::Key_F2)});
-    t.add("delete", "De&lete event", "Remove the current event",
-          {key(Qt::Key_Delete), key(Qt::Key_Minus)});
-    t.add("duplicate", "&Duplicate", "Create a copy of the current event");
-    t.add("duplicateMany", "Duplicate many",
-          "Copies of the current event, each with another resource in place of one");
-    t.add("copySchedule", "Copy schedule", "Copy the schedule of another event to this one");
+    nameCurrentCode(t.add("edit", "&Edit event", "Edit the current event (or start typing)",
+                          {key(Qt::Key_Return), key(Qt::Key_Enter), key(Qt::Key_F2)}),
+                    "&Edit %1");
+    nameCurrentCode(t.add("delete", "De&lete event", "Remove the current event",
+                          {key(Qt::Key_Delete), key(Qt::Key_Minus)}),
+                    "De&lete %1");
+    nameCurrentCode(t.add("duplicate", "&Duplicate", "Create a copy of the current event"),
+                    "&Duplicate %1");
+    nameCurrentCode(
+        t.add("duplicateMany", "Duplicate many",
+              "Copies of the current event, each with another resource in place of one"),
+        "Duplicate %1 many times");
+    nameCurrentCode(
+        t.add("copySchedule", "Copy schedule", "Copy the schedule of another event to this one"),
+        "Copy schedule to %1");
     t.group("clearAllocations", "Clear allocations",
             "Remove the weekly periods and the schedule of the current event",
             {key(Qt::CTRL | Qt::Key_Delete)});
     t.add("unscheduleAll", "Unschedule all", "Remove the schedule, keep the weekly periods",
           {key(Qt::SHIFT | Qt::Key_Delete)});
-    t.group("colour", "Set colour", "Set the colour of the current event");
-    t.add("lock", "Lock or unlock event", "Protect the current event from changes",
-          {key(Qt::CTRL | Qt::Key_U)});
+    nameCurrentCode(t.group("colour", "Set colour", "Set the colour of the current event"),
+                    "Set colour to %1");
+    nameCurrentCode(t.add("lock", "Lock or unlock event", "Protect the current event from changes",
+                          {key(Qt::CTRL | Qt::Key_U)}),
+                    "Lock or unlock event %1");
     // Ctrl+B is Best matches here as in the Resources view; one key cannot do both.
-    bindEventDialogRow(t.group("bulkSchedule", "Bulk schedule",
-                               "Schedule the current event in many weeks at once",
-                               {key(Qt::CTRL | Qt::SHIFT | Qt::Key_B)}),
+    bindEventDialogRow(nameCurrentCode(t.group("bulkSchedule", "Bulk schedule",
+                                               "Schedule the current event in many weeks at once",
+                                               {key(Qt::CTRL | Qt::SHIFT | Qt::Key_B)}),
+                                       "Bulk schedule %1"),
                        ViewHost::EventDialog::BulkSchedule);
-    bindEventDialogRow(t.add("split", "Split event", "Split the current event in two"),
-                       ViewHost::EventDialog::Split);
+    bindEventDialogRow(
+        nameCurrentCode(t.add("split", "Split event", "Split the current event in two"),
+                        "Split %1"),
+        ViewHost::EventDialog::Split);
     bindEventDialogRow(t.add("roles", "Manage roles", "Give the resources of events their roles"),
                        ViewHost::EventDialog::Roles);
     t.group("roomUsage", "Optimise room usage", "Attach, balance or remove rooms",
@@ -208,7 +249,13 @@ std::vector<ViewCommand> eventsTable()
                              "Add, remove and order the resources of the current event"),
                        false);
     t.menu = ContextMenu;
-    t.add("lockThis", "Lock this event", "Lock or unlock the current event");
+    t.add("lockThis", "Lock this event", "Lock or unlock the current event").captionNow =
+        [](const ViewForm &view) {
+            const auto &list = static_cast<const CodeListForm &>(view);
+            const CodeId c = list.selectedCode();
+            return c != 0 && isLockedCode(list.data(), c) ? QStringLiteral("Unlock this event")
+                                                          : QStringLiteral("Lock this event");
+        };
     bindCodeListEditing(t.rows, CodeKind::Event);
     bindCodeListTools(t.rows, true);
     bindClipboardRows(t.rows, true);

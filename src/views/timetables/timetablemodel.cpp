@@ -6,6 +6,7 @@
 #include "views/qtext.h"
 
 #include <QBrush>
+#include <QFontMetrics>
 
 #include <algorithm>
 
@@ -240,7 +241,7 @@ QVariant TimetableModel::headerData(int section, Qt::Orientation orientation, in
                 return toQString(formatShortDate(weekDate(m_d, m_options.activeWeek) + day - 1));
             return name;
         }
-        return m_compactHeaders ? name.left(3) : name;
+        return m_compactHeaders || m_shortDays ? name.left(3) : name;
     }
     if (section < 0 || section >= m_bells)
         return {};
@@ -249,6 +250,24 @@ QVariant TimetableModel::headerData(int section, Qt::Orientation orientation, in
         return name.empty() ? QVariant() : QVariant(toQString(name));
     return toQString(name.empty() || m_compactHeaders ? std::to_string(section + 1)
                                                       : std::to_string(section + 1) + " " + name);
+}
+
+void TimetableModel::setShortDayNames(bool shortNames)
+{
+    if (shortNames == m_shortDays)
+        return;
+    m_shortDays = shortNames;
+    if (m_days > 0)
+        emit headerDataChanged(Qt::Horizontal, 0, m_days - 1);
+}
+
+void TimetableModel::fitDayNames(int columnWidth, const QFontMetrics &metrics, int padding)
+{
+    int widest = 0;
+    for (int day = 1; day <= m_days; ++day)
+        widest =
+            std::max(widest, metrics.horizontalAdvance(toQString(listItem(m_d.dayNames, day))));
+    setShortDayNames(widest + padding > columnWidth);
 }
 
 } // namespace quivra

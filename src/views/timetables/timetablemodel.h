@@ -19,6 +19,8 @@
 #include <cstdint>
 #include <string>
 
+class QFontMetrics;
+
 namespace quivra {
 
 class TimetableModel : public QAbstractTableModel
@@ -76,6 +78,13 @@ public:
     // Headers for a narrow grid: the day's first three letters and the bell's number, the full
     // names in their tooltips.
     void setCompactHeaders(bool compact) { m_compactHeaders = compact; }
+    // Only the day names shortened to three letters, for columns too narrow for the full ones
+    // (see fitDayNames); the bells keep their names.
+    void setShortDayNames(bool shortNames);
+    bool shortDayNames() const { return m_shortDays; }
+    // Shortens the day names when the widest full one does not fit `columnWidth` in
+    // `metrics` (with `padding` beside it), else shows them in full.
+    void fitDayNames(int columnWidth, const QFontMetrics &metrics, int padding);
 
     // "Clash in Monday 1: MATH and ENG" for the cells two events hold, empty when none.
     std::string clashText() const;
@@ -114,6 +123,7 @@ private:
     const ViewOptions &m_options;
     CodeId m_code = 0;
     bool m_compactHeaders = false;
+    bool m_shortDays = false;
     int m_days = 0;
     int m_bells = 0;
     CellDisplayOptions m_cellOptions;

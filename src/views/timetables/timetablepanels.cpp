@@ -3,6 +3,7 @@
 #include "engine/calendar.h"
 #include "engine/codetable.h"
 #include "views/qtext.h"
+#include "views/screenfit.h"
 #include "views/timetables/timetablesview.h"
 
 #include <QFontMetrics>
@@ -82,7 +83,10 @@ template <typename Panel> void bindPanel(std::vector<ViewCommand> &rows, const Q
         return;
     row->run = [](ViewForm &view) {
         Panel &panel = panelOf<Panel>(timetablesView(view));
-        panel.setVisible(!panel.isVisible());
+        if (panel.isVisible())
+            panel.hide();
+        else
+            showBeside(panel, view);
         if (panel.isVisible()) {
             panel.refresh();
             panel.raise();

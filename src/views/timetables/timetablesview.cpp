@@ -16,6 +16,7 @@
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QSplitter>
+#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -39,6 +40,13 @@ TMatsForm::TMatsForm(const ScheduleData &d, const ViewOptions &options, QWidget 
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionMode(QAbstractItemView::ContiguousSelection);
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    // Day names that the columns have no room for are shortened, not cut.
+    connect(m_table->horizontalHeader(), &QHeaderView::sectionResized, this, [this] {
+        QHeaderView *days = m_table->horizontalHeader();
+        if (days->count() > 0)
+            m_model->fitDayNames(days->sectionSize(0), days->fontMetrics(),
+                                 2 * days->style()->pixelMetric(QStyle::PM_HeaderMargin) + 4);
+    });
     m_table->viewport()->installEventFilter(this);
     m_table->viewport()->setMouseTracking(false);
     m_events->setObjectName("eventList");

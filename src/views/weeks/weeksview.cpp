@@ -6,6 +6,7 @@
 #include "engine/codetable.h"
 #include "engine/collections.h"
 #include "views/qtext.h"
+#include "views/screenfit.h"
 #include "views/viewcommands.h"
 
 #include <QAction>
@@ -285,7 +286,10 @@ bool TEditForm::birdsEyeShown() const
 
 void TEditForm::showBirdsEye(bool shown)
 {
-    m_birdsWindow->setVisible(shown);
+    if (shown)
+        showBeside(*m_birdsWindow, *this);
+    else
+        m_birdsWindow->hide();
     updateBirdsEye();
 }
 

@@ -73,6 +73,20 @@ TEST_F(EventSplitTest, OffersEventsWithTwoSlotsAndListsThemByWeek)
     EXPECT_TRUE(empty.events().empty());
 }
 
+// Asked to split an event with a single scheduled period (or none), the split says why it
+// cannot and opens on no other event in its place.
+TEST_F(EventSplitTest, AnEventWithFewerThanTwoPeriodsIsNotSplitNorReplaced)
+{
+    for (const char *event : {"ONE", "BUSY"}) {
+        ui.expect("To split an event, at least two of its periods must have been scheduled.")
+            .answer(Answer::Ok);
+        EventSplit s(*d, p, f.id(event));
+        EXPECT_TRUE(ui.finished()) << event << ": " << ui.problems();
+        EXPECT_TRUE(s.events().empty()) << event;
+        EXPECT_EQ(s.event(), 0) << event;
+    }
+}
+
 TEST_F(EventSplitTest, SplitMovesSlotsPeriodsBookingsAndComments)
 {
     EventSplit s(*d, p, f.id("E1"));

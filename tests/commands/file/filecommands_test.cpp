@@ -181,6 +181,7 @@ TEST(New, OffersTheLanguageFilesAndStartsOnAMonday)
     EXPECT_TRUE(newFile(f.session));
     EXPECT_TRUE(f.ui.finished()) << f.ui.problems();
     ASSERT_EQ(f.ui.shown()[0].options.size(), 2u);
+    EXPECT_EQ(f.ui.shown()[0].caption, "Select the default language file");
     EXPECT_EQ(f.ui.shown()[0].options[0].text, "English");
     EXPECT_EQ(f.ui.shown()[0].options[1].text, "German");
     EXPECT_EQ(f.data->codeCount, 0);

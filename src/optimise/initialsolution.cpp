@@ -861,6 +861,8 @@ ScheduleSummary scheduleAll(ScheduleData &d, std::uint32_t seed, bool complete, 
             if (!c.message.empty())
                 summary.message += (summary.message.empty() ? "" : " ") + c.message;
         }
+        if (summary.refusal.empty() && complete)
+            summary.rooms = chooseRooms(d);
     }
     totals(d, 1, d.codeCount);
     summary.planned = d.counters.plannedTotal;

@@ -3,6 +3,7 @@
 #include "engine/manualrooms.h"
 #include "engine/rules.h"
 #include "engine/seats.h"
+#include "optimise/initialsolution.h"
 #include "optimise/rulecosts.h"
 #include "support/fixture.h"
 #include "support/ruleplanting.h"
@@ -156,6 +157,34 @@ TEST(RoomChoice, ChosenRoomsKeepTheHardRule)
     // A period taken out of the choice breaks it again.
     ASSERT_EQ(assignRoom(*x.d, x.f.id("E1"), 1, 2, 1, x.f.id("R4 #40")), AssignOutcome::Assigned);
     EXPECT_EQ(hardBroken(), 1);
+}
+
+// Scheduling with the completion gives the periods it places rooms of their choice that seat
+// them.
+TEST(RoomChoice, SchedulingChoosesTheRooms)
+{
+    auto d = makeScheduleData();
+    FixtureBuilder f(*d);
+    f.calendar(1, 5, 6);
+    f.resources('G', {"7A #25", "7B #25"}).resources('T', {"T1", "T2"});
+    f.resources('R', {"R1 #10", "R2 #30", "R3 #30"});
+    f.event("E1", {"7A #25", "T1"}, 4).allocate("E1", 1, 1, 4);
+    f.event("E2", {"7B #25", "T2"}, 4).allocate("E2", 1, 1, 4);
+    f.finish();
+    for (const char *e : {"E1", "E2"}) {
+        Rule r = ruleOn(RuleKind::RoomChoice, {f.id(e)});
+        r.rooms = {f.id("R1 #10"), f.id("R2 #30"), f.id("R3 #30")};
+        ASSERT_TRUE(addRule(*d, r));
+    }
+    const ScheduleSummary run = scheduleAll(*d, 1, true);
+    ASSERT_EQ(run.left, 0);
+    EXPECT_EQ(run.rooms.events, 2);
+    EXPECT_EQ(run.rooms.waiting, 0);
+    EXPECT_EQ(run.rooms.assigned, run.rooms.blocks);
+    EXPECT_EQ(manualTripleCount(*d), 8);
+    for (int k = 1; k <= manualTripleCount(*d); ++k)
+        EXPECT_NE(manualTriple(*d, k).room, f.id("R1 #10"));
+    EXPECT_EQ(manualRoomOverlaps(*d, 1, 1, false), 0);
 }
 
 } // namespace

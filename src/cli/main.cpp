@@ -22,6 +22,8 @@
 #include "optimise/improver.h"
 #include "optimise/initialsolution.h"
 #include "optimise/optimiser.h"
+#include "optimise/roomchoice.h"
+#include "optimise/rulecosts.h"
 
 #include <nlohmann/json.hpp>
 
@@ -310,6 +312,27 @@ void sweepIfAsked(ScheduleData &d, bool removeConflicts)
         sweepConflicts(d, 1, true);
 }
 
+// What the room choice did, on stderr, and in the JSON only when some event has a room choice.
+std::string roomChoiceLine(const RoomChoiceResult &rooms)
+{
+    std::string line = "quivra-cli: rooms chosen for " + std::to_string(rooms.assigned) + " of " +
+                       std::to_string(rooms.blocks) + " blocks of " + std::to_string(rooms.events) +
+                       " events with a room choice";
+    if (rooms.waiting > 0)
+        line += "; " + std::to_string(rooms.waiting) + " blocks wait for a room";
+    if (rooms.missing > 0)
+        line += "; " + std::to_string(rooms.missing) + " periods did not fit in the manual rooms";
+    return line + '\n';
+}
+
+void addRoomChoice(Json &json, const RoomChoiceResult &rooms)
+{
+    if (rooms.events == 0)
+        return;
+    json["rooms_chosen"] = rooms.assigned;
+    json["rooms_waiting"] = rooms.waiting;
+}
+
 int runSchedule(const Arguments &args)
 {
     if (args.positional.size() != 1 || args.out().empty())
@@ -360,6 +383,8 @@ int runSchedule(const Arguments &args)
     if (result.manualRoomsRemoved > 0)
         std::cerr << "quivra-cli: " << result.manualRoomsRemoved
                   << " manual room assignments removed\n";
+    if (result.rooms.events > 0)
+        std::cerr << roomChoiceLine(result.rooms);
     if (!save(*d, args.out(), reason))
         return fileError(reason);
 
@@ -373,6 +398,7 @@ int runSchedule(const Arguments &args)
     json["moved"] = result.moved;
     json["conflicts"] = result.conflicts;
     json["manual_rooms_removed"] = result.manualRoomsRemoved;
+    addRoomChoice(json, result.rooms);
     // Keys beyond the counts appear only when there is something to say: a proposal, or rules.
     if (proposal.found)
         json["proposal"] = proposal.text;
@@ -463,12 +489,27 @@ int runOptimise(const Arguments &args)
     };
     NullProgress progress;
     const bool specifiedOnly = args.has("specified-only") || settings.reference;
-    const OptimiseResult result = specifiedOnly
-                                      ? optimise(*d, settings, progress, observer)
-                                      : optimiseSideBySide(*d, settings, progress, observer);
+    OptimiseResult result = specifiedOnly ? optimise(*d, settings, progress, observer)
+                                          : optimiseSideBySide(*d, settings, progress, observer);
     if (result.refused()) {
         std::cerr << "quivra-cli: " << result.message << '\n';
         return Refused;
+    }
+    // The rooms of the events with a room choice follow their blocks; the room rules, which
+    // hold for every week, are counted again with them.
+    RoomChoiceResult rooms;
+    if (!specifiedOnly) {
+        rooms = chooseRooms(*d);
+        if (rooms.events > 0) {
+            const RuleKindCosts fresh = ruleCostsOfWeeks(*d, 1, 1);
+            for (const RuleKind k :
+                 {RuleKind::RoomChoice, RuleKind::HomeRoom, RuleKind::RoomCapacity}) {
+                const auto i = static_cast<std::size_t>(ruleKindIndex(k));
+                result.rulesAfter.hard[i] = fresh.hard[i];
+                result.rulesAfter.soft[i] = fresh.soft[i];
+            }
+            std::cerr << roomChoiceLine(rooms);
+        }
     }
     if (!save(*d, args.out(), reason))
         return fileError(reason);
@@ -495,6 +536,7 @@ int runOptimise(const Arguments &args)
     json["rules_before"] = ruleKindsJson(result.rulesBefore);
     json["rules_after"] = ruleKindsJson(result.rulesAfter);
     json["seed_kept"] = result.seedKept;
+    addRoomChoice(json, rooms);
     if (args.json()) {
         std::cout << json.dump(2) << '\n';
         return Done;

@@ -215,7 +215,28 @@ RuleEvaluator::RuleEvaluator(const ScheduleData &d, const WeekMatrix &m)
         }
     }
 
-    // The room rules hold for every week; they are measured once.
+    // The room rules hold for every week; they are measured once. An event without a room
+    // resource is in the rooms its manual rooms give it, period by period (0: none yet).
+    std::vector<std::vector<CodeId>> manual;
+    const auto roomsHeld = [&](CodeId e, bool &perPeriod) {
+        std::vector<CodeId> rooms = roomsOf(d, e);
+        perPeriod = false;
+        if (!rooms.empty())
+            return rooms;
+        if (manual.empty()) {
+            manual.resize(size);
+            const int words = std::clamp<int>(d.manualRooms[0], 0, ManualRoomStoreSize - 1);
+            for (int i = 1; i + 2 <= words; i += 3) {
+                const CodeId ev = d.manualRooms[i + 1];
+                const CodeId room = d.manualRooms[i + 2];
+                if (ev < size &&
+                    (room == 0 || (validCode(d, room) && categoryOf(d, room) == d.roomsCategory)))
+                    manual[ev].push_back(room);
+            }
+        }
+        perPeriod = !manual[e].empty();
+        return manual[e];
+    };
     for (std::size_t c = 1; c < size; ++c) {
         for (const int i : byCode[c]) {
             const Rule &r = list[static_cast<std::size_t>(i)];
@@ -229,12 +250,17 @@ RuleEvaluator::RuleEvaluator(const ScheduleData &d, const WeekMatrix &m)
             };
             const auto e = static_cast<CodeId>(c);
             if (r.kind == RuleKind::RoomChoice) {
-                const std::vector<CodeId> rooms = roomsOf(d, e);
-                std::size_t best = r.rooms.size();
-                for (const CodeId room : rooms) {
+                bool perPeriod = false;
+                const std::vector<CodeId> rooms = roomsHeld(e, perPeriod);
+                const auto rank = [&](CodeId room) {
                     const auto at = std::find(r.rooms.begin(), r.rooms.end(), room);
-                    best = std::min(best, static_cast<std::size_t>(at - r.rooms.begin()));
-                }
+                    return static_cast<std::size_t>(at - r.rooms.begin());
+                };
+                // One room of the choice in the collection keeps it; manual rooms keep it when
+                // every period is in one of the choice, and cost as the least preferred of them.
+                std::size_t best = perPeriod ? 0 : r.rooms.size();
+                for (const CodeId room : rooms)
+                    best = perPeriod ? std::max(best, rank(room)) : std::min(best, rank(room));
                 if (r.hard)
                     note(e, best == r.rooms.size() ? 1 : 0);
                 else
@@ -243,15 +269,31 @@ RuleEvaluator::RuleEvaluator(const ScheduleData &d, const WeekMatrix &m)
                 int cursor = std::clamp(d.collectionEntryCount, 0, MaxCollectionEntries) + 1;
                 int away = 0;
                 while (const CodeId ev = eventsOfResource(d, e, cursor)) {
-                    const std::vector<CodeId> rooms = roomsOf(d, ev);
-                    if (!rooms.empty() &&
-                        std::find(rooms.begin(), rooms.end(), r.rooms[0]) == rooms.end())
+                    bool perPeriod = false;
+                    const std::vector<CodeId> rooms = roomsHeld(ev, perPeriod);
+                    const bool home =
+                        perPeriod
+                            ? std::all_of(rooms.begin(), rooms.end(),
+                                          [&](CodeId room) { return room == r.rooms[0]; })
+                            : std::find(rooms.begin(), rooms.end(), r.rooms[0]) != rooms.end();
+                    if (!rooms.empty() && !home)
                         ++away;
                 }
                 note(e, away);
             } else if (r.kind == RuleKind::RoomCapacity) {
-                if (!roomsOf(d, e).empty())
+                bool perPeriod = false;
+                const std::vector<CodeId> rooms = roomsHeld(e, perPeriod);
+                if (perPeriod) {
+                    int smallest = -1;
+                    for (const CodeId room : rooms)
+                        if (room != 0)
+                            smallest =
+                                smallest < 0 ? seats(d, room) : std::min(smallest, seats(d, room));
+                    if (smallest >= 0)
+                        note(e, seats(d, e, 1) - smallest);
+                } else if (!rooms.empty()) {
                     note(e, seats(d, e, 1) - seats(d, e, d.roomsCategory));
+                }
             }
         }
     }

@@ -53,7 +53,7 @@ class WeekCompletion
 {
 public:
     WeekCompletion(const WeekMatrix &matrix, const CompletionSettings &s, Random &random,
-                   const RuleFit *fit)
+                   const PlacingRules *fit)
         : m(matrix), m_s(s), m_random(random), m_fit(fit), m_view(*this, false, false),
           m_viewOut(*this, true, false), m_viewEdit(*this, true, true)
     {}
@@ -73,11 +73,11 @@ public:
     // its BlockReason bits.
     std::vector<std::pair<CodeId, std::uint8_t>> blockersOf(const ScheduleData &d, std::size_t i);
     // The hard rules that keep event `i` from the places its timetables leave free.
-    std::vector<RuleBreach> rulesAgainst(std::size_t i) const;
+    std::vector<PlacingBreach> rulesAgainst(std::size_t i) const;
 
 private:
     // The week as the search holds it, for the rules.
-    class View : public RuleFitWeek
+    class View : public PlacingWeek
     {
     public:
         // With `out` the events of m_hit have left the day m_editDay; with `in` event
@@ -145,7 +145,7 @@ private:
     const WeekMatrix &m;
     const CompletionSettings &m_s;
     Random &m_random;
-    const RuleFit *m_fit = nullptr; // null: no hard rule to keep
+    const PlacingRules *m_fit = nullptr; // null: no hard rule to keep
     View m_view;
     View m_viewOut;
     View m_viewEdit;
@@ -302,9 +302,9 @@ bool WeekCompletion::ruleAllowed(std::size_t i, int day, std::uint32_t bells)
     return ok;
 }
 
-std::vector<RuleBreach> WeekCompletion::rulesAgainst(std::size_t i) const
+std::vector<PlacingBreach> WeekCompletion::rulesAgainst(std::size_t i) const
 {
-    std::vector<RuleBreach> out;
+    std::vector<PlacingBreach> out;
     if (!m_fit)
         return out;
     const Movable &mv = m_events[i];
@@ -596,7 +596,7 @@ CompletionResult completeTimetables(ScheduleData &d, const CompletionSettings &s
     Random random(s.seed);
     WeekMatrix m;
     ProgressRun run(progress, "Completion", 0);
-    std::optional<RuleFit> fit;
+    std::optional<PlacingRules> fit;
     if (!d.rules.list.empty()) {
         fit.emplace(d, usedDays(d), usedBells(d));
         if (fit->empty())

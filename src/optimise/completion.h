@@ -96,7 +96,7 @@ struct CompletionLeft
     std::vector<std::uint8_t> reasons; // per blocker: BlockReason bits; 0 when only periods
                                        // the run itself could have moved are there
     // The hard rules that refuse the event the cells its timetables leave free (rulefit.h).
-    std::vector<RuleBreach> rules;
+    std::vector<PlacingBreach> rules;
 };
 
 struct CompletionResult

@@ -98,7 +98,7 @@ public:
         : m_d(d), m_s(s), m_r(range), m_patterns(patterns), m_random(random)
     {
         if (s.honourRules && !d.rules.list.empty()) {
-            m_fit = std::make_unique<RuleFit>(d, daysInUse(d), bellsInUse(d));
+            m_fit = std::make_unique<PlacingRules>(d, daysInUse(d), bellsInUse(d));
             if (m_fit->empty())
                 m_fit.reset();
         }
@@ -112,7 +112,7 @@ public:
 
 private:
     // What the rules read of a week as the run has filled it so far.
-    class FitWeek : public RuleFitWeek
+    class FitWeek : public PlacingWeek
     {
     public:
         FitWeek(Placer &p, int w) : m_p(p), m_w(w) {}
@@ -158,7 +158,7 @@ private:
     const PatternTable &m_patterns;
     Random &m_random;
     std::unordered_map<std::uint32_t, std::unique_ptr<WeekTimetable>> m_cache;
-    std::unique_ptr<RuleFit> m_fit;
+    std::unique_ptr<PlacingRules> m_fit;
     std::unordered_map<std::uint32_t, EventState> m_eventStates; // (event << 8 | week)
     WeekAllocation m_other;
 };
@@ -861,6 +861,8 @@ ScheduleSummary scheduleAll(ScheduleData &d, std::uint32_t seed, bool complete, 
             if (!c.message.empty())
                 summary.message += (summary.message.empty() ? "" : " ") + c.message;
         }
+        if (summary.refusal.empty() && complete)
+            summary.rooms = chooseRooms(d);
     }
     totals(d, 1, d.codeCount);
     summary.planned = d.counters.plannedTotal;

@@ -25,6 +25,7 @@
 #include "engine/random.h"
 #include "engine/scheduledata.h"
 #include "optimise/optimiser.h"
+#include "optimise/roomchoice.h"
 #include "optimise/ruleproposal.h"
 
 #include <array>
@@ -173,6 +174,8 @@ struct ScheduleSummary
     int manualRoomsRemoved = 0; // manual room assignments the run dropped
     // With completion and periods left: the smallest rule change that lets some in.
     RuleProposal proposal;
+    // With completion: the rooms chosen for the events with a room choice at the end.
+    RoomChoiceResult rooms;
 };
 // Without `complete` only the initial solution runs; with it the completion follows and places
 // what the initial solution left, moving only what this run placed unless `movePlaced` lets it

@@ -105,7 +105,7 @@ std::array<int, 4> spacingParts(const Rule &r, const DayMasks &cells, int days)
 
 } // namespace
 
-RuleFit::RuleFit(const ScheduleData &d, int days, int bells)
+PlacingRules::PlacingRules(const ScheduleData &d, int days, int bells)
     : m_d(d), m_days(std::clamp(days, 1, MaxDays)), m_bells(std::clamp(bells, 1, MaxBells))
 {
     const auto &list = d.rules.list;
@@ -175,23 +175,23 @@ RuleFit::RuleFit(const ScheduleData &d, int days, int bells)
     }
 }
 
-bool RuleFit::allows(const RuleFitWeek &v, int week, CodeId e, const DayMasks &own,
-                     std::span<const CodeId> resources, int day, std::uint32_t bells) const
+bool PlacingRules::allows(const PlacingWeek &v, int week, CodeId e, const DayMasks &own,
+                          std::span<const CodeId> resources, int day, std::uint32_t bells) const
 {
     return m_empty || check(v, week, e, own, resources, day, bells, nullptr);
 }
 
-void RuleFit::breaches(const RuleFitWeek &v, int week, CodeId e, const DayMasks &own,
-                       std::span<const CodeId> resources, int day, std::uint32_t bells,
-                       std::vector<RuleBreach> &out) const
+void PlacingRules::breaches(const PlacingWeek &v, int week, CodeId e, const DayMasks &own,
+                            std::span<const CodeId> resources, int day, std::uint32_t bells,
+                            std::vector<PlacingBreach> &out) const
 {
     if (!m_empty)
         check(v, week, e, own, resources, day, bells, &out);
 }
 
-bool RuleFit::check(const RuleFitWeek &v, int week, CodeId e, const DayMasks &own,
-                    std::span<const CodeId> resources, int day, std::uint32_t bells,
-                    std::vector<RuleBreach> *out) const
+bool PlacingRules::check(const PlacingWeek &v, int week, CodeId e, const DayMasks &own,
+                         std::span<const CodeId> resources, int day, std::uint32_t bells,
+                         std::vector<PlacingBreach> *out) const
 {
     if (day < 1 || day > m_days || bells == 0)
         return true;
@@ -449,8 +449,8 @@ bool RuleFit::check(const RuleFitWeek &v, int week, CodeId e, const DayMasks &ow
     return ok;
 }
 
-bool RuleFit::keepsRepairable(const RuleFitWeek &before, const RuleFitWeek &after, int week,
-                              std::span<const CodeId> resources, int day) const
+bool PlacingRules::keepsRepairable(const PlacingWeek &before, const PlacingWeek &after, int week,
+                                   std::span<const CodeId> resources, int day) const
 {
     if (m_empty || day < 1 || day > m_days)
         return true;
@@ -485,7 +485,7 @@ bool RuleFit::keepsRepairable(const RuleFitWeek &before, const RuleFitWeek &afte
     return true;
 }
 
-std::uint32_t RuleFit::lengthsOf(CodeId e, int week) const
+std::uint32_t PlacingRules::lengthsOf(CodeId e, int week) const
 {
     if (e >= m_codeRules.size())
         return 0;
@@ -497,7 +497,7 @@ std::uint32_t RuleFit::lengthsOf(CodeId e, int week) const
     return 0;
 }
 
-std::vector<int> RuleFit::splitOf(CodeId e, int week) const
+std::vector<int> PlacingRules::splitOf(CodeId e, int week) const
 {
     if (e < m_codeRules.size())
         for (const int i : m_codeRules[e]) {
@@ -511,7 +511,7 @@ std::vector<int> RuleFit::splitOf(CodeId e, int week) const
     return {};
 }
 
-int RuleFit::blocksPerDay(CodeId e, int week) const
+int PlacingRules::blocksPerDay(CodeId e, int week) const
 {
     if (e < m_codeRules.size())
         for (const int i : m_codeRules[e]) {
@@ -522,7 +522,7 @@ int RuleFit::blocksPerDay(CodeId e, int week) const
     return 1;
 }
 
-int RuleFit::spacingOf(CodeId e, int week) const
+int PlacingRules::spacingOf(CodeId e, int week) const
 {
     if (e < m_codeRules.size())
         for (const int i : m_codeRules[e]) {
@@ -533,7 +533,7 @@ int RuleFit::spacingOf(CodeId e, int week) const
     return 0;
 }
 
-std::string breachText(const ScheduleData &d, const std::vector<RuleBreach> &breaches)
+std::string breachText(const ScheduleData &d, const std::vector<PlacingBreach> &breaches)
 {
     struct Group
     {
@@ -543,7 +543,7 @@ std::string breachText(const ScheduleData &d, const std::vector<RuleBreach> &bre
         bool week = false;
     };
     std::vector<Group> groups;
-    for (const RuleBreach &b : breaches) {
+    for (const PlacingBreach &b : breaches) {
         auto it = std::find_if(groups.begin(), groups.end(), [&](const Group &g) {
             return g.rule == b.rule && g.code == b.code;
         });

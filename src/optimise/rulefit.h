@@ -33,21 +33,21 @@ namespace quivra {
 // One hard rule a block would break: the rule (index into d.rules.list), the resource or event
 // it is counted on, the day (0 for the week as a whole) and by how much its limit would have to
 // grow (for allowed slots: the cells outside them; for relations: 1).
-struct RuleBreach
+struct PlacingBreach
 {
     int rule = 0;
     CodeId code = 0;
     int day = 0;
     int amount = 0;
     std::uint32_t bells = 0; // the cells of the day the block would have taken
-    friend bool operator==(const RuleBreach &, const RuleBreach &) = default;
+    friend bool operator==(const PlacingBreach &, const PlacingBreach &) = default;
 };
 
 // What a placer knows of the week it fills.
-class RuleFitWeek
+class PlacingWeek
 {
 public:
-    virtual ~RuleFitWeek() = default;
+    virtual ~PlacingWeek() = default;
     // The period cells (no bookings) of resource r's timetable on the day.
     virtual std::uint32_t resourceDay(CodeId r, int day) const = 0;
     // The cells of event e in the week and its periods of the week still to place.
@@ -55,10 +55,10 @@ public:
     virtual int eventLeft(CodeId e) const = 0;
 };
 
-class RuleFit
+class PlacingRules
 {
 public:
-    RuleFit(const ScheduleData &d, int days, int bells);
+    PlacingRules(const ScheduleData &d, int days, int bells);
 
     // Whether no hard rule concerns placing at all.
     bool empty() const { return m_empty; }
@@ -66,16 +66,16 @@ public:
     // Whether adding `bells` on `day` to event e in week `week` keeps every hard rule. `own` are
     // e's cells of the week before the block (they may be ahead of what `week` knows), `resources`
     // its timetabled resources.
-    bool allows(const RuleFitWeek &v, int week, CodeId e, const DayMasks &own,
+    bool allows(const PlacingWeek &v, int week, CodeId e, const DayMasks &own,
                 std::span<const CodeId> resources, int day, std::uint32_t bells) const;
     // The same, listing every rule broken (in rule order, each code once) into `out`.
-    void breaches(const RuleFitWeek &v, int week, CodeId e, const DayMasks &own,
+    void breaches(const PlacingWeek &v, int week, CodeId e, const DayMasks &own,
                   std::span<const CodeId> resources, int day, std::uint32_t bells,
-                  std::vector<RuleBreach> &out) const;
+                  std::vector<PlacingBreach> &out) const;
     // Whether an edit of one day (periods pushed out, a block put in) that takes the week from
     // `before` to `after` keeps the rules a block may repair (gaps and late starts) of the
     // resources: none above its limit and above what it was.
-    bool keepsRepairable(const RuleFitWeek &before, const RuleFitWeek &after, int week,
+    bool keepsRepairable(const PlacingWeek &before, const PlacingWeek &after, int week,
                          std::span<const CodeId> resources, int day) const;
 
     // The block lengths a hard spacing rule of e allows in the week (bit n: length n; 0 any) and
@@ -92,9 +92,9 @@ private:
     {
         int rule;
     };
-    bool check(const RuleFitWeek &v, int week, CodeId e, const DayMasks &own,
+    bool check(const PlacingWeek &v, int week, CodeId e, const DayMasks &own,
                std::span<const CodeId> resources, int day, std::uint32_t bells,
-               std::vector<RuleBreach> *out) const;
+               std::vector<PlacingBreach> *out) const;
 
     const ScheduleData &m_d;
     int m_days = 0;
@@ -110,6 +110,6 @@ private:
 // The text of the rules broken, grouped by rule and code: "7A at most 6 periods a day (Mon, Tue)"
 // with "(every day)" when every day of the week in use is named and no days for the week as a
 // whole. Breaches of one event's placings over many days are merged.
-std::string breachText(const ScheduleData &d, const std::vector<RuleBreach> &breaches);
+std::string breachText(const ScheduleData &d, const std::vector<PlacingBreach> &breaches);
 
 } // namespace quivra

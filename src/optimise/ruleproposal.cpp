@@ -49,7 +49,7 @@ std::string named(const ScheduleData &d, const Rule &r, CodeId c)
 }
 
 // The changes of one refused placing, the limits raised by `step`.
-void changesOf(const ScheduleData &d, const RuleBreach &b, int step, std::vector<Candidate> &out)
+void changesOf(const ScheduleData &d, const PlacingBreach &b, int step, std::vector<Candidate> &out)
 {
     if (b.rule < 0 || b.rule >= static_cast<int>(d.rules.list.size()))
         return;
@@ -179,7 +179,7 @@ RuleProposal proposeRuleChange(const ScheduleData &d, const std::vector<Completi
     for (int step = 1; step <= 2 && !best.found; ++step) {
         std::vector<Candidate> candidates;
         for (const CompletionLeft &l : unplaced) {
-            for (const RuleBreach &b : l.rules)
+            for (const PlacingBreach &b : l.rules)
                 changesOf(d, b, step, candidates);
             if (step == 1)
                 secondBlock(d, l.event, candidates);

@@ -7,6 +7,7 @@
 #include "engine/conflicts.h"
 #include "engine/dump.h"
 #include "engine/lectures.h"
+#include "engine/rules.h"
 #include "files/settings.h"
 #include "shell/dialogs/gapgraph.h"
 #include "shell/dialogs/optimisationdialog.h"
@@ -14,6 +15,8 @@
 #include "support/fixture.h"
 #include "support/generator.h"
 #include "ui/ports.h"
+#include "ui/prompter.h"
+#include "ui/scripteddialogs.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -137,6 +140,56 @@ private slots:
         // Now the optimiser may run, and the initial solution has nothing left to do.
         QVERIFY(dlg.toolButton(Tool::Optimise)->isEnabled());
         QVERIFY(!dlg.toolButton(Tool::InitialSolution)->isEnabled());
+    }
+
+    // T1 may teach at most 2 periods a day on at most 2 days: one of five periods stays out. The
+    // result names the proposed change, and its button asks before putting it into the rules.
+    void theProposedChangeIsShownAndAppliedOnYes()
+    {
+        for (const bool yes : {false, true}) {
+            auto d = makeScheduleData();
+            FixtureBuilder f(*d);
+            f.calendar(1, 5, 6).resources('G', {"7A"}).resources('T', {"T1"});
+            f.event("EN7A", {"7A", "T1"}, 5).allocate("EN7A", 1, 1, 5);
+            f.finish();
+            for (const auto &[kind, limit] :
+                 {std::pair{RuleKind::MaxPerDay, 2}, std::pair{RuleKind::DaysPerWeek, 2}}) {
+                Rule r;
+                r.kind = kind;
+                r.codes = {f.id("T1")};
+                r.a = static_cast<std::int16_t>(limit);
+                QVERIFY(addRule(*d, r));
+            }
+            OptimisationSessionSettings settings;
+            settings.initial = defaultInitialSettings(*d);
+            PickAll ui;
+            ScriptedDialogs asked;
+            Prompter prompter(asked);
+            TOptimisationDlg dlg(*d, settings, ui);
+            dlg.setPrompter(&prompter);
+            dlg.show();
+            QVERIFY(dlg.chooseTool(Tool::InitialSolution));
+            dlg.startRun();
+            const SessionRun &run = dlg.lastRun();
+            QVERIFY(run.proposal.found);
+            QVERIFY2(items(dlg.resultList()).join('|').contains("Proposed change: "),
+                     qPrintable(items(dlg.resultList()).join('|')));
+            QVERIFY(dlg.applyProposalButton()->isVisible());
+            const std::vector<Rule> before = d->rules.list;
+            asked.expect("Apply the proposed change?").answer(yes ? Answer::Yes : Answer::No);
+            QTest::mouseClick(dlg.applyProposalButton(), Qt::LeftButton);
+            QVERIFY2(asked.finished(), asked.problems().c_str());
+            QCOMPARE(d->rules.list != before, yes);
+            QCOMPARE(dlg.applyProposalButton()->isVisible(), !yes);
+            if (!yes)
+                continue;
+            QVERIFY(dlg.changedData());
+            QVERIFY(items(dlg.resultList()).last().startsWith("Applied: "));
+            // The next run starts without the old proposal.
+            dlg.startRun();
+            QCOMPARE(dlg.lastRun().completion.unplaced.size(), std::size_t(0));
+            QVERIFY(!dlg.applyProposalButton()->isVisible());
+        }
     }
 
     void optimiserRunsToItsEnd()

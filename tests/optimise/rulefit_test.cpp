@@ -27,7 +27,7 @@ namespace {
 // Institutions of about 20 and 200 events with hard rules of every kind that a timetable of
 // theirs keeps: scheduling with the completion places every period and the stored timetables
 // break none of them.
-TEST(RuleFit, ScheduleKeepsPlantedHardRulesOfEveryKind)
+TEST(PlacingRules, ScheduleKeepsPlantedHardRulesOfEveryKind)
 {
     struct Case
     {
@@ -67,7 +67,7 @@ TEST(RuleFit, ScheduleKeepsPlantedHardRulesOfEveryKind)
 
 // Teacher T1 may teach at most 2 periods a day and on 2 days; four single periods cannot all be
 // placed. The run keeps both rules and names them in what it could not place.
-TEST(RuleFit, UnplacedPeriodsNameTheRulesThatBlockThem)
+TEST(PlacingRules, UnplacedPeriodsNameTheRulesThatBlockThem)
 {
     auto d = makeScheduleData();
     FixtureBuilder f(*d);
@@ -116,7 +116,7 @@ TEST(RuleFit, UnplacedPeriodsNameTheRulesThatBlockThem)
 // One day of 6 bells with T1 booked at bell 4: four periods of EN7A find 1-3 and 5-6, which
 // the one-block-a-day rule of the placers keeps apart. The proposal is a second block a day,
 // stated as EN7A's own spacing rule, which the next run uses.
-TEST(RuleFit, ProposalAllowsASecondBlockADay)
+TEST(PlacingRules, ProposalAllowsASecondBlockADay)
 {
     auto d = makeScheduleData();
     FixtureBuilder f(*d);

@@ -8,9 +8,11 @@
 #include "engine/calendar.h"
 #include "engine/codetable.h"
 #include "engine/conflicts.h"
+#include "engine/manualrooms.h"
 #include "engine/recount.h"
 #include "engine/seats.h"
 #include "engine/totals.h"
+#include "optimise/roomchoice.h"
 
 #include <algorithm>
 #include <cmath>
@@ -480,6 +482,18 @@ std::vector<std::string> roomUtilisation(const ScheduleData &d)
     return lines;
 }
 
+namespace {
+
+std::vector<ManualTriple> allTriples(const ScheduleData &d)
+{
+    std::vector<ManualTriple> out;
+    for (int k = 1; k <= manualTripleCount(d); ++k)
+        out.push_back(manualTriple(d, k));
+    return out;
+}
+
+} // namespace
+
 bool optimiseRoomUsage(ScheduleData &d, Prompter &p, std::uint32_t seed)
 {
     Random random(seed);
@@ -495,8 +509,9 @@ bool optimiseRoomUsage(ScheduleData &d, Prompter &p, std::uint32_t seed)
     for (;;) {
         check = roomCapacityCheck(d);
         const int withRooms = check.events - check.withoutRooms;
+        const int choosing = eventsWithRoomChoice(d);
         int action = 0;
-        if (withRooms == 0) {
+        if (withRooms == 0 && choosing == 0) {
             if (!p.yesNoDlg(front + fillIn("Attach rooms to {} event(s) automatically?",
                                            check.withoutRooms),
                             0, HelpTopic))
@@ -507,12 +522,21 @@ bool optimiseRoomUsage(ScheduleData &d, Prompter &p, std::uint32_t seed)
                 check.withoutRooms > 0
                     ? fillIn("Attach rooms to {} event(s) automatically?", check.withoutRooms)
                     : std::string(" ");
+            const std::string withRoomsItems =
+                withRooms > 0 ? fillIn("Optimise current room usage in {} event(s)?$", withRooms) +
+                                    fillIn("Remove rooms from {} event(s)?$", withRooms)
+                              : std::string(" $ $");
+            const std::string choose =
+                choosing > 0
+                    ? fillIn("Choose the rooms of {} placed event(s) from their room choices$",
+                             choosing)
+                    : std::string();
             action = p.choice(
                 front + roomListText(d) + LineBreak + "What do you want to do next?", HelpTopic,
-                check.withoutRooms > 0 ? 1 : 2,
-                attach + "$" + fillIn("Optimise current room usage in {} event(s)?$", withRooms) +
-                    fillIn("Remove rooms from {} event(s)?$", withRooms) +
-                    "Show the room utilisation list$");
+                check.withoutRooms > 0 ? 1
+                : withRooms > 0        ? 2
+                                       : 5,
+                attach + "$" + withRoomsItems + "Show the room utilisation list$" + choose);
             if (action == 0)
                 break;
         }
@@ -586,6 +610,22 @@ bool optimiseRoomUsage(ScheduleData &d, Prompter &p, std::uint32_t seed)
                                             r.kept);
             front += LineBreak + std::string(LineBreak) + roomCapacityText(roomCapacityCheck(d)) +
                      LineBreak + LineBreak;
+        } else if (action == 5) {
+            const std::vector<ManualTriple> before = allTriples(d);
+            const RoomChoiceResult r = chooseRooms(d);
+            changed = changed || allTriples(d) != before;
+            front = fillIn("Rooms chosen for {} of {} block(s) of {} event(s).", r.assigned,
+                           r.blocks, r.events);
+            if (!r.without.empty()) {
+                front += LineBreak + fillIn("{} block(s) found no free room of their choice that "
+                                            "seats them:",
+                                            r.waiting);
+                for (const CodeId e : r.without)
+                    front += " " + codeText(d, e);
+            }
+            if (r.missing > 0)
+                front += LineBreak + capacityText(manualTripleCount(d));
+            front += LineBreak + std::string(LineBreak);
         } else if (action == 4) {
             p.selectLine("Room utilisation", "Utilisation of rooms with capacity tags",
                          roomUtilisation(d), 1, HelpTopic);

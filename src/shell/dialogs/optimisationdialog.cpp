@@ -2,6 +2,7 @@
 
 #include "commands/session.h"
 #include "commands/tools/optimisecommands.h"
+#include "commands/tools/ruleproposalcommand.h"
 #include "engine/calendar.h"
 #include "engine/codetable.h"
 #include "engine/textutil.h"
@@ -451,6 +452,10 @@ QWidget *TOptimisationDlg::buildStatisticsPage()
     layout->addWidget(m_statsGroup, 1);
     layout->addWidget(m_results, 1);
     auto *buttons = new QHBoxLayout;
+    m_applyProposal = new QPushButton(tr("Apply the proposed change"));
+    m_applyProposal->setToolTip(tr("Put the proposed rule change into the rules, then run again"));
+    m_applyProposal->setVisible(false);
+    connect(m_applyProposal, &QPushButton::clicked, this, [this] { applyProposal(); });
     m_start = new QPushButton;
     connect(m_start, &QPushButton::clicked, this, &TOptimisationDlg::startRun);
     m_stop = new QPushButton(tr("Stop"));
@@ -458,6 +463,7 @@ QWidget *TOptimisationDlg::buildStatisticsPage()
     connect(m_stop, &QPushButton::clicked, this, &TOptimisationDlg::stopRun);
     m_close[2] = new QPushButton(tr("Close"));
     connect(m_close[2], &QPushButton::clicked, this, &QDialog::accept);
+    buttons->addWidget(m_applyProposal);
     buttons->addStretch();
     buttons->addWidget(m_start);
     buttons->addWidget(m_stop);
@@ -692,6 +698,7 @@ void TOptimisationDlg::setRunning(bool on)
     for (QPushButton *b : m_close)
         b->setEnabled(!on);
     m_stop->setEnabled(on);
+    m_applyProposal->setVisible(!on && m_prompter && m_lastRun.proposal.found);
     m_start->setEnabled(!on && chosen && m_logic.startAllowed());
     m_selectionsStart->setEnabled(m_start->isEnabled());
     m_pickEvents->setEnabled(!on && chosen);
@@ -743,6 +750,7 @@ void TOptimisationDlg::startRun()
     readPages();
     const Tool tool = m_logic.tool();
     m_results->clear();
+    m_lastRun.proposal = RuleProposal{};
     m_progressLine->clear();
     m_gaps->clear();
     m_graph->setGraph(GapGraph{});
@@ -795,6 +803,20 @@ void TOptimisationDlg::startRun()
     emit runFinished();
 }
 
+bool TOptimisationDlg::applyProposal()
+{
+    if (running() || !m_prompter || !m_lastRun.proposal.found)
+        return false;
+    if (!applyProposedChange(m_d, m_lastRun.proposal, *m_prompter))
+        return false;
+    m_changedData = true;
+    m_results->addItem(
+        tr("Applied: %1. Start runs again with it.").arg(toQString(m_lastRun.proposal.text)));
+    m_lastRun.proposal = RuleProposal{};
+    m_applyProposal->setVisible(false);
+    return true;
+}
+
 void TOptimisationDlg::stopRun()
 {
     if (m_runProgress)
@@ -843,6 +865,7 @@ void runOptimisationDialog(Session &session, Prompter &prompter, QWidget *parent
     bool changed = false;
     {
         TOptimisationDlg dialog(d, settings, ui, parent);
+        dialog.setPrompter(&prompter);
         dialog.exec();
         changed = dialog.changedData();
     }

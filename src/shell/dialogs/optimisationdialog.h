@@ -62,6 +62,11 @@ public:
     QPushButton *unscheduledButton() const { return m_toolButtons[0]; }
     QPushButton *startButton() const { return m_start; }
     QPushButton *stopButton() const { return m_stop; }
+    // "Apply the proposed change": shown after a run that left periods unplaced and found a
+    // rule change that lets some in; it asks through the prompter before changing the rules.
+    QPushButton *applyProposalButton() const { return m_applyProposal; }
+    // The prompter the apply button asks through; without one the button stays hidden.
+    void setPrompter(Prompter *prompter) { m_prompter = prompter; }
     QTabWidget *pages() const { return m_pages; }
     QListWidget *resultList() const { return m_results; }
     // The statistics of the optimiser's timetables: 0 gaps, 1 day length range, 2 first and last
@@ -84,6 +89,8 @@ public:
     void startRun();
     // "Stop": the run ends at its next check.
     void stopRun();
+    // The apply button: the last run's proposal into the rules, when the user agrees.
+    bool applyProposal();
 
 signals:
     // After every progress report of a run (the lines and the graph are up to date).
@@ -118,6 +125,8 @@ private:
     ScheduleData &m_d;
     OptimisationSessionSettings &m_settings;
     ToolDialogue &m_ui;
+    Prompter *m_prompter = nullptr;
+    QPushButton *m_applyProposal = nullptr;
     OptimisationSession m_logic;
     SessionRun m_lastRun;
     RunProgress *m_runProgress = nullptr; // while a run is in progress

@@ -8,7 +8,10 @@
 #include "engine/codetable.h"
 #include "engine/collections.h"
 #include "engine/dump.h"
+#include "engine/manualrooms.h"
+#include "engine/rules.h"
 #include "support/fixture.h"
+#include "support/ruleplanting.h"
 #include "ui/scripteddialogs.h"
 
 #include <gtest/gtest.h>
@@ -249,3 +252,24 @@ TEST_F(RoomUsageTest, WithoutRoomsTheUserIsTold)
 }
 
 } // namespace
+
+// An event whose rules give it a choice of rooms gets, from the menu, the first free room of
+// the choice that seats its group, as its manual room.
+TEST_F(RoomUsageTest, TheMenuChoosesRoomsFromARoomChoice)
+{
+    FixtureBuilder fx(*d);
+    fx.calendar(1, 2, 4).resources('G', {"G1 #25"}).resources('T', {"T1"});
+    fx.resources('R', {"Small #12", "Hall #30"});
+    fx.event("NEED", {"G1 #25", "T1"}, 1).allocate("NEED", 1, 1, 1).place("NEED", 1, 1, 2, 2);
+    fx.finish();
+    Rule choice = ruleOn(RuleKind::RoomChoice, {id("NEED")});
+    choice.rooms = {id("Small #12"), id("Hall #30")};
+    ASSERT_TRUE(addRule(*d, choice));
+    ui.expect("Continue?").answer(Answer::Yes);
+    ui.expect("What do you want to do next?").choose(5);
+    ui.expect("Rooms chosen for 1 of 1 block(s) of 1 event(s).").cancel();
+    EXPECT_TRUE(optimiseRoomUsage(*d, p, 1));
+    EXPECT_TRUE(ui.finished()) << ui.problems();
+    ASSERT_EQ(manualTripleCount(*d), 1);
+    EXPECT_EQ(manualTriple(*d, 1), (ManualTriple{manualSlot(1, 1, 2), id("NEED"), id("Hall #30")}));
+}

@@ -405,14 +405,29 @@ bool PlacingRules::check(const PlacingWeek &v, int week, CodeId e, const DayMask
                                        [](std::uint32_t b) { return b != 0; });
                 };
                 const std::uint32_t newStarts = startsOf(after[dd]) & ~startsOf(own[dd]);
+                // Whether the block gives e all its periods: its days are then final, and
+                // every one of them must be a partner's day too, not only the block's.
+                auto periodsOf = [](const DayMasks &m) {
+                    int n = 0;
+                    for (std::size_t x = 1; x < m.size(); ++x)
+                        n += bitsOf(m[x]);
+                    return n;
+                };
+                const bool completes =
+                    periodsOf(after) >= periodsOf(v.eventCells(e)) + v.eventLeft(e);
                 auto against = [&](CodeId x) {
                     const DayMasks other = complete(x);
                     if (!placed(other))
                         return;
                     if (rule.kind == RuleKind::SameStart)
                         broken = broken || (newStarts & ~startsOf(other[dd])) != 0;
-                    else if (rule.kind == RuleKind::SameDay)
+                    else if (rule.kind == RuleKind::SameDay) {
                         broken = broken || other[dd] == 0;
+                        for (int y = 1; y <= m_days && completes; ++y) {
+                            const auto yy = static_cast<std::size_t>(y);
+                            broken = broken || (after[yy] != 0) != (other[yy] != 0);
+                        }
+                    }
                 };
                 if (rule.kind == RuleKind::Consecutive) {
                     if (e == codes[1] && codes[0] != e) {

@@ -138,5 +138,47 @@ TEST(PlacingRules, ProposalAllowsASecondBlockADay)
     EXPECT_TRUE(brokenHardRules(*d).empty());
 }
 
+// A and B meet on the same days. B has its periods on days 4 and 6; A has one on day 1 or 4 and
+// one left. A's last period completes its days, which must then be B's days exactly: the block's
+// own day matching B's is not enough.
+TEST(PlacingRules, SameDayComparesAllDaysOfTheEventItCompletes)
+{
+    auto d = makeScheduleData();
+    FixtureBuilder f(*d);
+    f.calendar(1, 6, 4);
+    f.resources('G', {"7A", "7B"});
+    f.event("A", {"7A"}, 2).event("B", {"7B"}, 2);
+    f.allocate("A", 1, 1, 2).allocate("B", 1, 1, 2);
+    f.finish();
+    const CodeId a = f.id("A"), b = f.id("B");
+    ASSERT_TRUE(addRule(*d, ruleOn(RuleKind::SameDay, {a, b})));
+    const PlacingRules fit(*d, 6, 4);
+
+    struct Week : PlacingWeek
+    {
+        CodeId a = 0, b = 0;
+        DayMasks aCells{}, bCells{};
+        std::uint32_t resourceDay(CodeId, int) const override { return 0; }
+        DayMasks eventCells(CodeId e) const override { return e == b ? bCells : aCells; }
+        int eventLeft(CodeId e) const override { return e == b ? 0 : 1; }
+    };
+    struct Case
+    {
+        int aDay, newDay;
+        bool allowed;
+    };
+    for (const Case c : {Case{1, 4, false}, Case{4, 4, false}, Case{4, 6, true}}) {
+        SCOPED_TRACE(testing::Message() << c.aDay << " then " << c.newDay);
+        Week w;
+        w.a = a;
+        w.b = b;
+        w.bCells[4] = 1U;
+        w.bCells[6] = 1U;
+        w.aCells[static_cast<std::size_t>(c.aDay)] = c.aDay == c.newDay ? 2U : 1U;
+        const std::uint32_t bell = c.aDay == c.newDay ? 1U : 2U;
+        EXPECT_EQ(fit.allows(w, 1, a, w.aCells, {}, c.newDay, bell), c.allowed);
+    }
+}
+
 } // namespace
 } // namespace quivra

@@ -289,9 +289,9 @@ TEST(TextCommands, RemoveAsksForEachKind)
         const char *result;
     };
     const Case cases[] = {
-        {Answer::Yes, Answer::No, false, true, "1 codes removed"},
-        {Answer::No, Answer::Yes, true, false, "1 codes removed"},
-        {Answer::Yes, Answer::Yes, false, false, "2 codes removed"},
+        {Answer::Yes, Answer::No, false, true, "1 codes removed.\r\n\r\nSummary:"},
+        {Answer::No, Answer::Yes, true, false, "1 codes removed.\r\n\r\nSummary:"},
+        {Answer::Yes, Answer::Yes, false, false, "2 codes removed.\r\n\r\nSummary:"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.result);

@@ -259,8 +259,9 @@ TEST_F(Publish, AveragesDivideByTheDividerWithinTheCalendarsWeeks)
         for (const auto &[name, text] : sink.files)
             all += text;
         EXPECT_NE(all.find(" h/" + std::to_string(c.used) + "= "), std::string::npos) << c.stored;
-        if (c.stored != c.used)
+        if (c.stored != c.used) {
             EXPECT_EQ(all.find(" h/" + std::to_string(c.stored) + "= "), std::string::npos);
+        }
     }
 }
 

@@ -173,7 +173,9 @@ TEST(TextCommands, ExportThenImportGivesTheSameData)
     EXPECT_TRUE(o.f.ui.finished()) << o.f.ui.problems();
     EXPECT_EQ(o.f.ui.shown()[2].text.find("Import and replace"), 0u);
     EXPECT_EQ(carriedByText(*o.f.data), before);
-    EXPECT_NE(o.f.ui.shown().back().text.find("2 events, 3 resources"), std::string::npos)
+    EXPECT_NE(
+        o.f.ui.shown().back().text.find("Summary:\r\n\r\nCodes:\r\n- 2 events and 3 resources"),
+        std::string::npos)
         << o.f.ui.shown().back().text;
     // Not saved anywhere yet, and never over plan.qvf unasked.
     EXPECT_TRUE(o.f.data->modified);

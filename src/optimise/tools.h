@@ -63,13 +63,11 @@ public:
                                         int last) = 0;
     // An event (events) or resource category 1..7; nullopt when cancelled.
     virtual std::optional<int> pickCategory(const std::string &title, bool events, int preset) = 0;
-    // A list under a title, closed with OK.
+    // A list under a title, closed with OK; a dialogue without lists shows nothing.
     virtual void showList(const std::string &title, const std::vector<std::string> &lines)
     {
-        std::string text = title;
-        for (const std::string &line : lines)
-            text += "\n" + line;
-        inform(text);
+        (void)title;
+        (void)lines;
     }
 };
 

@@ -1,5 +1,7 @@
 #include "checks/loads.h"
 
+#include "engine/manualrooms.h"
+
 #include "checks/textformat.h"
 #include "checks/toplist.h"
 
@@ -7,6 +9,7 @@
 #include "engine/codetable.h"
 #include "engine/conflicts.h"
 #include "engine/lectures.h"
+#include "engine/manualrooms.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -164,6 +167,25 @@ std::vector<SwapOption> findSwapOptions(const ScheduleData &d, CodeId x, int fir
     const int to = loads.lastWeek();
     const int category = categoryOf(d, x);
     const std::vector<CodeId> eList = eventsHolding(d, x, MaxSwapEvents);
+    // With scheduled periods a room also carries the periods placed in it by hand.
+    std::vector<int> manual;
+    if (kind == PeriodKind::Scheduled && category == d.roomsCategory && to > 0) {
+        manual.assign(static_cast<std::size_t>(MaxCodes + 1) * static_cast<std::size_t>(to + 1), 0);
+        for (int k = 1; k <= manualTripleCount(d); ++k) {
+            const ManualTriple t = manualTriple(d, k);
+            const int w = manualWeek(t.slot);
+            if (t.room > 0 && t.room <= MaxCodes && w >= 1 && w <= to)
+                ++manual[static_cast<std::size_t>(t.room) * static_cast<std::size_t>(to + 1) +
+                         static_cast<std::size_t>(w)];
+        }
+    }
+    auto load = [&](CodeId r, int w) {
+        const int own = loads.load(r, w);
+        return manual.empty()
+                   ? own
+                   : own + manual[static_cast<std::size_t>(r) * static_cast<std::size_t>(to + 1) +
+                                  static_cast<std::size_t>(w)];
+    };
 
     OccupancyMap eventMap, resourceMap;
     // Candidates Y for event E: resources of X's category, in list order, that may join E.
@@ -188,7 +210,7 @@ std::vector<SwapOption> findSwapOptions(const ScheduleData &d, CodeId x, int fir
         for (int w = from; w <= to; ++w) {
             const int a = loads.periods(e, w);
             const int b = f == e ? 0 : loads.periods(f, w);
-            const int xl = loads.load(x, w), yl = loads.load(y, w);
+            const int xl = load(x, w), yl = load(y, w);
             before = std::max({before, xl, yl});
             after = std::max({after, xl - a + b, yl + a - b});
         }
@@ -200,7 +222,7 @@ std::vector<SwapOption> findSwapOptions(const ScheduleData &d, CodeId x, int fir
     auto overloadsEarlierWeek = [&](CodeId y, CodeId e, CodeId f) {
         for (int w = 1; w < from && w <= to; ++w) {
             const int moved = loads.periods(e, w) - (f == e ? 0 : loads.periods(f, w));
-            const int xl = loads.load(x, w), yl = loads.load(y, w);
+            const int xl = load(x, w), yl = load(y, w);
             if ((moved < 0 && xl - moved > capacity) || (moved > 0 && yl + moved > capacity))
                 return true;
         }

@@ -38,6 +38,18 @@ std::string clockText(double seconds)
     return buffer;
 }
 
+// The gaps as the dialog shows them: each weighed category counted once (the display mask),
+// however heavily the run weighs it. A category's sum carries its weight on every gap.
+int shownGaps(const std::array<int, MaxCategories + 1> &byCategory,
+              const GapCategoryWeights &weights)
+{
+    int n = 0;
+    for (int k = 1; k <= MaxCategories; ++k)
+        if (const int w = weights[static_cast<std::size_t>(k)]; w > 0)
+            n += byCategory[static_cast<std::size_t>(k)] / w;
+    return n;
+}
+
 } // namespace
 
 void GapGraph::start(int k, int value)
@@ -121,6 +133,9 @@ void OptimisationSession::noteStatus(const OptimiseStatus &s)
     GapGraph &g = m_graph;
     // Only the categories the run weighs get a series; the others' gaps are not counted.
     const auto weighed = [&s](int k) { return s.weights[static_cast<std::size_t>(k)] > 0; };
+    const int shownInitial = shownGaps(s.categoryInitial, s.weights);
+    if (m_initialLine.empty())
+        m_initialLine = " Initially: " + std::to_string(shownInitial);
     if (g.series[0].empty()) {
         g.start(0, s.gapsInitial);
         for (int k = 1; k <= MaxCategories; ++k)
@@ -133,7 +148,8 @@ void OptimisationSession::noteStatus(const OptimiseStatus &s)
                    "+" + std::to_string(s.moves) + "=" + std::to_string(changes) + ", " +
                    printed("changes/min:%8.2f", perMinute) + ", round: " + std::to_string(s.round) +
                    "." + std::to_string(s.week);
-    if (s.latest != 0)
+    // Only a week's report knows the rows of its matrix; the cycle's report leaves the line.
+    if (s.latest != 0 && s.rows > 0)
         m_progressLine = " " + std::to_string(s.changedTimetables) + " out of " +
                          std::to_string(s.rows) + " timetables changed (latest \"" +
                          formatCode(m_d, s.latest, ShowCode) + "\")";
@@ -142,11 +158,12 @@ void OptimisationSession::noteStatus(const OptimiseStatus &s)
         for (int k = 1; k <= MaxCategories; ++k)
             if (weighed(k))
                 g.add(k, s.categoryNow[static_cast<std::size_t>(k)]);
-        std::string line = " Now: " + std::to_string(s.gapsNow) +
-                           " Change: " + std::to_string(s.gapsNow - s.gapsInitial);
-        if (s.gapsInitial > 0)
+        const int shownNow = shownGaps(s.categoryNow, s.weights);
+        std::string line = " Now: " + std::to_string(shownNow) +
+                           " Change: " + std::to_string(shownNow - shownInitial);
+        if (shownInitial > 0)
             line += " Change(%):" +
-                    printed("%6.1f%%", (s.gapsNow - s.gapsInitial) * 100.0 / s.gapsInitial);
+                    printed("%6.1f%%", (shownNow - shownInitial) * 100.0 / shownInitial);
         m_changeLine = line;
         noteRules(s);
     }
@@ -331,6 +348,7 @@ SessionRun OptimisationSession::start(Progress &progress, const OptimiseObserver
     m_progressLine.clear();
     m_statusLine.clear();
     m_changeLine.clear();
+    m_initialLine.clear();
     m_rulesLine.clear();
     totals();
     RunProgress rp(*this, progress);
@@ -427,6 +445,10 @@ SessionRun OptimisationSession::start(Progress &progress, const OptimiseObserver
             run.lines.emplace_back(" Optimisation stopped.");
         if (run.optimised.manualRoomsRemoved > 0)
             run.lines.push_back(manualRoomsRemovedLine(run.optimised.manualRoomsRemoved));
+        noteChangedTimetables(run);
+        // Stop shows what the run changed; a run that ends by itself says why instead.
+        if (run.stopped && !run.changedTimetables.empty())
+            m_ui.showList("Changed timetables", run.changedTimetables);
         if (const RuleCost before = run.optimised.rulesBefore.total(),
             after = run.optimised.rulesAfter.total();
             before != RuleCost{} || after != RuleCost{}) {
@@ -449,6 +471,26 @@ SessionRun OptimisationSession::start(Progress &progress, const OptimiseObserver
     }
     m_running = false;
     return run;
+}
+
+// The count beside the progress bar and the list of the timetables the run changed. The run
+// may end in a search that reports no rows, so the count is taken from its result.
+void OptimisationSession::noteChangedTimetables(SessionRun &run)
+{
+    const OptimiseResult &r = run.optimised;
+    const int rows = std::max(m_d.counters.timetabledResources, r.changedTimetables);
+    m_progressLine = " " + std::to_string(r.changedTimetables) + " out of " + std::to_string(rows) +
+                     " timetables changed";
+    if (r.improvedResources.empty())
+        return;
+    run.changedTimetables.push_back("Timetables (" + std::to_string(r.changedTimetables) +
+                                    " out of " + std::to_string(rows) +
+                                    ") changed during optimisation");
+    int n = 0;
+    for (const auto &[code, calls] : r.improvedResources)
+        run.changedTimetables.push_back(std::to_string(++n) + ": " +
+                                        formatCode(m_d, code, ShowCodeAndName) + " (" +
+                                        std::to_string(calls) + " changes)");
 }
 
 UnscheduledOutline OptimisationSession::showUnscheduled()

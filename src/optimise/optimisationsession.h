@@ -81,6 +81,9 @@ struct SessionRun
     RuleProposal proposal;       // tool 1 with `complete`, when periods stay unplaced
     ToolRunResult other;         // tools 2 and 3
     OptimiseResult optimised;    // tool 4
+    // Tool 4: the "Changed timetables" list, a heading and one line per resource that improved
+    // (running number, code and name, improving calls); empty when none changed.
+    std::vector<std::string> changedTimetables;
 };
 
 class OptimisationSession
@@ -125,6 +128,9 @@ public:
     // The line beside the progress bar, and the optimiser's status lines.
     const std::string &progressLine() const { return m_progressLine; }
     const std::string &statusLine() const { return m_statusLine; }
+    // " Initially: 12" and " Now: 9 Change: -3 Change(%): -25.0%": the gaps of the weighed
+    // categories, each gap counted once.
+    const std::string &initialLine() const { return m_initialLine; }
     const std::string &changeLine() const { return m_changeLine; }
     // The rules beside the gaps: the soft cost now and at the start, the hard amount, and the
     // soft cost of every kind that has one (" Rules: soft 120 (start 180), hard 0; slots 40,
@@ -138,6 +144,7 @@ private:
     class RunProgress;
     void noteStatus(const OptimiseStatus &s);
     void noteRules(const OptimiseStatus &s);
+    void noteChangedTimetables(SessionRun &run);
     void complete(const InitialSettings &s, const PlacedCells *placedBefore, Progress &progress,
                   SessionRun &run);
 
@@ -153,6 +160,7 @@ private:
     std::string m_progressLine;
     std::string m_statusLine;
     std::string m_changeLine;
+    std::string m_initialLine;
     std::string m_rulesLine;
     GapGraph m_graph;
 };

@@ -1655,7 +1655,10 @@ void OptimiserRun::finish()
     r.undone = m_undone;
     r.probes = m_probes;
     for (int c = 1; c <= m_d.codeCount; ++c)
-        r.changedTimetables += m_improved[static_cast<std::size_t>(c)] != 0 ? 1 : 0;
+        if (const int calls = m_improved[static_cast<std::size_t>(c)]; calls != 0) {
+            ++r.changedTimetables;
+            r.improvedResources.emplace_back(static_cast<CodeId>(c), calls);
+        }
     if (m_swaps + m_moves > 0) {
         validityCleanup(m_d, m_firstWeek, m_lastWeek);
         m_d.modified = true;

@@ -31,6 +31,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quivra {
@@ -109,6 +110,8 @@ struct OptimiseResult
     double searchSeconds = 0;  // the time of that search
     int rounds = 0;            // complete cycles over the week range
     int changedTimetables = 0; // resources improved at least once
+    // Those resources in code order, each with its number of improving calls.
+    std::vector<std::pair<CodeId, int>> improvedResources;
     double seconds = 0;
     // The rules of the range per kind before and after: the run's objective is the weighted gaps
     // plus the soft cost, and no change raises the hard amount.

@@ -63,6 +63,12 @@ public:
                                         int last) = 0;
     // An event (events) or resource category 1..7; nullopt when cancelled.
     virtual std::optional<int> pickCategory(const std::string &title, bool events, int preset) = 0;
+    // A list under a title, closed with OK; a dialogue without lists shows nothing.
+    virtual void showList(const std::string &title, const std::vector<std::string> &lines)
+    {
+        (void)title;
+        (void)lines;
+    }
 };
 
 // The tool buttons and status lines of the dialog (refreshed on opening, on every tool choice and

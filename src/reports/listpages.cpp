@@ -158,7 +158,8 @@ void PageWriter::codeListReport()
         std::string h =
             codeListHeader(c, columns) + codeRow(c, " " + std::to_string(n) + ":", events);
         if (m_p.weekOptions & WeekAverages) {
-            const int divider = std::max<int>(1, m_d.averageDivider);
+            // The divider the user chose, within the weeks the calendar can hold.
+            const int divider = std::clamp<int>(m_d.averageDivider, 1, weekCap(m_d));
             auto average = [&](int value) {
                 char out[32];
                 std::snprintf(out, sizeof out, "%.2f", static_cast<double>(value) / divider);

@@ -586,7 +586,8 @@ void bindMaximumWeeklyCommand(FrameCommand &row, TFrameForm &frame)
 {
     row.hint = QStringLiteral("Find resources with highest weekly periods");
     row.run = [&frame] {
-        if (maximumWeeklyPeriods(frame.data(), frame.prompter()))
+        if (maximumWeeklyPeriods(frame.data(), frame.prompter(),
+                                 loadPeriodKind(frame.copiedPeriods())))
             frame.refreshViews();
     };
     row.enabled = [&frame] { return frame.viewsExist(); };

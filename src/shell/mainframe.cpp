@@ -26,6 +26,8 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
@@ -35,6 +37,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSpinBox>
@@ -126,6 +129,24 @@ TFrameForm::~TFrameForm()
     m_session->hooks = {};
 }
 
+void TFrameForm::showAnnotationFile(const std::string &path)
+{
+    const QFileInfo data(toQString(path));
+    QFile file(data.dir().filePath(data.completeBaseName() + QStringLiteral(".txt")));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return;
+    auto *window = new QDialog(this);
+    window->setObjectName(QStringLiteral("annotationFile"));
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowTitle(tr("Annotation file \"%1\"").arg(QFileInfo(file.fileName()).fileName()));
+    auto *text = new QPlainTextEdit(QString::fromUtf8(file.readAll()), window);
+    text->setReadOnly(true);
+    auto *layout = new QVBoxLayout(window);
+    layout->addWidget(text);
+    window->resize(560, 400);
+    window->show();
+}
+
 void TFrameForm::hookSession()
 {
     SessionHooks &hooks = m_session->hooks;
@@ -143,6 +164,7 @@ void TFrameForm::hookSession()
         if (const int week = openingViewWeek(m_d); week > 0)
             setActiveWeek(week);
     };
+    hooks.showNoteFile = [this](const std::string &path) { showAnnotationFile(path); };
     hooks.fileClosed = [this] {
         m_session->history.reset(m_d);
         dataSetClosed();

@@ -183,6 +183,9 @@ private:
     // A view picked `code`: it becomes the current code and the other views follow it.
     void onCurrentCodeChanged(ViewForm *from, CodeId code);
     void hookSession();
+    // The annotation file beside data file `path` (its name with ".txt") in a window of its own;
+    // nothing when there is none.
+    void showAnnotationFile(const std::string &path);
     // Stores what the user left typed into a view's cell, before a command of the frame or the
     // end of the program reads the data set.
     void finishViewEdits();

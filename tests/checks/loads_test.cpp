@@ -2,12 +2,14 @@
 
 #include "checks/loads.h"
 #include "engine/calendar.h"
+#include "engine/codetable.h"
 #include "engine/collections.h"
 #include "engine/dump.h"
 #include "support/fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -224,6 +226,35 @@ TEST(WeeklyLoads, EveryFigureOfASearchUsesTheSamePeriodKind)
     const auto options = findSwapOptions(*d, t1, 1, PeriodKind::Unscheduled);
     for (const SwapOption &o : options)
         EXPECT_NE(o.e, e);
+}
+
+// With scheduled periods a room's load takes in the periods placed in it by hand: R1 holds 6
+// (A 4, E 2), R2 1 of its own (B) and 3 by hand (C). Handing E to R2 lowers 6 to 4 on the
+// allocations, but gives R2 6 once its manual rooms are counted.
+TEST(Swaps, ScheduledRoomLoadsCountTheRoomsChosenByHand)
+{
+    auto d = makeScheduleData();
+    FixtureBuilder f(*d);
+    f.calendar(1, 5, 6).resources('R', {"R1", "R2"}).resources('T', {"T1"});
+    f.event("A", {"R1"}, 4).event("E", {"R1"}, 2).event("B", {"R2"}, 1).event("C", {"T1"}, 3);
+    f.allocate("A", 1, 1, 4).allocate("E", 1, 1, 2).allocate("B", 1, 1, 1).allocate("C", 1, 1, 3);
+    f.place("A", 1, 1, 1, 4).place("E", 1, 2, 1, 2).place("B", 1, 3, 1, 1).place("C", 1, 4, 1, 3);
+    for (int bell = 1; bell <= 3; ++bell)
+        f.manualRoom("C", 1, 4, bell, "R2");
+    f.finish();
+    const CodeId r1 = f.id("R1"), r2 = f.id("R2"), e = f.id("E");
+    d->roomsCategory = categoryOf(*d, r1);
+    const SwapOption handOver{-2, r1, e, r2, e};
+    struct Case
+    {
+        PeriodKind kind;
+        bool offered;
+    };
+    for (const Case c : {Case{PeriodKind::Allocated, true}, Case{PeriodKind::Scheduled, false}}) {
+        const std::vector<SwapOption> options = findSwapOptions(*d, r1, 1, c.kind);
+        EXPECT_EQ(std::ranges::find(options, handOver) != options.end(), c.offered)
+            << static_cast<int>(c.kind);
+    }
 }
 
 } // namespace

@@ -9,7 +9,9 @@
 #include "support/fixture.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QMdiArea>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -54,6 +56,41 @@ private slots:
         QVERIFY(enabled(frame, "file.import"));
         for (const char *id : needFile)
             QVERIFY2(enabled(frame, id), id);
+    }
+
+    // With the setting's bit 0 an opened file shows the annotation file beside it (its name with
+    // ".txt"); without it, or without such a file, nothing opens.
+    void annotationFileFollowsTheSetting()
+    {
+        struct Case
+        {
+            const char *name;
+            int showInfoFile;
+            bool annotated, shown;
+        };
+        const Case cases[] = {
+            {"notes", 1, true, true},
+            {"quiet", 2, true, false},
+            {"none", 1, false, false},
+        };
+        for (const Case &c : cases) {
+            FrameFixture f(SettingsPaths{m_dir.filePath(c.name).toStdString(), {}, {}});
+            f.settings.preferences.showInfoFile = c.showInfoFile;
+            const QString data = writeFixture(QString::fromLatin1(c.name) + ".qvf");
+            if (c.annotated) {
+                QFile notes(m_dir.filePath(QString::fromLatin1(c.name) + ".txt"));
+                QVERIFY(notes.open(QIODevice::WriteOnly));
+                notes.write("Rooms 3 and 4 are painted in March.\n");
+            }
+            QVERIFY(f.open(data));
+            auto *window = f.frame.findChild<QDialog *>("annotationFile");
+            QVERIFY2((window != nullptr) == c.shown, c.name);
+            if (window) {
+                QVERIFY(window->isVisible());
+                QVERIFY(window->findChild<QPlainTextEdit *>()->toPlainText().contains(
+                    "painted in March"));
+            }
+        }
     }
 
     // Export, Close, then Import of what was exported: Close leaves an empty frame, and the

@@ -67,9 +67,14 @@ public:
     {
         return std::nullopt;
     }
+    void showList(const std::string &title, const std::vector<std::string> &lines) override
+    {
+        listed.emplace_back(title, lines);
+    }
 
     std::deque<std::vector<CodeId>> picks;
     std::vector<std::string> told;
+    std::vector<std::pair<std::string, std::vector<std::string>>> listed;
 };
 
 QStringList items(const QListWidget *list)
@@ -280,6 +285,16 @@ private slots:
         QCOMPARE(conflictsInWeeks(*d, 1, 1), 0);
         QVERIFY(!dlg.running() && !dlg.stopButton()->isEnabled());
         QVERIFY(ui.told.empty()); // a stop by the user is quiet
+        // Stop lists the timetables the run changed and goes back to the Selections page.
+        const OptimiseResult &r = dlg.lastRun().optimised;
+        QVERIFY(r.swaps + r.moves > 0);
+        QCOMPARE(ui.listed.size(), std::size_t(1));
+        QCOMPARE(ui.listed[0].first, std::string("Changed timetables"));
+        QCOMPARE(ui.listed[0].second.size(), r.improvedResources.size() + 1);
+        QCOMPARE(dlg.pages()->currentIndex(), int(TOptimisationDlg::SelectionsPage));
+        QVERIFY(dlg.progressLabel()->text().startsWith(
+            QStringLiteral(" %1 out of ").arg(r.changedTimetables)));
+        QVERIFY(!dlg.progressLabel()->text().startsWith(" 0 out of 0 "));
 
         // A new run starts afresh.
         disconnect(&dlg, &TOptimisationDlg::progressed, this, nullptr);

@@ -6,6 +6,7 @@
 //
 // QUIVRA_UPDATE_GOLDEN=1 rewrites the golden files from the current output; review the diff.
 
+#include "engine/calendar.h"
 #include "reportfixture.h"
 #include "reports/htmlpublish.h"
 #include "support/timezone.h"
@@ -238,6 +239,30 @@ TEST_F(Publish, RefusesWithoutEventsOrCodes)
     EXPECT_TRUE(r.refused);
     EXPECT_EQ(r.message, "You must first create at least one resource and one event.");
     EXPECT_TRUE(sink.files.empty());
+}
+
+// Averages divide by the divider the file holds, kept within the weeks the calendar can hold:
+// one stored beyond them (a file from elsewhere, a text import) divides by the last week.
+TEST_F(Publish, AveragesDivideByTheDividerWithinTheCalendarsWeeks)
+{
+    auto d = reportFixture(false);
+    const int cap = weekCap(*d);
+    ASSERT_LT(cap, 60000);
+    struct Case
+    {
+        int stored, used;
+    };
+    for (const Case c : {Case{0, 1}, Case{2, 2}, Case{60000, cap}}) {
+        d->averageDivider = static_cast<std::uint16_t>(c.stored);
+        const MemorySink sink = publish(*d, paramsFor({6, true, 0, false}));
+        std::string all;
+        for (const auto &[name, text] : sink.files)
+            all += text;
+        EXPECT_NE(all.find(" h/" + std::to_string(c.used) + "= "), std::string::npos) << c.stored;
+        if (c.stored != c.used) {
+            EXPECT_EQ(all.find(" h/" + std::to_string(c.stored) + "= "), std::string::npos);
+        }
+    }
 }
 
 std::string bundle(const MemorySink &sink)

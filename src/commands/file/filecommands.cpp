@@ -1,5 +1,7 @@
 #include "commands/file/filecommands.h"
 
+#include "checks/statistics.h"
+
 #include "engine/calendar.h"
 #include "engine/conflicts.h"
 #include "engine/lectures.h"
@@ -385,9 +387,9 @@ bool checkFileValid(Session &s, const std::string &path, bool *recovered)
         return false;
     case FileVerdict::Newer:
         return s.prompter.yesNoDlg(
-            "This file was saved with a \"newer\" version of Quivra than yours (" +
-            std::to_string(DataFileVersion) + ").\r\n" +
-            "Because of possible data structure changes we recommend\r\n" +
+            "This file was saved with a \"newer\" version of Quivra (file version " +
+            std::to_string(check.version) + ") than yours (" + std::to_string(DataFileVersion) +
+            ").\r\n" + "Because of possible data structure changes we recommend\r\n" +
             "that you install the latest version of Quivra.\r\n" + "Do you want to try to open " +
             inQuotes(path) + " anyhow?\r\n");
     case FileVerdict::Invalid:
@@ -724,9 +726,7 @@ CompressReport compress(Session &s)
     char text[96];
     std::snprintf(text, sizeof text, "Compacted: %2.2f percents (%d>%d).", saved,
                   report.largestBefore, report.largestAfter);
-    s.prompter.infoDlg(std::string(text) + "\r\n\r\n" + std::to_string(d.eventList[0]) +
-                       " events, " + std::to_string(d.resourceList[0]) + " resources, " +
-                       std::to_string(d.lectureCount) + " lecture entries.");
+    s.prompter.infoDlg(summaryText(d, std::string(text) + "\r\n\r\n"));
     return report;
 }
 

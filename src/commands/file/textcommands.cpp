@@ -1,5 +1,7 @@
 #include "commands/file/textcommands.h"
 
+#include "checks/statistics.h"
+
 #include "commands/commandsupport.h"
 #include "commands/file/filecommands.h"
 #include "engine/textutil.h"
@@ -91,8 +93,7 @@ bool sameFile(const std::string &a, const std::string &b)
 
 std::string dataSetSummary(const ScheduleData &d)
 {
-    return std::to_string(d.eventList[0]) + " events, " + std::to_string(d.resourceList[0]) +
-           " resources, " + std::to_string(d.lectureCount) + " lecture entries.";
+    return summaryText(d, {});
 }
 
 std::string importReportText(const ImportReport &r)

@@ -51,8 +51,7 @@ bool exportFile(Session &s, bool allEvents = true);
 // current. The frame drops its views (SessionHooks::fileClosed).
 bool closeFile(Session &s);
 
-// The short summary of a data set shown after the commands that change it as a whole: events,
-// resources, lecture entries.
+// The "Summary:" text (summaryText) shown after the commands that change a data set as a whole.
 std::string dataSetSummary(const ScheduleData &d);
 // What an import or add read: the lines, the codes added, updated and removed, the lines
 // skipped with their reasons and the first few of them.

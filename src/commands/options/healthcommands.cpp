@@ -49,7 +49,7 @@ int firstWeek(const ScheduleData &d, Prompter &p, std::string_view message)
 
 } // namespace
 
-bool maximumWeeklyPeriods(ScheduleData &d, Prompter &p)
+bool maximumWeeklyPeriods(ScheduleData &d, Prompter &p, PeriodKind kind)
 {
     CategoryChoiceOptions options;
     options.offerAll = true;
@@ -61,20 +61,20 @@ bool maximumWeeklyPeriods(ScheduleData &d, Prompter &p)
         firstWeek(d, p, "\r\nSelect the first week to calculate maximum weekly periods from");
     if (week == 0)
         return false;
-    return optimiseResourceUsage(d, p, category == 8 ? 0 : category, week);
+    return optimiseResourceUsage(d, p, category == 8 ? 0 : category, week, kind);
 }
 
-bool optimiseResourceUsage(ScheduleData &d, Prompter &p, int category, int first)
+bool optimiseResourceUsage(ScheduleData &d, Prompter &p, int category, int first, PeriodKind kind)
 {
     category = std::clamp(category, 0, MaxCategories);
     const std::string suffix = loadCategorySuffix(d, category);
-    if (buildWeeklyLoadList(d, category, first).entries.empty()) {
+    if (buildWeeklyLoadList(d, category, first, kind).entries.empty()) {
         p.infoDlg(noLoadsText(d, category), 0, LoadsHelp);
         return false;
     }
     bool changed = false;
     for (;;) {
-        const WeeklyLoadList list = buildWeeklyLoadList(d, category, first);
+        const WeeklyLoadList list = buildWeeklyLoadList(d, category, first, kind);
         std::vector<std::string> lines;
         for (const LoadEntry &entry : list.entries)
             lines.push_back(loadLine(d, entry, list.slotsPerWeek));
@@ -83,7 +83,7 @@ bool optimiseResourceUsage(ScheduleData &d, Prompter &p, int category, int first
         if (chosen == 0)
             return changed;
         const CodeId x = list.entries[static_cast<std::size_t>(chosen - 1)].resource;
-        const std::vector<SwapOption> options = findSwapOptions(d, x, first);
+        const std::vector<SwapOption> options = findSwapOptions(d, x, first, kind);
         if (options.empty()) {
             p.infoDlg(noSwapText(d, x), 0, LoadsHelp);
             continue;

@@ -5,7 +5,9 @@
 // question goes through the Prompter; the checks themselves live in src/checks/.
 
 #include "checks/health.h"
+#include "checks/loads.h"
 #include "engine/scheduledata.h"
+#include "reports/clipboardtext.h"
 #include "ui/prompter.h"
 
 #include <optional>
@@ -35,10 +37,19 @@ HealthOutcome healthCheck(ScheduleData &d, Prompter &p);
 void showSummary(const ScheduleData &d, Prompter &p, std::string_view prefix = {});
 
 // Options|Maximum weekly periods: a category (or all) and a first week, then the list of loads
-// and the swaps the user confirms. True when a swap changed the collections.
-bool maximumWeeklyPeriods(ScheduleData &d, Prompter &p);
+// and the swaps the user confirms. True when a swap changed the collections. The loads count the
+// periods of the views' period kind.
+bool maximumWeeklyPeriods(ScheduleData &d, Prompter &p, PeriodKind kind = PeriodKind::Allocated);
+// The loads' period kind for the views' one.
+constexpr PeriodKind loadPeriodKind(WeekPeriods periods)
+{
+    return periods == WeekPeriods::Scheduled     ? PeriodKind::Scheduled
+           : periods == WeekPeriods::Unscheduled ? PeriodKind::Unscheduled
+                                                 : PeriodKind::Allocated;
+}
 // The list-and-swap loop for one category (0 = all) from `firstWeek`, ended by Cancel.
-bool optimiseResourceUsage(ScheduleData &d, Prompter &p, int category, int firstWeek);
+bool optimiseResourceUsage(ScheduleData &d, Prompter &p, int category, int firstWeek,
+                           PeriodKind kind = PeriodKind::Allocated);
 
 // Options|Timetable quality: the first week, then the ranked list. The timetable to open, when
 // the user chose one.

@@ -107,7 +107,7 @@ TimetableOutcome blockingAnalysis(ScheduleData &d, TimetablesSession &s, Prompte
         "clears the cell in these timetables enabling to schedule {}.{}(Cells containing locked "
         "events and bookings are also cleared.)",
         quotedCode(d, e), "\n", slotName(d, day, bell), "\n\n", quotedCode(d, e), "\n");
-    if (const std::vector<RuleBreach> rules = cellRuleBreaches(d, s, day, bell); !rules.empty())
+    if (const std::vector<LimitBreach> rules = cellRuleBreaches(d, s, day, bell); !rules.empty())
         request.question += "\n\nScheduling it there also breaks " + breachText(d, rules) + ".";
     request.columns = 0;
     request.okLabel = "Clear";

@@ -71,7 +71,7 @@ int workingDays(const DayMasks &masks, int days)
 
 } // namespace
 
-int RuleFit::FewestRule::amount(const DayMasks &masks, int days) const
+int HandRuleFit::FewestRule::amount(const DayMasks &masks, int days) const
 {
     if (kind == RuleKind::DaysPerWeek)
         return std::max(0, least - workingDays(masks, days));
@@ -86,7 +86,7 @@ int RuleFit::FewestRule::amount(const DayMasks &masks, int days) const
     return sum;
 }
 
-RuleFit::RuleFit(const ScheduleData &d, const WeekMatrix &m)
+HandRuleFit::HandRuleFit(const ScheduleData &d, const WeekMatrix &m)
     : m_d(d), m_eval(d, m), m_fewest(static_cast<std::size_t>(m.rowCount()) + 1),
       m_missing(static_cast<std::size_t>(m.rowCount()) + 1, 0)
 {
@@ -116,8 +116,8 @@ RuleFit::RuleFit(const ScheduleData &d, const WeekMatrix &m)
     }
 }
 
-bool RuleFit::unfinishedAfter(const WeekMatrix &m, int row, std::span<const RuleBlock> leave,
-                              std::span<const RuleBlock> enter) const
+bool HandRuleFit::unfinishedAfter(const WeekMatrix &m, int row, std::span<const RuleBlock> leave,
+                                  std::span<const RuleBlock> enter) const
 {
     int missing = m_missing[static_cast<std::size_t>(row)];
     std::vector<CodeId> seen;
@@ -140,8 +140,8 @@ bool RuleFit::unfinishedAfter(const WeekMatrix &m, int row, std::span<const Rule
     return missing > 0;
 }
 
-RuleCost RuleFit::delta(const WeekMatrix &m, std::span<const RuleBlock> leave,
-                        std::span<const RuleBlock> enter) const
+RuleCost HandRuleFit::delta(const WeekMatrix &m, std::span<const RuleBlock> leave,
+                            std::span<const RuleBlock> enter) const
 {
     RuleCost cost;
     if (m_eval.empty() || enter.empty())
@@ -174,8 +174,8 @@ RuleCost RuleFit::delta(const WeekMatrix &m, std::span<const RuleBlock> leave,
     return cost;
 }
 
-RuleFit::Judged RuleFit::judged(const WeekMatrix &m, std::span<const RuleBlock> leave,
-                                std::span<const RuleBlock> enter) const
+HandRuleFit::Judged HandRuleFit::judged(const WeekMatrix &m, std::span<const RuleBlock> leave,
+                                        std::span<const RuleBlock> enter) const
 {
     std::map<std::pair<int, CodeId>, int> sums;
     for (const RuleViolation &v : m_eval.violations(m)) {
@@ -197,10 +197,10 @@ RuleFit::Judged RuleFit::judged(const WeekMatrix &m, std::span<const RuleBlock> 
     return {sums.begin(), sums.end()};
 }
 
-std::vector<RuleBreach> RuleFit::breaches(WeekMatrix &m, std::span<const RuleBlock> leave,
-                                          std::span<const RuleBlock> enter) const
+std::vector<LimitBreach> HandRuleFit::breaches(WeekMatrix &m, std::span<const RuleBlock> leave,
+                                               std::span<const RuleBlock> enter) const
 {
-    std::vector<RuleBreach> out;
+    std::vector<LimitBreach> out;
     if (m_eval.empty() || enter.empty())
         return out;
     const auto before = judged(m, {}, {});
@@ -241,9 +241,9 @@ std::vector<RuleBreach> RuleFit::breaches(WeekMatrix &m, std::span<const RuleBlo
     return grown(before, after);
 }
 
-std::vector<RuleBreach> RuleFit::grown(const Judged &before, const Judged &after)
+std::vector<LimitBreach> HandRuleFit::grown(const Judged &before, const Judged &after)
 {
-    std::vector<RuleBreach> out;
+    std::vector<LimitBreach> out;
     for (const auto &[key, amount] : after) {
         const auto was = std::lower_bound(before.begin(), before.end(), key,
                                           [](const auto &e, const auto &k) { return e.first < k; });
@@ -253,16 +253,16 @@ std::vector<RuleBreach> RuleFit::grown(const Judged &before, const Judged &after
             out.push_back({hard ? key.first : -1 - key.first, key.second, amount - old, hard});
         }
     }
-    std::stable_sort(out.begin(), out.end(), [](const RuleBreach &a, const RuleBreach &b) {
+    std::stable_sort(out.begin(), out.end(), [](const LimitBreach &a, const LimitBreach &b) {
         return a.hard != b.hard ? a.hard : a.rule < b.rule;
     });
     return out;
 }
 
-std::string breachText(const ScheduleData &d, std::span<const RuleBreach> breaches)
+std::string breachText(const ScheduleData &d, std::span<const LimitBreach> breaches)
 {
     std::string text;
-    for (const RuleBreach &b : breaches) {
+    for (const LimitBreach &b : breaches) {
         const Rule &r = d.rules.list[static_cast<std::size_t>(b.rule)];
         text += (text.empty() ? "" : "; ") + std::string("rule ") + std::to_string(b.rule + 1) +
                 " (" + std::string(ruleKindName(r.kind)) + ") on \"" + codeText(d, b.code) +
@@ -271,19 +271,19 @@ std::string breachText(const ScheduleData &d, std::span<const RuleBreach> breach
     return text;
 }
 
-std::vector<RuleBreach> hardBreaches(std::span<const RuleBreach> breaches)
+std::vector<LimitBreach> hardBreaches(std::span<const LimitBreach> breaches)
 {
-    std::vector<RuleBreach> hard;
-    for (const RuleBreach &b : breaches)
+    std::vector<LimitBreach> hard;
+    for (const LimitBreach &b : breaches)
         if (b.hard)
             hard.push_back(b);
     return hard;
 }
 
 bool allowRuleBreak(const ScheduleData &d, Prompter &p, const std::string &what,
-                    std::span<const RuleBreach> breaches)
+                    std::span<const LimitBreach> breaches)
 {
-    const std::vector<RuleBreach> hard = hardBreaches(breaches);
+    const std::vector<LimitBreach> hard = hardBreaches(breaches);
     if (hard.empty())
         return true;
     return p.destructiveDlg(what + " breaks " + breachText(d, hard) +
@@ -292,15 +292,15 @@ bool allowRuleBreak(const ScheduleData &d, Prompter &p, const std::string &what,
 }
 
 std::string ruleRefusalText(const ScheduleData &d, const std::string &what,
-                            std::span<const RuleBreach> breaches)
+                            std::span<const LimitBreach> breaches)
 {
     return what + " refused: it breaks " + breachText(d, hardBreaches(breaches)) + ".";
 }
 
 namespace {
 
-std::vector<RuleBreach> placementBreaches(const ScheduleData &d, const TimetablesSession &s,
-                                          int day, int bell, int length)
+std::vector<LimitBreach> placementBreaches(const ScheduleData &d, const TimetablesSession &s,
+                                           int day, int bell, int length)
 {
     // The probes put back every cell they touch: the session is as it was afterwards.
     WeekMatrix &m = const_cast<WeekMatrix &>(s.matrix());
@@ -308,7 +308,7 @@ std::vector<RuleBreach> placementBreaches(const ScheduleData &d, const Timetable
     if (!s.isOpen() || !m.event(e) || !inWeek(d, day, bell) || d.rules.list.empty())
         return {};
     const RuleBlock block{e, day, bell, length};
-    return RuleFit(d, m).breaches(m, {}, {&block, 1});
+    return HandRuleFit(d, m).breaches(m, {}, {&block, 1});
 }
 
 } // namespace
@@ -324,16 +324,16 @@ std::string placementRulesHint(const ScheduleData &d, const TimetablesSession &s
         length = 1;
     if (!blockFreeFor(d, s.matrix(), e, day, bell, length))
         return {};
-    const std::vector<RuleBreach> breaches = placementBreaches(d, s, day, bell, length);
-    std::vector<RuleBreach> soft;
+    const std::vector<LimitBreach> breaches = placementBreaches(d, s, day, bell, length);
+    std::vector<LimitBreach> soft;
     std::int64_t cost = 0;
-    for (const RuleBreach &b : breaches)
+    for (const LimitBreach &b : breaches)
         if (!b.hard) {
             soft.push_back(b);
             cost += static_cast<std::int64_t>(b.amount) *
                     d.rules.list[static_cast<std::size_t>(b.rule)].weight;
         }
-    const std::vector<RuleBreach> hard = hardBreaches(breaches);
+    const std::vector<LimitBreach> hard = hardBreaches(breaches);
     std::string text;
     if (!hard.empty())
         text = "Breaks " + breachText(d, hard);
@@ -343,8 +343,8 @@ std::string placementRulesHint(const ScheduleData &d, const TimetablesSession &s
     return text;
 }
 
-std::vector<RuleBreach> cellRuleBreaches(const ScheduleData &d, const TimetablesSession &s, int day,
-                                         int bell)
+std::vector<LimitBreach> cellRuleBreaches(const ScheduleData &d, const TimetablesSession &s,
+                                          int day, int bell)
 {
     return hardBreaches(placementBreaches(d, s, day, bell, 1));
 }
@@ -365,7 +365,7 @@ DropMap dropMap(const ScheduleData &d, TimetablesSession &s, const MasterBlock &
                 map[static_cast<std::size_t>(day)][static_cast<std::size_t>(bell)].kind =
                     DropKind::Free;
     m.probeEnter(e, block.day, block.bell, block.length);
-    const RuleFit fit(d, m);
+    const HandRuleFit fit(d, m);
     if (fit.empty())
         return map;
     const RuleBlock from{e, block.day, block.bell, block.length};
@@ -376,7 +376,7 @@ DropMap dropMap(const ScheduleData &d, TimetablesSession &s, const MasterBlock &
                 continue;
             const RuleBlock to{e, day, bell, block.length};
             const RuleCost delta = fit.delta(m, {&from, 1}, {&to, 1});
-            cell.kind = RuleFit::kindOf(delta);
+            cell.kind = HandRuleFit::kindOf(delta);
             cell.cost = delta.soft;
         }
     return map;
@@ -390,7 +390,7 @@ DropMap placementMap(const ScheduleData &d, const TimetablesSession &s)
     if (!s.isOpen() || !m.event(e))
         return map;
     const FreeCells f = s.scoresOf(d, e);
-    const RuleFit fit(d, m);
+    const HandRuleFit fit(d, m);
     const int days = std::min(calendarDays(d), MaxDays);
     const int bells = std::min(calendarBells(d), MaxBells);
     for (int day = 1; day <= days; ++day)
@@ -400,7 +400,7 @@ DropMap placementMap(const ScheduleData &d, const TimetablesSession &s)
             DropCell &cell = map[static_cast<std::size_t>(day)][static_cast<std::size_t>(bell)];
             const RuleBlock to{e, day, bell, 1};
             const RuleCost delta = fit.delta(m, {}, {&to, 1});
-            cell.kind = RuleFit::kindOf(delta);
+            cell.kind = HandRuleFit::kindOf(delta);
             cell.cost = delta.soft;
         }
     return map;

@@ -28,10 +28,10 @@ enum class DropKind : std::uint8_t { Free, SoftCost, HardRule, Clash };
 
 // The rules of the data set over the week matrix as it stands. It reads the matrix's counts when
 // made: make one per command or probe, and none across a change of the week.
-class RuleFit
+class HandRuleFit
 {
 public:
-    RuleFit(const ScheduleData &d, const WeekMatrix &m);
+    HandRuleFit(const ScheduleData &d, const WeekMatrix &m);
 
     bool empty() const { return m_eval.empty(); }
 
@@ -42,14 +42,14 @@ public:
                    std::span<const RuleBlock> enter) const;
     // The rules whose amount the same change makes grow, hard ones first, then by rule and code.
     // The matrix is probed and left as it was.
-    std::vector<RuleBreach> breaches(WeekMatrix &m, std::span<const RuleBlock> leave,
-                                     std::span<const RuleBlock> enter) const;
+    std::vector<LimitBreach> breaches(WeekMatrix &m, std::span<const RuleBlock> leave,
+                                      std::span<const RuleBlock> enter) const;
 
     // The amounts of the rules the health check would judge broken now, by rule and code; two
     // of them, taken before and after a change, give the rules it broke further.
     using Judged = std::vector<std::pair<std::pair<int, CodeId>, int>>;
     Judged judgedNow(const WeekMatrix &m) const { return judged(m, {}, {}); }
-    static std::vector<RuleBreach> grown(const Judged &before, const Judged &after);
+    static std::vector<LimitBreach> grown(const Judged &before, const Judged &after);
 
     static DropKind kindOf(const RuleCost &delta)
     {
@@ -81,18 +81,18 @@ private:
 };
 
 // "rule 2 (max-per-day) on "7A": at most 6 periods a day", joined by "; ".
-std::string breachText(const ScheduleData &d, std::span<const RuleBreach> breaches);
+std::string breachText(const ScheduleData &d, std::span<const LimitBreach> breaches);
 // The hard ones of `breaches` only.
-std::vector<RuleBreach> hardBreaches(std::span<const RuleBreach> breaches);
+std::vector<LimitBreach> hardBreaches(std::span<const LimitBreach> breaches);
 
 // Asks whether a change that breaks hard rules is made all the same ("Placing "EN1" at Mon 3
 // breaks ..."): a destructive question, No the default. `what` says the change ("Placing
 // "EN1" at Mon 3"). True when the change goes ahead; nothing is asked without hard breaches.
 bool allowRuleBreak(const ScheduleData &d, Prompter &p, const std::string &what,
-                    std::span<const RuleBreach> breaches);
+                    std::span<const LimitBreach> breaches);
 // The status line of a change the user declined to make against the rules.
 std::string ruleRefusalText(const ScheduleData &d, const std::string &what,
-                            std::span<const RuleBreach> breaches);
+                            std::span<const LimitBreach> breaches);
 
 // The hint's lines on the rules for placing the current event's block (the default length, as
 // a double-click would) at (day, bell): "Breaks rule ..." for the hard rules, "Soft rules +n:
@@ -102,8 +102,8 @@ std::string placementRulesHint(const ScheduleData &d, const TimetablesSession &s
                                int bell);
 // The hard rules placing one period of the current event at (day, bell) would break, whatever
 // holds the cell now (the blocking analysis names them beside the timetables that hold it).
-std::vector<RuleBreach> cellRuleBreaches(const ScheduleData &d, const TimetablesSession &s, int day,
-                                         int bell);
+std::vector<LimitBreach> cellRuleBreaches(const ScheduleData &d, const TimetablesSession &s,
+                                          int day, int bell);
 
 // What dropping a dragged block at each start cell would do: the worst of a clash, a hard rule
 // broken, a soft rule cost (with the cost) or nothing. Cells a block of its length cannot start

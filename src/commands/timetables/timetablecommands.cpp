@@ -110,7 +110,8 @@ TimetableOutcome scheduleCells(ScheduleData &d, TimetablesSession &s, Prompter &
                 ++length;
             // A block that breaks a hard rule goes in only at the user's word.
             const RuleBlock block{e, day, bell, length};
-            const std::vector<RuleBreach> breaches = RuleFit(d, m).breaches(m, {}, {&block, 1});
+            const std::vector<LimitBreach> breaches =
+                HandRuleFit(d, m).breaches(m, {}, {&block, 1});
             const std::string what = "Placing " + quotedCode(d, e) + " at " +
                                      slotName(d, day, bell) +
                                      (length > 1 ? "-" + std::to_string(bell + length - 1) : "");

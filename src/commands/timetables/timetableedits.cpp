@@ -207,7 +207,7 @@ TimetableOutcome chooseEventRoom(ScheduleData &d, TimetablesSession &s, Prompter
         if (r != from)
             after.push_back(r);
     after.push_back(room.room);
-    const std::vector<RuleBreach> breaches = roomBreaches(d, e, after);
+    const std::vector<LimitBreach> breaches = roomBreaches(d, e, after);
     if (!breaches.empty()) {
         if (!p.destructiveDlg("Do you want to " + action + warning + "\n- it breaks " +
                               breachText(d, breaches) + "?"))
@@ -273,9 +273,9 @@ TimetableOutcome checkAvailableRooms(ScheduleData &d, TimetablesSession &s, Prom
         nextWeeks += r.scope >= RoomScope::NextWeeks ? 1 : 0;
         thisWeek += r.scope >= RoomScope::ThisWeek ? 1 : 0;
         // A room that alone breaks one of the event's hard room rules is marked with them.
-        const std::vector<RuleBreach> breaches = roomBreaches(d, e, {&r.room, 1});
+        const std::vector<LimitBreach> breaches = roomBreaches(d, e, {&r.room, 1});
         std::string marks;
-        for (const RuleBreach &b : breaches)
+        for (const LimitBreach &b : breaches)
             marks +=
                 (marks.empty() ? " - breaks rule " : ", ") + std::to_string(b.rule + 1) + " (" +
                 std::string(ruleKindName(d.rules.list[static_cast<std::size_t>(b.rule)].kind)) +

@@ -43,8 +43,8 @@ TimetableOutcome moveCurrentBlock(ScheduleData &d, TimetablesSession &s, Prompte
         return {false, ui.message, TimetablesGoTo::Nowhere};
     int day = block.day, bell = block.bell;
     WeekMatrix &m = s.matrix();
-    const RuleFit fit(d, m);
-    const RuleFit::Judged before = fit.empty() ? RuleFit::Judged{} : fit.judgedNow(m);
+    const HandRuleFit fit(d, m);
+    const HandRuleFit::Judged before = fit.empty() ? HandRuleFit::Judged{} : fit.judgedNow(m);
     const SlotSearchResult r =
         slotSearch(d, m, block.event, day, bell, mode, block.length, s.weights);
     if (!r.moved)
@@ -52,7 +52,7 @@ TimetableOutcome moveCurrentBlock(ScheduleData &d, TimetablesSession &s, Prompte
                 TimetablesGoTo::Nowhere};
     // The slot found breaks a hard rule: the move stays only at the user's word.
     if (!fit.empty()) {
-        const std::vector<RuleBreach> breaches = RuleFit::grown(before, fit.judgedNow(m));
+        const std::vector<LimitBreach> breaches = HandRuleFit::grown(before, fit.judgedNow(m));
         const std::string what =
             "Moving " + quotedCode(d, block.event) + " to " + slotName(d, day, bell);
         if (!allowRuleBreak(d, p, what, breaches)) {
@@ -86,11 +86,11 @@ DragProbe dragOver(const ScheduleData &d, TimetablesSession &s, MasterBlock bloc
         probe.conflicts = "Conflicts: " + probe.conflicts;
     if (!probe.feasible)
         return probe;
-    const RuleFit fit(d, m);
+    const HandRuleFit fit(d, m);
     const RuleBlock from{block.event, block.day, block.bell, block.length};
     const RuleBlock to{block.event, day, bell, block.length};
     const RuleCost delta = fit.delta(m, {&from, 1}, {&to, 1});
-    probe.kind = RuleFit::kindOf(delta);
+    probe.kind = HandRuleFit::kindOf(delta);
     probe.cost = delta.soft;
     if (probe.kind != DropKind::Free)
         probe.rules = breachText(d, fit.breaches(m, {&from, 1}, {&to, 1}));
@@ -114,7 +114,8 @@ TimetableOutcome dropBlock(ScheduleData &d, TimetablesSession &s, Prompter &p, M
     if (free) {
         const RuleBlock from{block.event, block.day, block.bell, block.length};
         const RuleBlock to{block.event, day, bell, block.length};
-        const std::vector<RuleBreach> breaches = RuleFit(d, m).breaches(m, {&from, 1}, {&to, 1});
+        const std::vector<LimitBreach> breaches =
+            HandRuleFit(d, m).breaches(m, {&from, 1}, {&to, 1});
         const std::string what =
             "Moving " + quotedCode(d, block.event) + " to " + slotName(d, day, bell);
         if (!allowRuleBreak(d, p, what, breaches))
@@ -198,7 +199,7 @@ TimetableOutcome swapCurrentBlock(ScheduleData &d, TimetablesSession &s, Prompte
                      [](const ScoredSwap &a, const ScoredSwap &b) { return a.score > b.score; });
     std::vector<std::string> lines;
     WeekMatrix &m = s.matrix();
-    const RuleFit fit(d, m);
+    const HandRuleFit fit(d, m);
     const auto swapBlocks = [&](const MasterBlock &other) {
         return std::array{RuleBlock{block.event, block.day, block.bell, block.length},
                           RuleBlock{other.event, other.day, other.bell, other.length}};
@@ -227,7 +228,7 @@ TimetableOutcome swapCurrentBlock(ScheduleData &d, TimetablesSession &s, Prompte
     AskingDialogue ui(d, p);
     if (!guard(d, ui, block.event) || !guard(d, ui, other.event))
         return {false, ui.message, TimetablesGoTo::Nowhere};
-    const std::vector<RuleBreach> breaches =
+    const std::vector<LimitBreach> breaches =
         fit.breaches(m, swapBlocks(other), swappedBlocks(other));
     const std::string what =
         "Swapping " + quotedCode(d, block.event) + " with " + quotedCode(d, other.event);
@@ -252,7 +253,7 @@ std::vector<SlotPos> suggestCells(const ScheduleData &d, TimetablesSession &s)
     const FreeCells f = s.scoresOf(d, e);
     const int wanted = ev->allowed - ev->placed;
     // A cell where a period breaks a hard rule is not suggested.
-    const RuleFit fit(d, s.matrix());
+    const HandRuleFit fit(d, s.matrix());
     const auto keepsRules = [&](int day, int bell) {
         const RuleBlock to{e, day, bell, 1};
         return fit.empty() || fit.delta(s.matrix(), {}, {&to, 1}).hard <= 0;

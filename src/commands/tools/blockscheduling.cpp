@@ -79,6 +79,27 @@ bool blockIsFree(const ScheduleData &d, const BlockPatternMap &patterns, int wee
     return slots > 0;
 }
 
+FreeBlockSlots freeBlockSlots(const ScheduleData &d, const BlockPatternMap &patterns, int week,
+                              const FreeCells &scores)
+{
+    FreeBlockSlots out;
+    for (auto &day : out)
+        day.fill(NoBlock);
+    std::map<char, bool> free; // per symbol, worked out once
+    for (int day = 1; day <= calendarDays(d); ++day)
+        for (int bell = 1; bell <= calendarBells(d); ++bell) {
+            const char symbol = blockSymbol(d, patterns, week, day, bell);
+            if (symbol == NoBlock)
+                continue;
+            auto [at, added] = free.try_emplace(symbol, false);
+            if (added)
+                at->second = blockIsFree(d, patterns, week, symbol, scores);
+            if (at->second)
+                out[static_cast<std::size_t>(day)][static_cast<std::size_t>(bell)] = symbol;
+        }
+    return out;
+}
+
 void restrictToBlock(const ScheduleData &d, const BlockPatternMap &patterns, int week, char symbol,
                      FreeCells &scores)
 {

@@ -16,6 +16,7 @@
 #include "engine/scheduledata.h"
 #include "ui/prompter.h"
 
+#include <array>
 #include <map>
 #include <string>
 #include <string_view>
@@ -38,6 +39,11 @@ int symbolCount(const ScheduleData &d, const BlockPatternMap &patterns, int week
 // True when every slot of `symbol` in use scores above 0 (false when the symbol has no slot).
 bool blockIsFree(const ScheduleData &d, const BlockPatternMap &patterns, int week, char symbol,
                  const FreeCells &scores);
+// Per slot in use ([day][bell]) the symbol it carries when its block is free for the event the
+// scores are of, else "-": the Timetables view frames those slots.
+using FreeBlockSlots = std::array<std::array<char, MaxBells + 1>, MaxDays + 1>;
+FreeBlockSlots freeBlockSlots(const ScheduleData &d, const BlockPatternMap &patterns, int week,
+                              const FreeCells &scores);
 // Zeroes the scores of every slot that does not carry `symbol`, "-" slots included, so an
 // insert places the event only into the block.
 void restrictToBlock(const ScheduleData &d, const BlockPatternMap &patterns, int week, char symbol,

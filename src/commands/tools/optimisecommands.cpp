@@ -99,6 +99,14 @@ void PromptedToolDialogue::inform(const std::string &text)
     m_prompter.infoDlg(text);
 }
 
+void PromptedToolDialogue::showList(const std::string &title, const std::vector<std::string> &lines)
+{
+    std::string text = title;
+    for (const std::string &line : lines)
+        text += "\n" + line;
+    m_prompter.infoDlg(text);
+}
+
 bool PromptedToolDialogue::askYesNo(const std::string &question)
 {
     return m_prompter.yesNoDlg(question);

@@ -52,6 +52,8 @@ public:
     std::optional<int> pickWeek(const std::string &question, int preset, int first,
                                 int last) override;
     std::optional<int> pickCategory(const std::string &title, bool events, int preset) override;
+    // The title, then a line each, in an information box.
+    void showList(const std::string &title, const std::vector<std::string> &lines) override;
 
 private:
     ScheduleData &m_d;

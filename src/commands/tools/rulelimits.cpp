@@ -27,12 +27,12 @@ int workingDays(const DayMasks &masks, int days)
 
 } // namespace
 
-std::vector<RuleBreach> resourceBreaches(const ScheduleData &d,
-                                         const std::vector<std::vector<int>> &effective, CodeId r,
-                                         int week, int days, const DayMasks &periods,
-                                         const DayMasks &added)
+std::vector<LimitBreach> resourceBreaches(const ScheduleData &d,
+                                          const std::vector<std::vector<int>> &effective, CodeId r,
+                                          int week, int days, const DayMasks &periods,
+                                          const DayMasks &added)
 {
-    std::vector<RuleBreach> out;
+    std::vector<LimitBreach> out;
     if (r >= effective.size())
         return out;
     days = std::clamp(days, 1, MaxDays);
@@ -99,9 +99,10 @@ std::vector<RuleBreach> resourceBreaches(const ScheduleData &d,
     return out;
 }
 
-std::vector<RuleBreach> roomBreaches(const ScheduleData &d, CodeId e, std::span<const CodeId> rooms)
+std::vector<LimitBreach> roomBreaches(const ScheduleData &d, CodeId e,
+                                      std::span<const CodeId> rooms)
 {
-    std::vector<RuleBreach> out;
+    std::vector<LimitBreach> out;
     if (d.rules.list.empty() || rooms.empty())
         return out;
     const std::vector<std::vector<int>> effective = effectiveRules(d);

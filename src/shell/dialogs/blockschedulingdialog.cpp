@@ -3,6 +3,7 @@
 #include "engine/calendar.h"
 #include "engine/textutil.h"
 #include "shell/platform/qtports.h"
+#include "views/blockcolours.h"
 #include "views/qtext.h"
 
 #include <QCheckBox>
@@ -23,13 +24,9 @@
 namespace quivra {
 namespace {
 
-// The colour a symbol is drawn in: a fixed palette, one colour per symbol.
 QColor symbolColour(char symbol)
 {
-    const auto at = BlockSymbols.find(symbol);
-    if (at == std::string_view::npos)
-        return {};
-    return QColor::fromHsv(static_cast<int>(at * 47 % 360), 90, 245);
+    return blockSymbolColour(symbol);
 }
 
 } // namespace

@@ -89,12 +89,11 @@ public:
     {
         if (!m_gauged) {
             m_gauged = true;
-            m_initial = s.gapsInitial;
-            m_dialog.m_gaps->setText(QStringLiteral(" Initially: %1").arg(s.gapsInitial));
+            m_dialog.m_gaps->setText(toQString(m_dialog.m_logic.initialLine()));
         }
         if (s.point == OptimiseStatus::Point::Cycle)
             m_dialog.m_gaps->setText(
-                QStringLiteral(" Initially: %1").arg(m_initial) +
+                toQString(m_dialog.m_logic.initialLine()) +
                 toQString(m_dialog.m_logic.changeLine()) +
                 QStringLiteral(" Undone: %1").arg(s.undone) +
                 (m_dialog.m_logic.rulesLine().empty()
@@ -133,7 +132,6 @@ private:
     QElapsedTimer m_clock;
     int m_maximum = 0;
     bool m_gauged = false;
-    int m_initial = 0;
 };
 
 // ---- The dialog ------------------------------------------------------------------------------
@@ -790,12 +788,12 @@ void TOptimisationDlg::startRun()
     if (tool == Tool::Optimise && !m_lastRun.refused) {
         const OptimiseResult &r = m_lastRun.optimised;
         showStats(r);
+        for (const std::string &line : m_lastRun.changedTimetables)
+            m_results->addItem(toQString(line));
         if (m_lastRun.stopped) {
+            // The session showed the changed timetables; the next run is chosen on Selections.
             m_status->setText(tr(" Optimisation stopped."));
-            if (r.changedTimetables > 0)
-                m_results->addItem(tr("Timetables changed during optimisation: %1 (%2 changes)")
-                                       .arg(r.changedTimetables)
-                                       .arg(r.swaps + r.moves));
+            m_pages->setCurrentIndex(SelectionsPage);
         }
     } else if (m_lastRun.refused && !m_lastRun.lines.empty() && !m_lastRun.lines[0].empty()) {
         m_ui.inform(m_lastRun.lines[0]);

@@ -74,6 +74,7 @@ public:
     QListWidget *statsList(int i) const { return m_stats[static_cast<std::size_t>(i)]; }
     QLabel *statusLabel() const { return m_status; }
     QLabel *gapsLabel() const { return m_gaps; }
+    QLabel *progressLabel() const { return m_progressLine; }
     QSpinBox *weightBox(int k) const { return m_weights[static_cast<std::size_t>(k)]; }
     QComboBox *rangeSourceBox() const { return m_rangeSource; }
     // The optimiser's time budget in seconds; 0 for none.

@@ -294,8 +294,10 @@ void bindCodeListTools(std::vector<ViewCommand> &rows, bool events)
     if (ViewCommand *r = findRow(rows, "events.resourceUsage"))
         bindDataCommand(
             *r,
-            [](ScheduleData &d, Prompter &p, ViewForm &) {
-                return optimiseResourceUsage(d, p, 0, 1);
+            [](ScheduleData &d, Prompter &p, ViewForm &view) {
+                const WeekPeriods kind =
+                    view.host() ? view.host()->copiedPeriods() : WeekPeriods::Allocated;
+                return optimiseResourceUsage(d, p, 0, 1, loadPeriodKind(kind));
             },
             allocated);
     // Rooms attached, balanced or removed; the random numbers start from the clock.

@@ -3,6 +3,7 @@
 #include "engine/calendar.h"
 #include "engine/codetable.h"
 #include "engine/textutil.h"
+#include "views/blockcolours.h"
 #include "views/qtext.h"
 
 #include <QBrush>
@@ -108,6 +109,15 @@ void TimetableModel::setMarks(const Marks &marks, const Costs &costs)
                          {Qt::BackgroundRole, Qt::ToolTipRole});
 }
 
+void TimetableModel::setFreeBlocks(const FreeBlockSlots &blocks)
+{
+    if (blocks == m_blocks)
+        return;
+    m_blocks = blocks;
+    if (m_days > 0 && m_bells > 0)
+        emit dataChanged(index(0, 0), index(m_bells - 1, m_days - 1), {FreeBlockRole});
+}
+
 std::string TimetableModel::clashText() const
 {
     std::string text;
@@ -152,6 +162,10 @@ QVariant TimetableModel::data(const QModelIndex &index, int role) const
     const int bell = index.row() + 1;
     const TimetableCell &cell = m_cells.at(day, bell);
     const Mark mark = this->mark(day, bell);
+    if (role == FreeBlockRole) {
+        const char block = m_blocks[static_cast<std::size_t>(day)][static_cast<std::size_t>(bell)];
+        return block == NoBlock ? QVariant() : QVariant(blockSymbolColour(block));
+    }
     if (role == Qt::BackgroundRole && mark >= Mark::DropFits && mark != Mark::FreeBreaksRule) {
         switch (mark) {
         case Mark::DropFits:

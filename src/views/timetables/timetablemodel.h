@@ -9,6 +9,7 @@
 // hint of a cell is then the session's cell hint.
 
 #include "commands/timetables/timetabledisplay.h"
+#include "commands/tools/blockscheduling.h"
 #include "engine/conflicts.h"
 #include "views/viewoptions.h"
 
@@ -91,6 +92,10 @@ public:
 
     // True for a cell two events hold.
     static constexpr int ConflictRole = Qt::UserRole + 1;
+    // The symbol's colour on the slots of a block free for the current event (block scheduling
+    // applied); the view frames them and draws their text in bold.
+    static constexpr int FreeBlockRole = Qt::UserRole + 2;
+    void setFreeBlocks(const FreeBlockSlots &blocks);
     static inline const QColor ConflictColour{200, 30, 30};
     // The current block may start here ("Show move options"); a block it may swap with ("Show
     // swap options").
@@ -132,6 +137,15 @@ private:
     SessionState m_filledFor;
     Marks m_marks{};
     Costs m_costs{};
+    FreeBlockSlots m_blocks = noFreeBlocks();
+
+    static FreeBlockSlots noFreeBlocks()
+    {
+        FreeBlockSlots none;
+        for (auto &day : none)
+            day.fill(NoBlock);
+        return none;
+    }
 };
 
 } // namespace quivra

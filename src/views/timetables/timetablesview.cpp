@@ -14,15 +14,53 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
 namespace quivra {
+
+namespace {
+
+// Frames the slots of a block free for the current event with a thick line in the symbol's
+// colour and draws their text in bold.
+class FreeBlockDelegate final : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        const QVariant colour = index.data(TimetableModel::FreeBlockRole);
+        if (!colour.isValid())
+            return;
+        painter->save();
+        QPen pen(colour.value<QColor>().darker(150), 3);
+        pen.setJoinStyle(Qt::MiterJoin);
+        painter->setPen(pen);
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(option.rect.adjusted(1, 1, -2, -2));
+        painter->restore();
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (index.data(TimetableModel::FreeBlockRole).isValid())
+            option->font.setBold(true);
+    }
+};
+
+} // namespace
 
 TMatsForm::TMatsForm(const ScheduleData &d, const ViewOptions &options, QWidget *parent)
     : ViewForm(d, options, parent), m_model(new TimetableModel(d, options, this)),
@@ -37,6 +75,7 @@ TMatsForm::TMatsForm(const ScheduleData &d, const ViewOptions &options, QWidget 
     m_model->setSession(&m_session);
     m_table->setObjectName("masterTimetable");
     m_table->setModel(m_model);
+    m_table->setItemDelegate(new FreeBlockDelegate(m_table));
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionMode(QAbstractItemView::ContiguousSelection);
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
@@ -382,9 +421,14 @@ void TMatsForm::fillLinked()
 void TMatsForm::updateMarks()
 {
     TimetableModel::Marks marks{};
+    FreeBlockSlots blocks;
+    for (auto &day : blocks)
+        day.fill(NoBlock);
     const CodeId e = m_session.event();
     if (m_session.isOpen() && m_session.matrix().event(e)) {
         const FreeCells f = m_session.scoresOf(m_d, e);
+        if (m_session.applyBlocks && m_session.blockPatterns)
+            blocks = freeBlockSlots(m_d, *m_session.blockPatterns, m_session.week(), f);
         // A free cell where a period of the event breaks a hard rule is marked apart.
         const DropMap rules = m_d.rules.list.empty() ? DropMap{} : placementMap(m_d, m_session);
         for (std::size_t day = 1; day <= MaxDays; ++day)
@@ -398,6 +442,7 @@ void TMatsForm::updateMarks()
                 TimetableModel::Mark::Suggested;
     }
     m_model->setMarks(marks);
+    m_model->setFreeBlocks(blocks);
 }
 
 void TMatsForm::updateStatus()

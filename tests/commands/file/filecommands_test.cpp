@@ -289,7 +289,7 @@ TEST(Open, RefusedFilesLeaveTheDataSetAlone)
          "x.qvf",
          {1, 0, 22, 1, 0xFF, 0xFF},
          false,
-         "\"newer\" version",
+         "\"newer\" version of Quivra (file version 65535) than yours (",
          Answer::No},
         {"read-only", "x.qvf", valid, true, "\"Read-only\" file", Answer::Ok},
         {"wildcard name", "*.qvf", valid, false, "", 0},
@@ -556,7 +556,7 @@ TEST(Compress, JoinsBlocksInMemoryAndKeepsEverythingElse)
     const int scheduled = f.data->codes[e1].scheduled;
     const auto memos = f.data->memos;
 
-    f.ui.expect("Compacted: ").answer(Answer::Ok);
+    f.ui.expect("percents (20>1).\r\n\r\nSummary:").answer(Answer::Ok);
     const CompressReport report = compress(f.session);
     EXPECT_TRUE(f.ui.finished()) << f.ui.problems();
     EXPECT_LT(report.lecturesAfter, report.lecturesBefore);

@@ -173,7 +173,9 @@ TEST(TextCommands, ExportThenImportGivesTheSameData)
     EXPECT_TRUE(o.f.ui.finished()) << o.f.ui.problems();
     EXPECT_EQ(o.f.ui.shown()[2].text.find("Import and replace"), 0u);
     EXPECT_EQ(carriedByText(*o.f.data), before);
-    EXPECT_NE(o.f.ui.shown().back().text.find("2 events, 3 resources"), std::string::npos)
+    EXPECT_NE(
+        o.f.ui.shown().back().text.find("Summary:\r\n\r\nCodes:\r\n- 2 events and 3 resources"),
+        std::string::npos)
         << o.f.ui.shown().back().text;
     // Not saved anywhere yet, and never over plan.qvf unasked.
     EXPECT_TRUE(o.f.data->modified);
@@ -289,9 +291,9 @@ TEST(TextCommands, RemoveAsksForEachKind)
         const char *result;
     };
     const Case cases[] = {
-        {Answer::Yes, Answer::No, false, true, "1 codes removed"},
-        {Answer::No, Answer::Yes, true, false, "1 codes removed"},
-        {Answer::Yes, Answer::Yes, false, false, "2 codes removed"},
+        {Answer::Yes, Answer::No, false, true, "1 codes removed.\r\n\r\nSummary:"},
+        {Answer::No, Answer::Yes, true, false, "1 codes removed.\r\n\r\nSummary:"},
+        {Answer::Yes, Answer::Yes, false, false, "2 codes removed.\r\n\r\nSummary:"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.result);

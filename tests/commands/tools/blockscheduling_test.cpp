@@ -2,8 +2,8 @@
 // clipboard form, the dialog's cancel, and scheduling an event into a whole block in the
 // Timetables view (the "-" slots included in the restriction).
 
-#include "commands/tools/blockscheduling.h"
 #include "commands/timetables/timetablecommands.h"
+#include "commands/tools/blockscheduling.h"
 
 #include "engine/dump.h"
 #include "support/fixture.h"
@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace quivra;
@@ -137,6 +138,30 @@ TEST_F(BlockSchedulingTest, ClipboardCopyAndPasteTakeOnlyKnownSymbols)
     EXPECT_EQ(blockSymbol(*d, patterns, 2, 1, 1), '-');
     EXPECT_EQ(blockSymbol(*d, patterns, 2, 2, 1), 'B');
     EXPECT_EQ(blockSymbol(*d, patterns, 2, 3, 1), '-');
+}
+
+// The Timetables view frames the slots of every block free for the current event: a block with
+// one slot the event cannot take is left unframed as a whole, "-" slots never are.
+TEST_F(BlockSchedulingTest, FreeBlocksAreTheBlocksWhoseEverySlotIsFree)
+{
+    f.finish();
+    for (const auto &[day, bell, symbol] : {std::tuple{1, 1, '1'}, std::tuple{1, 2, '1'},
+                                            std::tuple{2, 1, '2'}, std::tuple{2, 2, '2'}})
+        ASSERT_TRUE(setBlockSymbol(*d, patterns, 1, day, bell, symbol));
+    FreeCells scores;
+    for (auto &day : scores.score)
+        day.fill(100);
+    scores.score[2][2] = 0;
+    const FreeBlockSlots framed = freeBlockSlots(*d, patterns, 1, scores);
+    std::string shown;
+    for (int bell = 1; bell <= 6; ++bell) {
+        for (int day = 1; day <= 5; ++day)
+            shown += framed[static_cast<std::size_t>(day)][static_cast<std::size_t>(bell)];
+        shown += '|';
+    }
+    EXPECT_EQ(shown, "1----|1----|-----|-----|-----|-----|");
+    // Another week has no blocks.
+    EXPECT_EQ(freeBlockSlots(*d, patterns, 2, scores)[1][1], NoBlock);
 }
 
 TEST_F(BlockSchedulingTest, InsertOnABlockFillsExactlyTheBlock)

@@ -228,4 +228,43 @@ TEST_F(OptimiseCommandsTest, StopRuleEndsTheRunWithTheInformationBox)
     EXPECT_TRUE(ui.finished()) << ui.problems();
 }
 
+// A teacher with one gap between two single periods, the gaps weighed 3 in every category: the
+// lines count the gap once, and Stop after the first change lists the changed timetables.
+TEST_F(OptimiseCommandsTest, GapLinesCountEachGapOnceAndStopListsTheChangedTimetables)
+{
+    f.calendar(1, 5, 6).resources('G', {"G1", "G2"}).resources('T', {"T1"});
+    f.event("E1", {"G1", "T1"}, 1).allocate("E1", 1, 1, 1).place("E1", 1, 1, 1, 1);
+    f.event("E2", {"G2", "T1"}, 1).allocate("E2", 1, 1, 1).place("E2", 1, 1, 3, 3);
+    f.finish();
+    settings.initial = defaultInitialSettings(*d);
+    settings.optimiser.gapWeights.fill(3);
+    settings.optimiser.fruitlessCycles = 1000000;
+    OptimisationSession dialog(*d, settings, tools);
+    ui.expect("Select events for \"Optimise timetables\"").choose({f.id("E1"), f.id("E2")});
+    ASSERT_TRUE(dialog.chooseTool(Tool::Optimise));
+    ui.expect("Changed timetables\nTimetables (").answer(Answer::Ok);
+    NullProgress progress;
+    const SessionRun run = dialog.start(progress, [&dialog](const OptimiseStatus &st) {
+        if (st.swaps + st.moves > 0)
+            dialog.stop();
+    });
+    EXPECT_TRUE(ui.finished()) << ui.problems();
+    ASSERT_TRUE(run.stopped);
+    EXPECT_EQ(run.optimised.gapsBefore, 3); // what the run weighs
+    EXPECT_EQ(dialog.initialLine(), " Initially: 1");
+    EXPECT_TRUE(dialog.changeLine().starts_with(
+        " Now: " + std::to_string(run.optimised.gapsAfter / 3) + " Change: "))
+        << dialog.changeLine();
+    const int rows = d->counters.timetabledResources;
+    const int changed = run.optimised.changedTimetables;
+    ASSERT_GT(changed, 0);
+    EXPECT_EQ(dialog.progressLine(), " " + std::to_string(changed) + " out of " +
+                                         std::to_string(rows) + " timetables changed");
+    ASSERT_EQ(run.changedTimetables.size(), static_cast<std::size_t>(changed) + 1);
+    EXPECT_EQ(run.changedTimetables[0], "Timetables (" + std::to_string(changed) + " out of " +
+                                            std::to_string(rows) + ") changed during optimisation");
+    EXPECT_TRUE(run.changedTimetables[1].starts_with("1: ")) << run.changedTimetables[1];
+    EXPECT_TRUE(run.changedTimetables[1].ends_with(" changes)")) << run.changedTimetables[1];
+}
+
 } // namespace

@@ -74,6 +74,9 @@ TEST_F(CoverCliTest, AutomaticCoverIsSavedAndLeavesTheMasterTimetableAlone)
     EXPECT_EQ(after->cover.assignments.size(), 3U);
     after->cover = CoverStore{};
     after->usageCounters = before->usageCounters; // one save more
+    // and a later moment of saving: the run may cross a clock tick
+    after->header.savedDay = before->header.savedDay;
+    after->header.savedTicks = before->header.savedTicks;
     EXPECT_EQ(dumpScheduleData(*after), dumpScheduleData(*before));
 
     const CliOutcome tally = cli("cover-tally " + path("covered.qvf") + " --from 2026-09-07");

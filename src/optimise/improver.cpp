@@ -1025,10 +1025,12 @@ OptimiseResult optimiseSideBySide(ScheduleData &d, const OptimiseSettings &s, Pr
                         r.gapsAfter + mine.soft)) {
         d = *copy;
         other.seedKept = second.seed;
-        // The first run's stop is the owner's reason for the end.
+        // The first run's stop is the owner's reason for the end, not the other run's own stop
+        // rules (which would tell the owner the run was interrupted).
         if (r.end == OptimiseEnd::Stopped) {
             other.end = r.end;
             other.message = r.message;
+            other.interrupted = r.interrupted;
         }
         r = std::move(other);
     }

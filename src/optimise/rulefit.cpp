@@ -3,6 +3,7 @@
 #include "engine/calendar.h"
 #include "engine/codetable.h"
 #include "engine/collections.h"
+#include "engine/daymask.h"
 #include "engine/rules.h"
 
 #include <algorithm>
@@ -12,33 +13,10 @@ namespace quivra {
 
 namespace {
 
-int bitsOf(std::uint32_t mask)
-{
-    return std::popcount(mask);
-}
-
-std::uint32_t startsOf(std::uint32_t mask)
-{
-    return mask & ~(mask << 1);
-}
-
-int gapsOf(std::uint32_t mask)
-{
-    if (mask == 0)
-        return 0;
-    const int span = 32 - std::countl_zero(mask) - std::countr_zero(mask);
-    return span - std::popcount(mask);
-}
-
-int longestRun(std::uint32_t mask)
-{
-    int n = 0;
-    while (mask != 0) {
-        mask &= mask << 1;
-        ++n;
-    }
-    return n;
-}
+using daymask::bitsOf;
+using daymask::gapsOf;
+using daymask::longestRun;
+using daymask::startsOf;
 
 bool inWeek(const Rule &r, int week)
 {

@@ -19,6 +19,8 @@
 #include "optimise/improver.h"
 #include "optimise/initialsolution.h"
 
+#include "schoolsfolder.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -138,17 +140,7 @@ void runSchool(benchmark::State &state, const std::string &path, std::uint32_t s
 int main(int argc, char **argv)
 {
     using namespace quivra;
-    std::string folder = std::getenv("QUIVRA_SCHOOLS") ? std::getenv("QUIVRA_SCHOOLS") : "";
-    std::vector<char *> args;
-    for (int i = 0; i < argc; ++i) {
-        const std::string_view a = argv[i];
-        if (a.starts_with("--schools="))
-            folder = std::string(a.substr(10));
-        else
-            args.push_back(argv[i]);
-    }
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
+    const std::string folder = benchdata::initialiseWithSchools(argc, argv);
     std::error_code error;
     if (folder.empty() || !fs::is_directory(folder, error)) {
         std::cout << "No folder of schools (--schools=DIR or QUIVRA_SCHOOLS): nothing to run.\n";

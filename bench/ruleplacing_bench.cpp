@@ -22,6 +22,8 @@
 #include "support/generator.h"
 #include "support/ruleplanting.h"
 
+#include "schoolsfolder.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -167,17 +169,7 @@ void school(benchmark::State &state, const std::string &path, int set)
 int main(int argc, char **argv)
 {
     using namespace quivra;
-    std::string folder = std::getenv("QUIVRA_SCHOOLS") ? std::getenv("QUIVRA_SCHOOLS") : "";
-    std::vector<char *> args;
-    for (int i = 0; i < argc; ++i) {
-        const std::string_view a = argv[i];
-        if (a.starts_with("--schools="))
-            folder = std::string(a.substr(10));
-        else
-            args.push_back(argv[i]);
-    }
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
+    const std::string folder = benchdata::initialiseWithSchools(argc, argv);
     std::error_code error;
     std::vector<fs::path> files;
     if (!folder.empty() && fs::is_directory(folder, error))

@@ -748,6 +748,30 @@ std::vector<bool> movableEvents(const ScheduleData &d, const WeekMatrix &m,
 
 } // namespace
 
+namespace {
+
+// The last word a watcher gets: the end of a run as a cycle status.
+OptimiseStatus endStatus(const OptimiseResult &r, const GapCategoryWeights &weights)
+{
+    OptimiseStatus st;
+    st.point = OptimiseStatus::Point::Cycle;
+    st.swaps = r.swaps;
+    st.moves = r.moves;
+    st.gapsInitial = r.gapsBefore;
+    st.categoryInitial = r.categoryBefore;
+    st.gapsNow = r.gapsAfter;
+    st.categoryNow = r.categoryAfter;
+    st.weights = weights;
+    st.rulesInitial = r.rulesBefore.total();
+    st.kindsInitial = r.rulesBefore;
+    st.rulesNow = r.rulesAfter.total();
+    st.kindsNow = r.rulesAfter;
+    st.seconds = r.seconds;
+    return st;
+}
+
+} // namespace
+
 OptimiseResult optimiseWithBudget(ScheduleData &d, const OptimiseSettings &s, Progress &progress,
                                   const OptimiseObserver &observer)
 {
@@ -913,23 +937,8 @@ OptimiseResult optimiseWithBudget(ScheduleData &d, const OptimiseSettings &s, Pr
                     : s.maxSeconds > 0 ? "Optimisation ended at its time limit."
                                        : "Optimisation ended after its search steps.";
     }
-    if (observer) {
-        OptimiseStatus st;
-        st.point = OptimiseStatus::Point::Cycle;
-        st.swaps = r.swaps;
-        st.moves = r.moves;
-        st.gapsInitial = r.gapsBefore;
-        st.categoryInitial = r.categoryBefore;
-        st.gapsNow = r.gapsAfter;
-        st.categoryNow = r.categoryAfter;
-        st.weights = weights;
-        st.rulesInitial = r.rulesBefore.total();
-        st.kindsInitial = r.rulesBefore;
-        st.rulesNow = r.rulesAfter.total();
-        st.kindsNow = r.rulesAfter;
-        st.seconds = r.seconds;
-        observer(st);
-    }
+    if (observer)
+        observer(endStatus(r, weights));
     return r;
 }
 
@@ -1037,22 +1046,9 @@ OptimiseResult optimiseSideBySide(ScheduleData &d, const OptimiseSettings &s, Pr
     // The watcher saw the first run; its last word is the end kept, with its rule costs counted
     // at the end.
     if (observer) {
-        OptimiseStatus st;
-        st.point = OptimiseStatus::Point::Cycle;
+        OptimiseStatus st = endStatus(r, optimiserWeights(d, s));
         st.round = r.rounds;
-        st.swaps = r.swaps;
-        st.moves = r.moves;
         st.undone = r.undone;
-        st.gapsInitial = r.gapsBefore;
-        st.categoryInitial = r.categoryBefore;
-        st.gapsNow = r.gapsAfter;
-        st.categoryNow = r.categoryAfter;
-        st.weights = optimiserWeights(d, s);
-        st.rulesInitial = r.rulesBefore.total();
-        st.kindsInitial = r.rulesBefore;
-        st.rulesNow = r.rulesAfter.total();
-        st.kindsNow = r.rulesAfter;
-        st.seconds = r.seconds;
         observer(st);
     }
     return r;

@@ -1,11 +1,11 @@
 // The frame's own commands through scripted dialogs: what they change, what they leave alone,
 // and that a Cancel at any question changes nothing.
 
-#include "commands/commandsupport.h"
 #include "commands/tools/bookingcommands.h"
 #include "commands/tools/clearcommands.h"
 #include "commands/tools/codecommands.h"
 #include "commands/tools/colourcommands.h"
+#include "commands/commandsupport.h"
 #include "commands/tools/freeresources.h"
 #include "commands/tools/lockcommands.h"
 #include "engine/calendar.h"

@@ -2,10 +2,14 @@
 
 #include "engine/calendar.h"
 #include "engine/codetable.h"
+#include "engine/collections.h"
+#include "engine/gaps.h"
 #include "engine/lectures.h"
+#include "engine/lecturestore.h"
 #include "engine/totals.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <optional>
@@ -50,7 +54,56 @@ int shownGaps(const std::array<int, MaxCategories + 1> &byCategory,
     return n;
 }
 
+// Whether the selected slot block table keeps blocks out of a slot of the time range.
+bool blocksInRange(const InitialSettings &s)
+{
+    const int k = s.blockSlotsNum;
+    if (k < 1 || k > 15)
+        return false;
+    for (int bell = std::max<int>(s.range.startBell, 1);
+         bell <= std::min<int>(s.range.endBell, MaxBells); ++bell)
+        for (int day = std::max<int>(s.range.startDay, 1);
+             day <= std::min<int>(s.range.endDay, MaxDays); ++day)
+            if ((s.slotBlocks[static_cast<std::size_t>(bell)][static_cast<std::size_t>(day)] >> k) &
+                1u)
+                return true;
+    return false;
+}
+
 } // namespace
+
+TimetableStats timetableStatsOfWeeks(const ScheduleData &d, int first, int last, bool bookings)
+{
+    TimetableStats stats;
+    if (first > last)
+        return stats;
+    // One pass over the store for every resource, not one per resource.
+    const LectureIndex index(d);
+    const std::vector<std::vector<CodeId>> events = eventsByResource(d);
+    for (int c = 1; c <= d.codeCount; ++c) {
+        const CodeRecord &r = d.codes[c];
+        if (r.isEvent() || (r.flags & NoTimetableBit))
+            continue;
+        const int k = categoryOf(d, static_cast<CodeId>(c));
+        if (k == d.roomsCategory)
+            continue;
+        for (int w = first; w <= last; ++w) {
+            const DayMeasures m =
+                dayMeasures(d, c, w, w, bookings, index, events[static_cast<std::size_t>(c)]);
+            if (m.occupied == 0)
+                continue;
+            for (const int slot : {0, k}) {
+                TimetableStats::Category &sum = stats.byCategory[static_cast<std::size_t>(slot)];
+                ++sum.resourceWeeks;
+                sum.occupied += m.occupied;
+                sum.gaps += m.gaps;
+                sum.spread += m.longestSpan - m.shortestSpan;
+                sum.idle += (m.latestLast - m.earliestFirst + 1) - m.longestSpan;
+            }
+        }
+    }
+    return stats;
+}
 
 void GapGraph::start(int k, int value)
 {
@@ -166,6 +219,14 @@ void OptimisationSession::noteStatus(const OptimiseStatus &s)
                     printed("%6.1f%%", (shownNow - shownInitial) * 100.0 / shownInitial);
         m_changeLine = line;
         noteRules(s);
+        // The lists follow the cycles, but counting them takes at most a fifth of the run.
+        if (m_statsFirst > 0 && (m_statsAt < 0 || s.seconds - m_statsAt >= 4 * m_statsCost)) {
+            const auto began = std::chrono::steady_clock::now();
+            m_statsNow = timetableStatsOfWeeks(m_d, m_statsFirst, m_statsLast, m_statsBookings);
+            m_statsCost =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+            m_statsAt = s.seconds;
+        }
     }
 }
 
@@ -237,7 +298,10 @@ bool OptimisationSession::chooseTool(Tool t)
 
 PickOutcome OptimisationSession::pickEvents()
 {
-    const PickOutcome out = pickEventsForTool(m_d, m_tool, m_ui);
+    auto &earlier = m_picked[static_cast<std::size_t>(m_tool)];
+    const PickOutcome out = pickEventsForTool(m_d, m_tool, m_ui, earlier ? &*earlier : nullptr);
+    if (!out.cancelled)
+        earlier = out.chosen;
     validateLimits();
     return out;
 }
@@ -350,6 +414,8 @@ SessionRun OptimisationSession::start(Progress &progress, const OptimiseObserver
     m_changeLine.clear();
     m_initialLine.clear();
     m_rulesLine.clear();
+    m_statsBefore = m_statsNow = TimetableStats{};
+    m_statsFirst = m_statsLast = 0;
     totals();
     RunProgress rp(*this, progress);
 
@@ -357,8 +423,11 @@ SessionRun OptimisationSession::start(Progress &progress, const OptimiseObserver
     case Tool::InitialSolution: {
         InitialSettings s = m_settings.initial;
         s.includeLocked = m_settings.includeLocked;
-        const bool completing =
-            m_settings.complete && !s.exam.on && s.imitationTarget == 0 && !s.imitateMultiple;
+        // The completion follows neither an imitation nor exam scheduling, nor the slot blocks
+        // of the selected table: it would place periods where the blocks keep them out.
+        const bool blocks = blocksInRange(s);
+        const bool completing = m_settings.complete && !s.exam.on && s.imitationTarget == 0 &&
+                                !s.imitateMultiple && !blocks;
         // What stands before the run stays where it is unless placed periods may move.
         std::optional<PlacedCells> placedBefore;
         if (completing && !m_settings.movePlaced)
@@ -382,6 +451,12 @@ SessionRun OptimisationSession::start(Progress &progress, const OptimiseObserver
         }
         if (!run.refused && !run.stopped && completing)
             complete(s, placedBefore ? &*placedBefore : nullptr, rp, run);
+        quivra::totals(m_d, 1, m_d.codeCount);
+        if (!run.refused && !run.stopped && m_settings.complete && blocks &&
+            m_d.counters.scheduledTotal < m_d.counters.allocatedTotal)
+            run.lines.push_back("The timetables were not completed: slot block table " +
+                                std::to_string(s.blockSlotsNum) +
+                                " keeps blocks out of slots of the time range.");
         break;
     }
     case Tool::CopyAcrossWeeks:
@@ -429,6 +504,15 @@ SessionRun OptimisationSession::start(Progress &progress, const OptimiseObserver
             break;
         }
         m_statusLine = " Please wait ...";
+        // The statistics lists start from the timetables as they stand.
+        m_statsFirst =
+            std::max(1, s.firstWeek != 0 ? s.firstWeek : int{m_d.optimiseRange.startWeek});
+        m_statsLast =
+            std::min(usedWeeks(m_d), s.lastWeek != 0 ? s.lastWeek : int{m_d.optimiseRange.endWeek});
+        m_statsBookings = s.bookings;
+        m_statsBefore = timetableStatsOfWeeks(m_d, m_statsFirst, m_statsLast, m_statsBookings);
+        m_statsNow = m_statsBefore;
+        m_statsAt = -1;
         // Both cores: a second run with the next seed on a copy, the better end kept.
         run.optimised = optimiseSideBySide(m_d, s, rp, [this, &observer](const OptimiseStatus &st) {
             noteStatus(st);
@@ -439,6 +523,11 @@ SessionRun OptimisationSession::start(Progress &progress, const OptimiseObserver
             m_d.codes[c].flags |= marks[static_cast<std::size_t>(c)];
         run.refused = run.optimised.refused();
         run.stopped = run.optimised.end == OptimiseEnd::Stopped;
+        m_statsFirst = 0;
+        if (!run.refused) {
+            m_statsBefore = run.optimised.statsBefore;
+            m_statsNow = run.optimised.statsAfter;
+        }
         if (!run.optimised.message.empty())
             run.lines.push_back(run.optimised.message);
         if (run.stopped)

@@ -21,6 +21,7 @@
 
 #include <array>
 #include <atomic>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,11 @@ struct SessionRun
     std::vector<std::string> changedTimetables;
 };
 
+// The per-category measures of the timetables of weeks first..last that the optimiser's
+// statistics lists show, read from the lecture store: every timetabled resource outside the rooms
+// category, each of its weeks with an occupied cell counted once.
+TimetableStats timetableStatsOfWeeks(const ScheduleData &d, int first, int last, bool bookings);
+
 class OptimisationSession
 {
 public:
@@ -104,6 +110,8 @@ public:
     // A tool button: lists rebuilt, patterns learned, refusals (told through the dialogue), then
     // the event picker and the limits check. False when refused.
     bool chooseTool(Tool t);
+    // The event picker of the chosen tool: the tool's own last choice checked, or on its first
+    // pick every event offered (none for removing periods), never another tool's choice.
     PickOutcome pickEvents();
     // Checks the time and block limits; the label shows the range's first and last slot or the
     // warning. Decides whether Start is allowed.
@@ -137,6 +145,12 @@ public:
     // days-per-week 80"); empty when the data set states no rule.
     const std::string &rulesLine() const { return m_rulesLine; }
     const GapGraph &graph() const { return m_graph; }
+    // The statistics lists of the optimiser (gaps, day length range, first and last slot range
+    // per category) at the start of its run and now: taken when the run starts, refreshed after
+    // the cycles over the weeks while it runs (at most a fifth of the time goes to them), and the
+    // run's own at its end.
+    const TimetableStats &statsBefore() const { return m_statsBefore; }
+    const TimetableStats &statsNow() const { return m_statsNow; }
 
     UnscheduledOutline showUnscheduled();
 
@@ -152,6 +166,9 @@ private:
     OptimisationSessionSettings &m_settings;
     ToolDialogue &m_ui;
     Tool m_tool = Tool::None;
+    // What each tool's picker was given last while the dialog is open; the next pick of the same
+    // tool starts from it.
+    std::array<std::optional<std::vector<CodeId>>, 5> m_picked;
     int m_helpContext = 2300;
     bool m_startAllowed = false;
     bool m_running = false;
@@ -163,6 +180,14 @@ private:
     std::string m_initialLine;
     std::string m_rulesLine;
     GapGraph m_graph;
+    TimetableStats m_statsBefore;
+    TimetableStats m_statsNow;
+    // The optimiser's weeks and bookings while it runs, and the cost of the last count.
+    int m_statsFirst = 0;
+    int m_statsLast = 0;
+    bool m_statsBookings = false;
+    double m_statsAt = -1;  // run seconds when the lists were last counted; -1: not yet
+    double m_statsCost = 0; // seconds the last count took
 };
 
 } // namespace quivra

@@ -229,12 +229,21 @@ std::vector<CodeId> pickerEvents(const ScheduleData &d, Tool t)
     return offered;
 }
 
-PickOutcome pickEventsForTool(ScheduleData &d, Tool t, ToolDialogue &ui)
+PickOutcome pickEventsForTool(ScheduleData &d, Tool t, ToolDialogue &ui,
+                              const std::vector<CodeId> *earlier)
 {
     PickOutcome out;
     const std::string title = "Select events for \"" + toolName(t) + "\"";
-    const auto chosen = t == Tool::RemovePeriods ? ui.pickEventsToRemove(title, pickerEvents(d, t))
-                                                 : ui.pickEvents(title, pickerEvents(d, t));
+    const std::vector<CodeId> offered = pickerEvents(d, t);
+    std::vector<CodeId> preset;
+    if (earlier) {
+        for (const CodeId e : offered)
+            if (std::ranges::find(*earlier, e) != earlier->end())
+                preset.push_back(e);
+    } else if (t != Tool::RemovePeriods) {
+        preset = offered;
+    }
+    const auto chosen = ui.pickEvents(title, offered, preset);
     if (!chosen) {
         out.cancelled = true;
     } else {
@@ -244,6 +253,9 @@ PickOutcome pickEventsForTool(ScheduleData &d, Tool t, ToolDialogue &ui)
         for (const CodeId e : *chosen)
             if (isEventCode(d, e))
                 d.codes[e].flags |= 1;
+        for (const CodeId e : eventsOf(d))
+            if (isEventCode(d, e) && marked(d, e))
+                out.chosen.push_back(e);
     }
     for (const CodeId e : eventsOf(d)) {
         if (!isEventCode(d, e) || !marked(d, e))

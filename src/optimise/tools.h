@@ -42,16 +42,11 @@ public:
     virtual void inform(const std::string &text) = 0;
     virtual bool askYesNo(const std::string &question) = 0;
     virtual Answer askYesNoCancel(const std::string &question) = 0;
-    // The events chosen among `offered`; nullopt when the picker was cancelled.
+    // The events chosen among `offered`, those of `preset` checked beforehand; nullopt when
+    // the picker was cancelled.
     virtual std::optional<std::vector<CodeId>> pickEvents(const std::string &title,
-                                                          const std::vector<CodeId> &offered) = 0;
-    // The same for a tool that takes periods out of the timetables: only the user's own last
-    // choice is checked beforehand, never every event for want of one.
-    virtual std::optional<std::vector<CodeId>>
-    pickEventsToRemove(const std::string &title, const std::vector<CodeId> &offered)
-    {
-        return pickEvents(title, offered);
-    }
+                                                          const std::vector<CodeId> &offered,
+                                                          const std::vector<CodeId> &preset) = 0;
     // A question whose Yes destroys data: No is the default answer. True on Yes.
     virtual bool confirmDestructive(const std::string &question) { return askYesNo(question); }
     // One of `lines` (offered[i] shown as lines[i]); nullopt when cancelled.
@@ -94,14 +89,19 @@ std::vector<CodeId> pickerEvents(const ScheduleData &d, Tool t);
 struct PickOutcome
 {
     bool cancelled = false;
+    std::vector<CodeId> chosen; // the events the picker gave, eventList order; none when cancelled
     int selected = 0;           // events with LinkMarks bit 0
     int imitating = 0;          // of them, those whose names link them to another event
     std::string buttonCaption;  // "Select events (%d selected)"
     std::string imitateCaption; // "Imitate %d events"
 };
 // The event picker of tool t: the chosen events get LinkMarks bit 0 and every other event loses
-// its marks. A cancelled picker changes nothing.
-PickOutcome pickEventsForTool(ScheduleData &d, Tool t, ToolDialogue &ui);
+// its marks. A cancelled picker changes nothing. `earlier` is what this tool was given the last
+// time it was picked while the dialog is open (null when it was not): those of them still offered
+// are checked. A first pick checks every offered event, except for the tool that removes periods,
+// which checks none. What another tool was given never shows through.
+PickOutcome pickEventsForTool(ScheduleData &d, Tool t, ToolDialogue &ui,
+                              const std::vector<CodeId> *earlier = nullptr);
 
 // The common end of tools 1 to 3.
 struct ToolRunResult

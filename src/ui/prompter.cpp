@@ -600,22 +600,23 @@ std::optional<std::vector<CodeId>> Prompter::pickAmong(const ScheduleData &d,
 {
     if (offered.empty())
         return std::vector<CodeId>{};
-    OptionsRequest request;
-    request.caption = "Select events or resources";
-    request.question = std::string(caption);
-    request.multiple = true;
-    request.columns = 0;
+    CodePickRequest request;
+    request.caption = std::string(caption);
+    bool events = false, resources = false;
     for (const CodeId c : offered) {
-        request.options.push_back({c, formatCode(d, c, ShowCodeAndName)});
+        request.offered.push_back(c);
+        (validCode(d, c) && d.codes[c].isEvent() ? events : resources) = true;
         if (std::ranges::find(preset, c) != preset.end())
-            request.checked.push_back(c);
+            request.preset.push_back(c);
     }
-    const OptionsReply reply = m_dialogs.options(request);
-    if (!reply.accepted)
+    request.kindMask =
+        static_cast<std::uint16_t>((events ? PickEvents : 0) | (resources ? PickResources : 0));
+    const std::optional<std::vector<CodeId>> reply = m_dialogs.pickCodes(request);
+    if (!reply)
         return std::nullopt;
     std::vector<CodeId> chosen;
     for (const CodeId c : offered)
-        if (std::ranges::find(reply.chosen, int{c}) != reply.chosen.end())
+        if (std::ranges::find(*reply, c) != reply->end())
             chosen.push_back(c);
     return chosen;
 }

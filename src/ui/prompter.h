@@ -156,10 +156,10 @@ public:
     }
 
     // ---- Pickers over codes the caller lists (the optimisation tools' events) ----------------
-    // Several codes of `offered`, shown as code and name in the order given, `preset` checked, as
-    // a scrolling check list under `caption`: the chosen codes in offered order on OK, nothing
-    // on Cancel. Leaves the link marks alone; nothing is asked when nothing is offered (an empty
-    // choice).
+    // Several codes of `offered`, in the order given, `preset` checked, in the code selection
+    // dialog (Dialogs::pickCodes, with its All, Clear and Invert) under `caption`: the chosen
+    // codes in offered order on OK, nothing on Cancel. Leaves the link marks alone; nothing is
+    // asked when nothing is offered (an empty choice).
     std::optional<std::vector<CodeId>> pickAmong(const ScheduleData &d, std::string_view caption,
                                                  const std::vector<CodeId> &offered,
                                                  const std::vector<CodeId> &preset);

@@ -60,7 +60,8 @@ public:
     bool askYesNo(const std::string &) override { return false; }
     Answer askYesNoCancel(const std::string &) override { return Answer::Cancel; }
     std::optional<std::vector<CodeId>> pickEvents(const std::string &,
-                                                  const std::vector<CodeId> &offered) override
+                                                  const std::vector<CodeId> &offered,
+                                                  const std::vector<CodeId> &) override
     {
         return offered;
     }

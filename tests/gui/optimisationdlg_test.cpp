@@ -9,6 +9,7 @@
 #include "engine/lectures.h"
 #include "engine/rules.h"
 #include "files/settings.h"
+#include "shell/dialogs/codeselectiondialog.h"
 #include "shell/dialogs/gapgraph.h"
 #include "shell/dialogs/optimisationdialog.h"
 #include "shell/mainframe.h"
@@ -21,9 +22,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -46,7 +49,8 @@ public:
     bool askYesNo(const std::string &) override { return false; }
     Answer askYesNoCancel(const std::string &) override { return Answer::Cancel; }
     std::optional<std::vector<CodeId>> pickEvents(const std::string &,
-                                                  const std::vector<CodeId> &offered) override
+                                                  const std::vector<CodeId> &offered,
+                                                  const std::vector<CodeId> &) override
     {
         if (picks.empty())
             return offered;
@@ -57,7 +61,7 @@ public:
     std::optional<CodeId> pickEvent(const std::string &, const std::vector<CodeId> &,
                                     const std::vector<std::string> &) override
     {
-        return std::nullopt;
+        return event;
     }
     std::optional<int> pickWeek(const std::string &, int, int, int) override
     {
@@ -73,6 +77,7 @@ public:
     }
 
     std::deque<std::vector<CodeId>> picks;
+    std::optional<CodeId> event; // the answer to a choice of one event
     std::vector<std::string> told;
     std::vector<std::pair<std::string, std::vector<std::string>>> listed;
 };
@@ -206,11 +211,26 @@ private slots:
         PickAll ui;
         TOptimisationDlg dlg(*d, settings, ui);
         int reports = 0;
-        connect(&dlg, &TOptimisationDlg::progressed, this, [&] { ++reports; });
+        // The statistics lists while the run goes on, after its first cycle.
+        QStringList gapsDuring;
+        connect(&dlg, &TOptimisationDlg::progressed, this, [&] {
+            ++reports;
+            if (gapsDuring.isEmpty() && dlg.running() && dlg.gapsLabel()->text().contains(" Now: "))
+                gapsDuring = items(dlg.statsList(0));
+        });
 
         QVERIFY(dlg.chooseTool(Tool::Optimise));
         QCOMPARE(dlg.startButton()->text(), QString("Optimise"));
         dlg.startRun();
+        // The lists filled during the run, and the first cycle already changed the gaps.
+        QVERIFY(!gapsDuring.isEmpty());
+        bool changedDuring = false;
+        for (const QString &line : gapsDuring) {
+            const QStringList parts = line.split(' ');
+            QVERIFY2(parts.size() >= 4 && parts[parts.size() - 2] == "->", qPrintable(line));
+            changedDuring = changedDuring || parts[parts.size() - 3] != parts.last();
+        }
+        QVERIFY2(changedDuring, qPrintable(gapsDuring.join('|')));
 
         const SessionRun &run = dlg.lastRun();
         QVERIFY2(!run.refused, run.lines.empty() ? "" : run.lines[0].c_str());
@@ -333,10 +353,11 @@ private slots:
         TOptimisationDlg dlg(*d, settings, ui);
         QVERIFY(dlg.chooseTool(Tool::InitialSolution));
 
-        // Without a table a double click does nothing; with table 2 it blocks the slot.
+        // Without a table a double click does nothing; with table 2 it blocks the slot. The grid
+        // has every bell and day a calendar can have.
         QTableWidget *grid = dlg.slotGrid();
-        QCOMPARE(grid->rowCount(), 3);
-        QCOMPARE(grid->columnCount(), 2);
+        QCOMPARE(grid->rowCount(), MaxBells);
+        QCOMPARE(grid->columnCount(), MaxDays);
         emit grid->cellDoubleClicked(0, 0);
         QCOMPARE(int(settings.initial.slotBlocks[1][1]), 0);
         dlg.slotBlockBox()->setCurrentIndex(2);
@@ -345,7 +366,7 @@ private slots:
                 if (bell != 2 || day != 1)
                     emit grid->cellDoubleClicked(bell, day);
         QCOMPARE(int(settings.initial.slotBlocks[1][1]), 1 << 2);
-        QCOMPARE(grid->item(0, 0)->text(), QString("X"));
+        QCOMPARE(grid->item(0, 0)->text(), QString("/ 2 /"));
         QCOMPARE(grid->item(2, 1)->text(), QString());
         emit grid->cellDoubleClicked(0, 0); // a second click frees it again
         QCOMPARE(int(settings.initial.slotBlocks[1][1]), 0);
@@ -361,6 +382,119 @@ private slots:
         QCOMPARE(settings.initial.blockSlotsNum, 2);
     }
 
+    // The time-range grid: the permissible area in green, the calendar's unused slots in grey, the
+    // slot blocks of the selected table in red for the initial solution; a press names the slot,
+    // a drag makes the area the time range.
+    void timeRangeGridShowsTheAreaAndTheBlocks()
+    {
+        auto d = makeScheduleData();
+        FixtureBuilder f(*d);
+        f.calendar(1, 5, 8).resources('G', {"G1"}).resources('T', {"T1"});
+        f.event("MATH", {"G1", "T1"}, 1).allocate("MATH", 1, 1, 1);
+        f.event("ART", {"G1", "T1"}, 1).allocate("ART", 1, 1, 1).place("ART", 1, 1, 1, 1);
+        f.finish();
+        OptimisationSessionSettings settings;
+        settings.initial = defaultInitialSettings(*d);
+        PickAll ui;
+        TOptimisationDlg dlg(*d, settings, ui);
+        dlg.resize(1000, 760);
+        dlg.show();
+        QVERIFY(dlg.chooseTool(Tool::InitialSolution));
+        QTableWidget *grid = dlg.slotGrid();
+        const QColor green(0, 128, 0), red(255, 0, 0), grey(192, 192, 192), white(Qt::white);
+        const auto colour = [grid](int row, int column) {
+            return grid->item(row, column)->background().color();
+        };
+        QCOMPARE(colour(0, 0), green); // the whole calendar at first
+        QCOMPARE(colour(7, 4), green);
+        QCOMPARE(colour(8, 0), grey); // bell 9
+        QCOMPARE(colour(0, 5), grey); // day 6
+
+        // Dragging from day 2 bell 2 to day 3 bell 4 makes that the range.
+        emit grid->cellPressed(1, 1);
+        QCOMPARE(dlg.slotHintLabel()->text(), QString("This slot is not blocked"));
+        emit grid->cellEntered(3, 2);
+        QCOMPARE(int(settings.initial.range.startDay), 2);
+        QCOMPARE(int(settings.initial.range.endDay), 3);
+        QCOMPARE(int(settings.initial.range.startBell), 2);
+        QCOMPARE(int(settings.initial.range.endBell), 4);
+        QCOMPARE(int(d->optimiseRange.endBell), 4);
+        QCOMPARE(colour(0, 0), white);
+        QCOMPARE(colour(3, 2), green);
+        QVERIFY(dlg.startButton()->isEnabled());
+        // Let go, the area stays when the mouse moves on.
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(1, 1), QPointF(1, 1),
+                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(grid->viewport(), &release);
+        emit grid->cellEntered(6, 4);
+        QCOMPARE(int(settings.initial.range.endBell), 4);
+        emit grid->cellPressed(5, 1);
+        QCOMPARE(dlg.slotHintLabel()->text(),
+                 QString("This slot is out of the permissible time range"));
+
+        // Table 2 keeps blocks from starting at day 2, bell 2: red while the initial solution
+        // is chosen.
+        dlg.slotBlockBox()->setCurrentIndex(2);
+        emit grid->cellDoubleClicked(1, 1);
+        QCOMPARE(grid->item(1, 1)->text(), QString("/ 2 /"));
+        QCOMPARE(colour(1, 1), red);
+        QCOMPARE(dlg.slotHintLabel()->text(),
+                 QString("This slot is blocked in \"Initial solution\""));
+        QCOMPARE(grid->item(1, 1)->toolTip(), dlg.slotHintLabel()->text());
+        dlg.pages()->setCurrentIndex(TOptimisationDlg::SelectionsPage);
+        if (const QString dir = qEnvironmentVariable("QUIVRA_SCREENSHOTS"); !dir.isEmpty())
+            dlg.grab().save(QDir(dir).filePath("optimisation-grid.png"));
+
+        dlg.startRun();
+        WeekAllocation wa;
+        loadWeekAllocation(*d, f.id("MATH"), wa);
+        QCOMPARE(wa.timetable.size(), std::size_t(1));
+        const auto &placed = wa.timetable[0];
+        QVERIFY(placed.startDay >= 2 && placed.startDay <= 3);
+        QVERIFY(placed.startBell >= 2 && placed.endBell <= 4);
+        QVERIFY(placed.startDay != 2 || placed.startBell != 2);
+
+        // Removing periods uses the same range; the blocks are not its business.
+        QVERIFY(dlg.chooseTool(Tool::RemovePeriods));
+        QCOMPARE(grid->item(1, 1)->text(), QString("/ 2 /"));
+        QCOMPARE(colour(1, 1), green);
+    }
+
+    // "Imitate a single event": checking it asks for the event, clearing it ends the imitation.
+    void singleImitationBoxFollowsItsEvent()
+    {
+        auto d = makeScheduleData();
+        FixtureBuilder f(*d);
+        f.calendar(1, 5, 6).resources('G', {"G1", "G2"}).resources('T', {"T1", "T2"});
+        f.event("E1", {"G1", "T1"}, 2).allocate("E1", 1, 1, 2).place("E1", 1, 4, 3, 4);
+        f.event("E2", {"G2", "T2"}, 2).allocate("E2", 1, 1, 2);
+        f.finish();
+        OptimisationSessionSettings settings;
+        settings.initial = defaultInitialSettings(*d);
+        PickAll ui;
+        TOptimisationDlg dlg(*d, settings, ui);
+        dlg.show();
+        QVERIFY(dlg.chooseTool(Tool::InitialSolution));
+        QCheckBox *box = dlg.imitateSingleBox();
+        QVERIFY(!box->isChecked());
+        QCOMPARE(dlg.imitationButton()->text(), QString("Select imitated event"));
+        QTest::mouseClick(box, Qt::LeftButton); // cancelled choice: stays off
+        QVERIFY(!box->isChecked());
+        ui.event = f.id("E1");
+        QTest::mouseClick(box, Qt::LeftButton);
+        QVERIFY(box->isChecked());
+        QCOMPARE(settings.initial.imitationTarget, f.id("E1"));
+        QCOMPARE(dlg.imitationButton()->text(), QString("Imitate \"E1\""));
+        QTest::mouseClick(box, Qt::LeftButton);
+        QVERIFY(!box->isChecked());
+        QCOMPARE(settings.initial.imitationTarget, CodeId{0});
+        QCOMPARE(dlg.imitationButton()->text(), QString("Select imitated event"));
+        // The button chooses the event and checks the box.
+        QTest::mouseClick(dlg.imitationButton(), Qt::LeftButton);
+        QVERIFY(box->isChecked());
+        QCOMPARE(settings.initial.imitationTarget, f.id("E1"));
+    }
+
     // From the frame: the desktop event picker, the run, the settings written back.
     void frameRunsTheDialogThroughTheSession()
     {
@@ -370,12 +504,17 @@ private slots:
         FixedClock clock(46002);
         TFrameForm frame(*d, settings, SettingsPaths{}, clock);
         const long before = scheduledSum(*d);
+        // The command's hint, in the hint line and beside its button's caption.
+        QAction *command = frame.action("tools.optimise");
+        QCOMPARE(command->statusTip(), QString("Creates and optimises timetables automatically"));
+        QVERIFY2(command->toolTip().contains(command->statusTip()), qPrintable(command->toolTip()));
 
         // The user: chooses the optimiser, keeps every event the picker offers, starts, accepts
         // the closing message and closes the dialog.
         int step = 0;
         QStringList offered;
         int checked = 0;
+        bool cleared = false;
         QTimer user;
         connect(&user, &QTimer::timeout, this, [&] {
             QWidget *modal = QApplication::activeModalWidget();
@@ -390,12 +529,17 @@ private slots:
             } else if (dlg && step == 2 && !dlg->running()) {
                 step = 3;
                 dlg->accept();
-            } else if (auto *list = modal ? modal->findChild<QListWidget *>() : nullptr;
-                       list && step == 1) {
+            } else if (auto *picker = dynamic_cast<CodeSelectionDialog *>(modal);
+                       picker && step == 1) {
+                // The code selection dialog: Clear, then Invert checks every event again.
+                QListWidget *list = picker->codeList();
                 offered = items(list);
                 for (int i = 0; i < list->count(); ++i)
                     checked += list->item(i)->checkState() == Qt::Checked ? 1 : 0;
-                qobject_cast<QDialog *>(modal)->accept();
+                picker->findChild<QPushButton *>("clearButton")->click();
+                cleared = picker->chosen().empty();
+                picker->findChild<QPushButton *>("invertButton")->click();
+                picker->accept();
             } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
                 box->buttons().constFirst()->click();
             }
@@ -406,7 +550,10 @@ private slots:
 
         QCOMPARE(step, 3);
         QCOMPARE(offered.size(), d->eventList[0]); // every event has periods placed
-        QCOMPARE(checked, offered.size());         // nothing chosen before: all are offered
+        QCOMPARE(checked, offered.size());         // a first pick checks every event offered
+        QVERIFY(cleared);
+        for (int i = 1; i <= d->eventList[0]; ++i)
+            QCOMPARE(d->codes[d->eventList[std::size_t(i)]].flags & 1, 1);
         QCOMPARE(settings.optimize.randSeed, 46002);
         QCOMPARE(scheduledSum(*d), before); // moved, never added or dropped
         QVERIFY(d->modified);

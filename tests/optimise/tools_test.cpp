@@ -49,9 +49,11 @@ struct ScriptedTools : ToolDialogue
         return r ? std::get<Answer>(*r) : Answer::Cancel;
     }
     std::optional<std::vector<CodeId>> pickEvents(const std::string &title,
-                                                  const std::vector<CodeId> &choices) override
+                                                  const std::vector<CodeId> &choices,
+                                                  const std::vector<CodeId> &checked) override
     {
         offered = choices;
+        checkedFirst = checked;
         const auto r = next(title);
         if (!r)
             return std::nullopt;
@@ -83,6 +85,7 @@ struct ScriptedTools : ToolDialogue
     }
 
     std::vector<CodeId> offered;
+    std::vector<CodeId> checkedFirst; // what the last pick checked beforehand
     std::vector<std::string> lines;
     std::vector<int> presets;
 };
@@ -199,6 +202,7 @@ TEST(Tools, PickerMarksTheChosenEventsOnly)
     PickOutcome p = pickEventsForTool(*x.d, Tool::InitialSolution, ui);
     EXPECT_EQ(ui.asked.back(), "Select events for \"Initial solution\"");
     EXPECT_EQ(ui.offered, (std::vector<CodeId>{x.id("E1")})); // only events with periods left
+    EXPECT_EQ(ui.checkedFirst, ui.offered); // a first pick checks every event offered
     EXPECT_EQ(p.buttonCaption, "Select events (2 selected)");
     EXPECT_EQ(p.imitateCaption, "Imitate 1 events");
     EXPECT_EQ(x.d->codes[x.id("E3")].flags & LinkMarksMask, 0);
@@ -208,6 +212,7 @@ TEST(Tools, PickerMarksTheChosenEventsOnly)
     EXPECT_TRUE(p.cancelled);
     EXPECT_EQ(p.selected, 2);
     EXPECT_EQ(ui.offered, (std::vector<CodeId>{x.id("E2"), x.id("E3")}));
+    EXPECT_TRUE(ui.checkedFirst.empty()); // nothing is checked for removing on a first pick
     EXPECT_EQ(dumpScheduleData(*x.d), before);
     EXPECT_EQ(pickerEvents(*x.d, Tool::CopyAcrossWeeks).size(), 3u);
 

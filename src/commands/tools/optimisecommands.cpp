@@ -120,34 +120,11 @@ ToolDialogue::Answer PromptedToolDialogue::askYesNoCancel(const std::string &que
                                      : Answer::Cancel;
 }
 
-namespace {
-
-// The offered events the user chose last time (LinkMarks bit 0).
-std::vector<CodeId> chosenBefore(const ScheduleData &d, const std::vector<CodeId> &offered)
-{
-    std::vector<CodeId> preset;
-    for (const CodeId c : offered)
-        if (d.codes[c].flags & 1)
-            preset.push_back(c);
-    return preset;
-}
-
-} // namespace
-
 std::optional<std::vector<CodeId>>
-PromptedToolDialogue::pickEvents(const std::string &title, const std::vector<CodeId> &offered)
+PromptedToolDialogue::pickEvents(const std::string &title, const std::vector<CodeId> &offered,
+                                 const std::vector<CodeId> &preset)
 {
-    std::vector<CodeId> preset = chosenBefore(m_d, offered);
-    if (preset.empty())
-        preset = offered;
     return m_prompter.pickAmong(m_d, title, offered, preset);
-}
-
-std::optional<std::vector<CodeId>>
-PromptedToolDialogue::pickEventsToRemove(const std::string &title,
-                                         const std::vector<CodeId> &offered)
-{
-    return m_prompter.pickAmong(m_d, title, offered, chosenBefore(m_d, offered));
 }
 
 bool PromptedToolDialogue::confirmDestructive(const std::string &question)

@@ -39,12 +39,10 @@ public:
     void inform(const std::string &text) override;
     bool askYesNo(const std::string &question) override;
     Answer askYesNoCancel(const std::string &question) override;
-    // The events chosen last time stay checked; with none of them on offer, all are.
+    // The code selection dialog over the offered events (with All, Clear and Invert).
     std::optional<std::vector<CodeId>> pickEvents(const std::string &title,
-                                                  const std::vector<CodeId> &offered) override;
-    // Only the events chosen last time are checked; with none of them on offer, none is.
-    std::optional<std::vector<CodeId>>
-    pickEventsToRemove(const std::string &title, const std::vector<CodeId> &offered) override;
+                                                  const std::vector<CodeId> &offered,
+                                                  const std::vector<CodeId> &preset) override;
     // Yes and No with No the default (Prompter::destructiveDlg).
     bool confirmDestructive(const std::string &question) override;
     std::optional<CodeId> pickEvent(const std::string &title, const std::vector<CodeId> &offered,

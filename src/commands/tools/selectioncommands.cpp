@@ -158,8 +158,12 @@ bool selectionOptimisation(Session &s, Clipboard &clipboard, const ReviewChanges
         pairs = std::move(*read);
     }
 
+    // The snapshot and the gaps of a large file take a moment: the progress window says so.
+    s.progress.begin("Processing...", 0);
+    s.progress.status("Initialising - please wait.");
     const SelectionSnapshot snapshot(d);
     const std::vector<int> gapsBefore = categoryGaps(d, options.bookings);
+    s.progress.end();
     SelectionRun run;
     if (method == 1)
         run = addFromMatrix(d, pairs, static_cast<SelectionEvents>(filter), options, s.progress);

@@ -1,6 +1,7 @@
 #include "shell/dialogs/optimisationdialog.h"
 
 #include "commands/session.h"
+#include "commands/tools/initialsolutionpage.h"
 #include "commands/tools/optimisecommands.h"
 #include "commands/tools/ruleproposalcommand.h"
 #include "engine/calendar.h"
@@ -17,6 +18,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QElapsedTimer>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -30,6 +32,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -100,6 +103,8 @@ public:
                      ? QString()
                      : QStringLiteral("\n") + toQString(m_dialog.m_logic.rulesLine())));
         m_dialog.m_graph->setGraph(m_dialog.m_logic.graph());
+        // The lists fill as the run goes: before against now after every counted cycle.
+        m_dialog.showStats(m_dialog.m_logic.statsBefore(), m_dialog.m_logic.statsNow());
         m_dialog.showProgress();
         emit m_dialog.progressed();
         pump(true);
@@ -237,8 +242,7 @@ QWidget *TOptimisationDlg::buildSelectionsPage()
     auto *allSlots = new QPushButton(tr("Select all slots"));
     connect(allSlots, &QPushButton::clicked, this, [this] {
         m_logic.selectAllSlots();
-        loadPages();
-        validate();
+        showRange();
     });
     timeLayout->addWidget(allSlots, 2, 1, 1, 2);
     m_limits = new QLabel;
@@ -253,24 +257,55 @@ QWidget *TOptimisationDlg::buildSelectionsPage()
         showSlotGrid();
     });
     timeLayout->addWidget(m_slotTable, 4, 0, 1, 3);
-    m_slotGrid = new QTableWidget(bells, days);
+    // Every day and bell a calendar can have; those beyond the ones in use are grey.
+    timeLayout->addWidget(new QLabel(tr("Select a permissible area in timetables")), 5, 0, 1, 3);
+    m_slotGrid = new QTableWidget(RangeGridBells, RangeGridDays);
+    m_slotGrid->setObjectName("timeRangeGrid");
     m_slotGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_slotGrid->setSelectionMode(QAbstractItemView::NoSelection);
+    m_slotGrid->setFocusPolicy(Qt::NoFocus);
     m_slotGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    // Room for the day names and a few bells beside the rules column.
-    m_slotGrid->setMinimumSize(340, 170);
-    m_slotGrid->setToolTip(
-        tr("Double-click a slot to keep blocks of the selected table out of it"));
-    for (int day = 1; day <= days; ++day)
-        m_slotGrid->setHorizontalHeaderItem(
-            day - 1, new QTableWidgetItem(toQString(listItem(m_d.dayNames, day))));
-    for (int bell = 1; bell <= bells; ++bell)
+    m_slotGrid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_slotGrid->verticalHeader()->setDefaultSectionSize(m_slotGrid->fontMetrics().height() + 4);
+    // Room for the day names and the first bells beside the rules column.
+    m_slotGrid->setMinimumSize(340, 12 * (m_slotGrid->fontMetrics().height() + 4));
+    m_slotGrid->setToolTip(tr("Drag over the slots to select a permissible area in timetables; "
+                              "double-click a slot to keep blocks of the selected slot block "
+                              "table out of it"));
+    // Short day names, so that seven columns fit beside the rules; the full name is the hint.
+    for (int day = 1; day <= RangeGridDays; ++day) {
+        const QString name = day <= days ? toQString(listItem(m_d.dayNames, day)) : QString();
+        const QString shortName =
+            day <= days ? toQString(formatDayBell(m_d, day, 0, 1)) : QString();
+        auto *header =
+            new QTableWidgetItem(shortName.trimmed().isEmpty() ? QString::number(day) : shortName);
+        header->setToolTip(name);
+        m_slotGrid->setHorizontalHeaderItem(day - 1, header);
+    }
+    for (int bell = 1; bell <= RangeGridBells; ++bell) {
+        const QString name =
+            bell <= bells ? toQString(m_d.bellNames[std::size_t(bell)].view()) : QString();
         m_slotGrid->setVerticalHeaderItem(
-            bell - 1, new QTableWidgetItem(toQString(m_d.bellNames[std::size_t(bell)].view())));
+            bell - 1, new QTableWidgetItem(name.isEmpty() ? QString::number(bell) : name));
+    }
     connect(m_slotGrid, &QTableWidget::cellDoubleClicked, this, &TOptimisationDlg::toggleSlot);
-    timeLayout->addWidget(m_slotGrid, 5, 0, 1, 3);
+    // A press names the slot; dragging from it to another slot selects the area between.
+    connect(m_slotGrid, &QTableWidget::cellPressed, this, [this](int row, int column) {
+        m_areaAnchor = {row, column};
+        showSlotHint(row, column);
+    });
+    connect(m_slotGrid, &QTableWidget::cellEntered, this, [this](int row, int column) {
+        if (m_areaAnchor.first >= 0 && !running())
+            selectArea(m_areaAnchor.first, m_areaAnchor.second, row, column);
+    });
+    m_slotGrid->viewport()->installEventFilter(this);
+    timeLayout->addWidget(m_slotGrid, 6, 0, 1, 3);
+    timeLayout->setRowStretch(6, 1);
+    m_slotHint = new QLabel;
+    m_slotHint->setObjectName("slotHint");
+    timeLayout->addWidget(m_slotHint, 7, 0, 1, 3);
     m_timeGroup = timeBox;
-    left->addWidget(timeBox);
+    left->addWidget(timeBox, 1); // the grid takes the height the page has
 
     auto *blockBox = new QGroupBox(tr("Block range (=consecutive periods) "));
     auto *blockLayout = new QGridLayout(blockBox);
@@ -305,7 +340,13 @@ QWidget *TOptimisationDlg::buildSelectionsPage()
     m_rangeSource->addItem(tr("Below and by application"), int(RangesBelowAndByApplication));
     initialLayout->addWidget(new QLabel(tr("Apply ranges as specified ")), 0, 0);
     initialLayout->addWidget(m_rangeSource, 0, 1, 1, 2);
-    m_imitationTarget = new QPushButton(tr("Select the event"));
+    m_imitateSingle = new QCheckBox(tr("Imitate a single event"));
+    connect(m_imitateSingle, &QCheckBox::clicked, this, [this](bool on) {
+        m_settings.initial.imitationTarget =
+            setSingleImitation(m_d, on, m_settings.initial.imitationTarget, m_ui);
+        showImitation(nullptr);
+    });
+    m_imitationTarget = new QPushButton(tr("Select imitated event"));
     connect(m_imitationTarget, &QPushButton::clicked, this, [this] {
         m_settings.initial.imitationTarget = chooseImitationTarget(m_d, m_ui);
         showImitation(nullptr);
@@ -319,9 +360,10 @@ QWidget *TOptimisationDlg::buildSelectionsPage()
             text += "\n" + line;
         m_ui.inform(text);
     });
-    initialLayout->addWidget(m_imitationTarget, 1, 0);
-    initialLayout->addWidget(m_imitateMultiple, 1, 1);
-    initialLayout->addWidget(m_showImitated, 1, 2);
+    initialLayout->addWidget(m_imitateSingle, 1, 0);
+    initialLayout->addWidget(m_imitationTarget, 1, 1, 1, 2);
+    initialLayout->addWidget(m_imitateMultiple, 2, 0);
+    initialLayout->addWidget(m_showImitated, 2, 1, 1, 2);
     m_exam = new QPushButton(tr("Exam scheduling"));
     m_exam->setCheckable(true);
     connect(m_exam, &QPushButton::clicked, this, [this] {
@@ -330,10 +372,10 @@ QWidget *TOptimisationDlg::buildSelectionsPage()
     });
     m_examLabel = new QLabel;
     m_examLabel->setWordWrap(true);
-    initialLayout->addWidget(m_exam, 2, 0);
-    initialLayout->addWidget(m_examLabel, 2, 1, 1, 2);
+    initialLayout->addWidget(m_exam, 3, 0);
+    initialLayout->addWidget(m_examLabel, 3, 1, 1, 2);
     m_complete = new QCheckBox(tr("Complete the timetables (move what blocks the periods left)"));
-    initialLayout->addWidget(m_complete, 3, 0, 1, 3);
+    initialLayout->addWidget(m_complete, 4, 0, 1, 3);
     m_initialGroup = initialBox;
     right->addWidget(initialBox);
 
@@ -551,30 +593,83 @@ void TOptimisationDlg::readPages()
 
 void TOptimisationDlg::showSlotGrid()
 {
-    const int k = m_slotTable->currentIndex();
+    const Tool tool = m_logic.tool();
     for (int row = 0; row < m_slotGrid->rowCount(); ++row)
         for (int column = 0; column < m_slotGrid->columnCount(); ++column) {
-            const std::uint16_t word =
-                m_settings.initial.slotBlocks[std::size_t(row + 1)][std::size_t(column + 1)];
-            const bool blocked = k > 0 && ((word >> k) & 1u);
+            const RangeSlot slot = rangeSlot(m_d, m_settings.initial, tool, row + 1, column + 1);
             QTableWidgetItem *item = m_slotGrid->item(row, column);
             if (!item) {
                 item = new QTableWidgetItem;
                 item->setTextAlignment(Qt::AlignCenter);
                 m_slotGrid->setItem(row, column, item);
             }
-            item->setText(blocked ? QStringLiteral("X") : QString());
+            item->setText(toQString(slot.text));
+            item->setToolTip(toQString(slot.hint));
+            switch (slot.look) {
+            case SlotLook::Unused:
+                item->setBackground(QColor(192, 192, 192));
+                item->setForeground(QColor(96, 96, 96));
+                break;
+            case SlotLook::Blocked:
+                item->setBackground(QColor(255, 0, 0));
+                item->setForeground(QColor(Qt::white));
+                break;
+            case SlotLook::Inside:
+                item->setBackground(QColor(0, 128, 0));
+                item->setForeground(QColor(Qt::white));
+                break;
+            case SlotLook::Outside:
+                item->setBackground(QColor(Qt::white));
+                item->setForeground(QColor(Qt::black));
+                break;
+            }
         }
+}
+
+void TOptimisationDlg::showSlotHint(int row, int column)
+{
+    const RangeSlot slot = rangeSlot(m_d, m_settings.initial, m_logic.tool(), row + 1, column + 1);
+    const QString hint = toQString(slot.hint);
+    m_slotHint->setText(hint);
+    if (QTableWidgetItem *item = m_slotGrid->item(row, column))
+        QToolTip::showText(QCursor::pos(), hint, m_slotGrid, m_slotGrid->visualItemRect(item));
 }
 
 void TOptimisationDlg::toggleSlot(int row, int column)
 {
-    const int k = m_slotTable->currentIndex();
-    if (k <= 0 || running() || row < 0 || row >= MaxBells || column < 0 || column >= MaxDays)
+    if (running() || !toggleSlotBlock(m_d, m_settings.initial, row + 1, column + 1))
         return; // nothing to toggle while no table is selected
-    auto &word = m_settings.initial.slotBlocks[std::size_t(row + 1)][std::size_t(column + 1)];
-    word = static_cast<std::uint16_t>(word ^ (1u << k));
     showSlotGrid();
+    showSlotHint(row, column);
+}
+
+void TOptimisationDlg::selectArea(int row1, int column1, int row2, int column2)
+{
+    if (m_loading)
+        return;
+    readPages();
+    if (setPermissibleArea(m_d, m_settings.initial, row1 + 1, column1 + 1, row2 + 1, column2 + 1))
+        showRange();
+}
+
+void TOptimisationDlg::showRange()
+{
+    m_loading = true;
+    const TimeRange &r = m_settings.initial.range;
+    m_fromDay->setValue(r.startDay);
+    m_toDay->setValue(r.endDay);
+    m_fromBell->setValue(r.startBell);
+    m_toBell->setValue(r.endBell);
+    m_loading = false;
+    validate();
+}
+
+bool TOptimisationDlg::eventFilter(QObject *watched, QEvent *event)
+{
+    // The drag over the grid ends where the button is let go.
+    if (watched == m_slotGrid->viewport() && event->type() == QEvent::MouseButtonRelease)
+        m_areaAnchor = {-1, -1};
+    return QDialog::eventFilter(watched, event);
 }
 
 void TOptimisationDlg::showExamMode()
@@ -588,7 +683,7 @@ void TOptimisationDlg::showExamMode()
     m_examLabel->setText(text);
 }
 
-void TOptimisationDlg::showStats(const OptimiseResult &r)
+void TOptimisationDlg::showStats(const TimetableStats &before, const TimetableStats &now)
 {
     using Figure = int TimetableStats::Category::*;
     static constexpr std::array<Figure, 3> Figures{&TimetableStats::Category::gaps,
@@ -601,18 +696,18 @@ void TOptimisationDlg::showStats(const OptimiseResult &r)
         QListWidget *list = m_stats[i];
         list->clear();
         for (int k = 1; k <= MaxCategories; ++k) {
-            const auto &before = r.statsBefore.byCategory[std::size_t(k)];
-            const auto &after = r.statsAfter.byCategory[std::size_t(k)];
-            if (before.resourceWeeks == 0 && after.resourceWeeks == 0)
+            const auto &first = before.byCategory[std::size_t(k)];
+            const auto &last = now.byCategory[std::size_t(k)];
+            if (first.resourceWeeks == 0 && last.resourceWeeks == 0)
                 continue;
             list->addItem(QStringLiteral("%1 %2 -> %3")
                               .arg(toQString(plainCategoryName(m_d, false, k)))
-                              .arg(average(before, Figures[i]), 0, 'f', 2)
-                              .arg(average(after, Figures[i]), 0, 'f', 2));
+                              .arg(average(first, Figures[i]), 0, 'f', 2)
+                              .arg(average(last, Figures[i]), 0, 'f', 2));
         }
         // The spread lists turn green when the whole school's average fell.
-        const bool fell = average(r.statsAfter.byCategory[0], Figures[i]) <
-                          average(r.statsBefore.byCategory[0], Figures[i]);
+        const bool fell =
+            average(now.byCategory[0], Figures[i]) < average(before.byCategory[0], Figures[i]);
         QPalette colours = list->palette();
         colours.setColor(QPalette::Text, i > 0 && fell ? QColor(0, 128, 0) : QColor(Qt::black));
         list->setPalette(colours);
@@ -621,11 +716,9 @@ void TOptimisationDlg::showStats(const OptimiseResult &r)
 
 void TOptimisationDlg::showImitation(const PickOutcome *picked)
 {
-    const CodeId target = m_settings.initial.imitationTarget;
-    m_imitationTarget->setText(
-        target != 0 && target <= m_d.codeCount
-            ? tr("Imitate \"%1\"").arg(toQString(formatCode(m_d, target, ShowCode)))
-            : tr("Select the event"));
+    const SingleImitation single = singleImitation(m_d, m_settings.initial.imitationTarget);
+    m_imitateSingle->setChecked(single.checked);
+    m_imitationTarget->setText(toQString(single.caption));
     if (picked) {
         m_imitateMultiple->setText(toQString(picked->imitateCaption));
         m_imitateMultiple->setEnabled(picked->imitating > 0);
@@ -640,6 +733,7 @@ void TOptimisationDlg::validate()
     readPages();
     m_logic.validateLimits();
     m_limits->setText(toQString(m_logic.limitsLabel()));
+    showSlotGrid();
     if (m_repeats->value() != m_settings.initial.maxRepeats) {
         m_loading = true;
         m_repeats->setValue(m_settings.initial.maxRepeats);
@@ -684,6 +778,7 @@ void TOptimisationDlg::adjustSelections()
     m_bookings->setEnabled(initial || optimise);
     m_movePlaced->setEnabled(initial || optimise);
     m_initialGroup->setVisible(initial);
+    showSlotGrid(); // the blocked slots are red for the initial solution only
     const QString start = toQString(m_logic.startButton());
     m_start->setText(start);
     m_selectionsStart->setText(start);
@@ -748,6 +843,8 @@ void TOptimisationDlg::startRun()
     readPages();
     const Tool tool = m_logic.tool();
     m_results->clear();
+    for (QListWidget *list : m_stats)
+        list->clear();
     m_lastRun.proposal = RuleProposal{};
     m_progressLine->clear();
     m_gaps->clear();
@@ -786,8 +883,7 @@ void TOptimisationDlg::startRun()
     setRunning(false);
     showTotals();
     if (tool == Tool::Optimise && !m_lastRun.refused) {
-        const OptimiseResult &r = m_lastRun.optimised;
-        showStats(r);
+        showStats(m_logic.statsBefore(), m_logic.statsNow());
         for (const std::string &line : m_lastRun.changedTimetables)
             m_results->addItem(toQString(line));
         if (m_lastRun.stopped) {

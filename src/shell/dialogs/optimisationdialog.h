@@ -17,6 +17,7 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 
 class QCheckBox;
 class QComboBox;
@@ -80,8 +81,14 @@ public:
     // The optimiser's time budget in seconds; 0 for none.
     QSpinBox *secondsBox() const { return m_seconds; }
     QComboBox *slotBlockBox() const { return m_slotTable; }
-    // The time-range grid: a double click on (bell - 1, day - 1) toggles the selected table's bit.
+    // The time-range grid, a row per bell and a column per day: a press on (bell - 1, day - 1)
+    // shows the slot's hint below it, dragging to another slot makes the area between the time
+    // range, and a double click toggles the selected slot block table's bit.
     QTableWidget *slotGrid() const { return m_slotGrid; }
+    QLabel *slotHintLabel() const { return m_slotHint; }
+    // "Imitate a single event" and its button.
+    QCheckBox *imitateSingleBox() const { return m_imitateSingle; }
+    QPushButton *imitationButton() const { return m_imitationTarget; }
     GapGraphView *graphView() const { return m_graph; }
 
     // A tool button: the choice with its refusals and the event picker. False when refused.
@@ -99,6 +106,7 @@ signals:
     void runFinished();
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void reject() override;
     void closeEvent(QCloseEvent *event) override;
 
@@ -119,9 +127,12 @@ private:
     void pageChosen(int index);
     void showSlotGrid();
     void toggleSlot(int row, int column);
+    void showSlotHint(int row, int column);
+    void selectArea(int row1, int column1, int row2, int column2);
+    void showRange();
     void showExamMode();
     void showImitation(const PickOutcome *picked);
-    void showStats(const OptimiseResult &r);
+    void showStats(const TimetableStats &before, const TimetableStats &now);
 
     ScheduleData &m_d;
     OptimisationSessionSettings &m_settings;
@@ -152,9 +163,12 @@ private:
     QLabel *m_limits = nullptr;
     QComboBox *m_slotTable = nullptr;
     QTableWidget *m_slotGrid = nullptr;
+    QLabel *m_slotHint = nullptr;
+    std::pair<int, int> m_areaAnchor{-1, -1}; // the slot a drag over the grid started on
     QWidget *m_initialGroup = nullptr;
     QComboBox *m_rangeSource = nullptr;
     QCheckBox *m_imitateMultiple = nullptr;
+    QCheckBox *m_imitateSingle = nullptr;
     QCheckBox *m_complete = nullptr;
     QCheckBox *m_movePlaced = nullptr;
     QPushButton *m_imitationTarget = nullptr;

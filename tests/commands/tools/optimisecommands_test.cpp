@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <vector>
 
 using namespace quivra;
@@ -124,33 +126,46 @@ TEST_F(OptimiseCommandsTest, ExamModeIsKeptForTheOpenFile)
     EXPECT_EQ(optimisationSessionSettings(*d, s, 46001).initial.exam.eventCategory, 6);
 }
 
-TEST_F(OptimiseCommandsTest, ToolPickerOffersTheToolsEventsAndKeepsTheLastChoice)
+// The tools' event picker is the code selection dialog over the tool's events. A tool's first
+// pick checks every event it offers (none for removing periods); a later pick of the same tool
+// checks what it was given last; what another tool was given never shows through.
+TEST_F(OptimiseCommandsTest, ToolPickerIsTheCodeSelectionWithEachToolsOwnChoice)
 {
     buildSchool();
     const CodeId e1 = f.id("E1"), e2 = f.id("E2"), e3 = f.id("E3");
     OptimisationSession dialog(*d, settings, tools);
-    // Nothing chosen before: every offered event is checked; the user keeps E3 only.
-    ui.expect("Select events for \"Initial solution\"").choose(e3);
-    ASSERT_TRUE(dialog.chooseTool(Tool::InitialSolution));
-    ASSERT_EQ(ui.shown().size(), 1u);
-    EXPECT_TRUE(ui.shown()[0].multiple);
-    EXPECT_EQ(numbers(ui.shown()[0]), (std::vector<int>{e2, e3}));
-    EXPECT_EQ(ui.shown()[0].checked, (std::vector<int>{e2, e3}));
-    EXPECT_EQ(mark("E1"), 0);
-    EXPECT_EQ(mark("E2"), 0);
-    EXPECT_EQ(mark("E3"), 1);
-
-    // The optimiser offers what is placed; the last choice is not among it, so all are checked.
-    ui.expect("Select events for \"Optimise timetables\"").choose({e1});
-    ASSERT_TRUE(dialog.chooseTool(Tool::Optimise));
-    EXPECT_EQ(numbers(ui.shown()[1]), (std::vector<int>{e1, e2}));
-    EXPECT_EQ(ui.shown()[1].checked, (std::vector<int>{e1, e2}));
-    // Again: E1 stays checked; Cancel changes nothing.
-    ui.cancel();
-    dialog.pickEvents();
-    EXPECT_EQ(ui.shown()[2].checked, (std::vector<int>{e1}));
-    EXPECT_EQ(mark("E1"), 1);
-    EXPECT_EQ(mark("E3"), 0);
+    struct Pick
+    {
+        Tool tool;
+        std::vector<CodeId> offered;
+        std::vector<CodeId> checked;
+        std::optional<std::vector<CodeId>> answer; // nullopt: Cancel
+        std::vector<int> marks;                    // bit 0 of E1, E2, E3 afterwards
+    };
+    const std::vector<Pick> picks = {
+        {Tool::InitialSolution, {e2, e3}, {e2, e3}, std::vector{e2}, {0, 1, 0}},
+        {Tool::Optimise, {e1, e2}, {e1, e2}, std::vector{e1}, {1, 0, 0}},
+        {Tool::RemovePeriods, {e1, e2}, {}, std::vector{e2}, {0, 1, 0}},
+        {Tool::Optimise, {e1, e2}, {e1}, std::vector{e1, e2}, {1, 1, 0}},
+        {Tool::InitialSolution, {e2, e3}, {e2}, std::nullopt, {1, 1, 0}},
+        {Tool::RemovePeriods, {e1, e2}, {e2}, std::vector<CodeId>{}, {0, 0, 0}},
+    };
+    for (std::size_t i = 0; i < picks.size(); ++i) {
+        const Pick &step = picks[i];
+        ui.expect("Select events for \"" + toolName(step.tool) + "\"");
+        if (step.answer)
+            ui.pick(*step.answer);
+        else
+            ui.cancel();
+        ASSERT_TRUE(dialog.chooseTool(step.tool)) << i;
+        ASSERT_EQ(ui.shown().size(), i + 1);
+        const ShownDialog &shown = ui.shown()[i];
+        EXPECT_EQ(shown.shape, DialogShape::PickCodes) << i;
+        EXPECT_EQ(numbers(shown), std::vector<int>(step.offered.begin(), step.offered.end())) << i;
+        EXPECT_EQ(shown.checked, std::vector<int>(step.checked.begin(), step.checked.end())) << i;
+        EXPECT_EQ((std::vector<int>{mark("E1") & 1, mark("E2") & 1, mark("E3") & 1}), step.marks)
+            << i;
+    }
     EXPECT_TRUE(ui.finished()) << ui.problems();
 }
 
@@ -161,7 +176,7 @@ TEST_F(OptimiseCommandsTest, RemovingPeriodsAsksFirstWithTheCount)
     buildSchool();
     const CodeId e1 = f.id("E1"), e2 = f.id("E2");
     OptimisationSession dialog(*d, settings, tools);
-    ui.expect("Select events for \"Remove periods from timetables\"").choose({e1, e2});
+    ui.expect("Select events for \"Remove periods from timetables\"").pick({e1, e2});
     ASSERT_TRUE(dialog.chooseTool(Tool::RemovePeriods));
     EXPECT_EQ(numbers(ui.shown()[0]), (std::vector<int>{e1, e2}));
     EXPECT_TRUE(ui.shown()[0].checked.empty());
@@ -219,7 +234,7 @@ TEST_F(OptimiseCommandsTest, StopRuleEndsTheRunWithTheInformationBox)
     const std::vector<CodeId> offered = pickerEvents(*d, Tool::Optimise);
     ASSERT_GE(offered.size(), 3u);
     ui.expect("Select events for \"Optimise timetables\"")
-        .choose({offered[0], offered[1], offered[2]});
+        .pick({offered[0], offered[1], offered[2]});
     ASSERT_TRUE(dialog.chooseTool(Tool::Optimise));
     ui.expect("Optimisation was interrupted by Quivra, since no improvements could be made")
         .answer(Answer::Ok);
@@ -240,7 +255,7 @@ TEST_F(OptimiseCommandsTest, GapLinesCountEachGapOnceAndStopListsTheChangedTimet
     settings.optimiser.gapWeights.fill(3);
     settings.optimiser.fruitlessCycles = 1000000;
     OptimisationSession dialog(*d, settings, tools);
-    ui.expect("Select events for \"Optimise timetables\"").choose({f.id("E1"), f.id("E2")});
+    ui.expect("Select events for \"Optimise timetables\"").pick({f.id("E1"), f.id("E2")});
     ASSERT_TRUE(dialog.chooseTool(Tool::Optimise));
     ui.expect("Changed timetables\nTimetables (").answer(Answer::Ok);
     NullProgress progress;
@@ -265,6 +280,46 @@ TEST_F(OptimiseCommandsTest, GapLinesCountEachGapOnceAndStopListsTheChangedTimet
                                             std::to_string(rows) + ") changed during optimisation");
     EXPECT_TRUE(run.changedTimetables[1].starts_with("1: ")) << run.changedTimetables[1];
     EXPECT_TRUE(run.changedTimetables[1].ends_with(" changes)")) << run.changedTimetables[1];
+}
+
+// The statistics lists follow the run: they start from the timetables as they stand, change with
+// the cycles while it runs, and end on the run's own figures, which the store's timetables give.
+TEST_F(OptimiseCommandsTest, StatisticsListsFollowTheRun)
+{
+    generateInstitution(*d, smallInstitution(3));
+    settings.initial = defaultInitialSettings(*d);
+    settings.optimiser.maxRounds = 4;
+    OptimisationSession dialog(*d, settings, tools);
+    ui.expect("Select events for \"Optimise timetables\"").pick(pickerEvents(*d, Tool::Optimise));
+    ASSERT_TRUE(dialog.chooseTool(Tool::Optimise));
+    const int first = d->optimiseRange.startWeek, last = d->optimiseRange.endWeek;
+    const TimetableStats atStart = timetableStatsOfWeeks(*d, first, last, settings.bookings);
+    std::vector<int> gapsSeen; // the gaps of every category now, at each cycle
+    NullProgress progress;
+    const SessionRun run = dialog.start(progress, [&](const OptimiseStatus &st) {
+        if (st.point == OptimiseStatus::Point::Cycle)
+            gapsSeen.push_back(dialog.statsNow().byCategory[0].gaps);
+        EXPECT_EQ(dialog.statsBefore().byCategory[0].gaps, atStart.byCategory[0].gaps);
+    });
+    ASSERT_FALSE(run.refused);
+    ASSERT_GE(gapsSeen.size(), 2u);
+    // The cycles' figures show while the run goes on.
+    EXPECT_LT(*std::ranges::min_element(gapsSeen), atStart.byCategory[0].gaps);
+    const TimetableStats atEnd = timetableStatsOfWeeks(*d, first, last, settings.bookings);
+    for (int k = 0; k <= MaxCategories; ++k) {
+        const auto i = static_cast<std::size_t>(k);
+        for (const auto &[mine, theirs] :
+             {std::pair{atStart.byCategory[i], run.optimised.statsBefore.byCategory[i]},
+              std::pair{atEnd.byCategory[i], run.optimised.statsAfter.byCategory[i]},
+              std::pair{dialog.statsNow().byCategory[i], run.optimised.statsAfter.byCategory[i]}}) {
+            EXPECT_EQ(mine.resourceWeeks, theirs.resourceWeeks) << k;
+            EXPECT_EQ(mine.occupied, theirs.occupied) << k;
+            EXPECT_EQ(mine.gaps, theirs.gaps) << k;
+            EXPECT_EQ(mine.spread, theirs.spread) << k;
+            EXPECT_EQ(mine.idle, theirs.idle) << k;
+        }
+    }
+    EXPECT_TRUE(ui.finished()) << ui.problems();
 }
 
 } // namespace

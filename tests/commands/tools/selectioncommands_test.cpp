@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace quivra {
 namespace {
@@ -146,6 +149,32 @@ TEST(SelectionCommands, MatrixAdditionsAndLeftoversOnTheClipboard)
     ASSERT_EQ(o.shown.size(), 1u);
     EXPECT_EQ(o.shown[0].lines, std::vector<std::string>{"M2: P5"});
     EXPECT_EQ(o.clipboard.text(), "Art\tP5\r\n");
+}
+
+// Before a method runs, the progress window says it is getting ready, then the method's own
+// progress follows.
+TEST(SelectionCommands, ProgressWindowSaysItIsInitialisingFirst)
+{
+    struct Recorder final : Progress
+    {
+        std::vector<std::string> shown;
+        void onBegin(std::string_view text, int) override { shown.emplace_back(text); }
+        void onStatus(std::string_view text) override { shown.emplace_back(text); }
+    };
+    TempFolder root;
+    School o(root);
+    Recorder progress;
+    Session session(*o.f.data, o.f.settings, SessionFixture::paths(root), o.f.prompter, o.f.clock,
+                    progress);
+    askUpToLocks(o.f.ui, 3);
+    o.f.ui.expect("locked events?").answer(Answer::No);
+    o.f.ui.expect("1...3 students (before)").answer(Answer::Ok);
+    EXPECT_TRUE(selectionOptimisation(session, o.clipboard, o.review(true)));
+    EXPECT_TRUE(o.f.ui.finished()) << o.f.ui.problems();
+    ASSERT_GE(progress.shown.size(), 3u);
+    EXPECT_EQ(progress.shown[0], "Processing...");
+    EXPECT_EQ(progress.shown[1], "Initialising - please wait.");
+    EXPECT_EQ(progress.shown[2], "Processing..."); // the method's own
 }
 
 } // namespace

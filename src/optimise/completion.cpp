@@ -121,6 +121,34 @@ private:
             const MatrixEvent *ev = m_wc.m.event(e);
             return ev ? ev->cells : DayMasks{};
         }
+        std::uint32_t resourceBusy(CodeId r, int day) const override
+        {
+            const int row = m_wc.m.rowOf(r);
+            if (row < 1)
+                return 0;
+            return resourceDay(r, day) | m_wc.m_fixed[dayIndex(row, day)];
+        }
+        int resourceLeft(CodeId r) const override
+        {
+            const int row = m_wc.m.rowOf(r);
+            if (row < 1 || static_cast<std::size_t>(row) >= m_wc.m_rowLeft.size())
+                return 0;
+            int left = m_wc.m_rowLeft[static_cast<std::size_t>(row)];
+            if (m_wc.m_editDay == 0)
+                return left;
+            const auto dd = static_cast<std::size_t>(m_wc.m_editDay);
+            auto holds = [r](const Movable &mv) {
+                return std::find(mv.resources.begin(), mv.resources.end(), r) != mv.resources.end();
+            };
+            if (m_out)
+                for (const std::size_t j : m_wc.m_hit)
+                    if (holds(m_wc.m_events[j]))
+                        left +=
+                            bellCount(m_wc.m_events[j].cells[dd] & ~m_wc.m_events[j].pinned[dd]);
+            if (m_in && holds(m_wc.m_events[m_wc.m_editEvent]))
+                left -= bellCount(m_wc.m_editBells);
+            return left;
+        }
         int eventLeft(CodeId e) const override
         {
             if (const std::int32_t i = m_wc.indexOf(e); i >= 0)
@@ -160,6 +188,7 @@ private:
     std::vector<std::uint32_t> m_fixed;   // per (row, day): cells that stay as they are
     std::vector<std::uint32_t> m_movable; // per (row, day): cells of movable events
     std::vector<std::int32_t> m_owner;    // per cell: index of the movable event there, -1
+    std::vector<int> m_rowLeft;           // per row: periods its movable events have left
     std::vector<std::size_t> m_waiting;   // events with periods left
     std::vector<std::int32_t> m_waitPos;  // per event: position in m_waiting, -1
     std::vector<DayMasks> m_best;
@@ -188,6 +217,7 @@ bool WeekCompletion::load(const std::vector<bool> &fixedEvent, const std::vector
     m_fixed.assign(dayIndex(rows + 1, 0), 0);
     m_movable.assign(m_fixed.size(), 0);
     m_owner.assign(static_cast<std::size_t>(rows + 1) << MatrixRowShift, -1);
+    m_rowLeft.assign(static_cast<std::size_t>(rows) + 1, 0);
     for (int r = 1; r <= rows; ++r)
         for (int day = 1; day <= m_days; ++day)
             m_fixed[dayIndex(r, day)] = m.eventMask(r, day) | m.bookingMask(r, day);
@@ -230,6 +260,8 @@ bool WeekCompletion::load(const std::vector<bool> &fixedEvent, const std::vector
                 m_movable[dayIndex(r, day)] |= bells;
                 setOwner(m_owner, r, day, bells, static_cast<std::int32_t>(i));
             }
+        for (const std::uint16_t r : mv.rows)
+            m_rowLeft[r] += mv.left;
         if (mv.left > 0) {
             m_waitPos[i] = static_cast<std::int32_t>(m_waiting.size());
             m_waiting.push_back(i);
@@ -255,6 +287,8 @@ void WeekCompletion::give(std::size_t i, int day, std::uint32_t bells)
     const int n = bellCount(bells);
     mv.left -= n;
     m_left -= n;
+    for (const std::uint16_t r : mv.rows)
+        m_rowLeft[r] -= n;
     if (mv.left == 0 && m_waitPos[i] >= 0) {
         const auto pos = static_cast<std::size_t>(m_waitPos[i]);
         m_waiting[pos] = m_waiting.back();
@@ -278,6 +312,8 @@ void WeekCompletion::takeDay(std::size_t j, int day)
     const int n = bellCount(bells);
     mv.left += n;
     m_left += n;
+    for (const std::uint16_t r : mv.rows)
+        m_rowLeft[r] += n;
     if (m_waitPos[j] < 0) {
         m_waitPos[j] = static_cast<std::int32_t>(m_waiting.size());
         m_waiting.push_back(j);
@@ -337,6 +373,11 @@ bool WeekCompletion::chooseFor(std::size_t i, Candidate &chosen)
     int seen = 0;
     std::uint32_t hard = 0;
     std::uint32_t taken = 0;
+    // Days a resource of the event has started and not filled to its fewest come first.
+    const std::uint32_t unfinished =
+        m_fit && m_fit->hasMinimums()
+            ? m_fit->unfinishedDays(m_view, m.week(), mv.resources, DayMasks{})
+            : 0;
     auto consider = [&](int day, std::uint32_t bells) {
         if ((hard & bells) || (bells & ~m_open[static_cast<std::size_t>(day)]))
             return;
@@ -359,7 +400,8 @@ bool WeekCompletion::chooseFor(std::size_t i, Candidate &chosen)
                     tabu += TabuPenalty;
             }
         }
-        const int key = (bellCount(bells) * static_cast<int>(mv.rows.size()) - cost) * 64 - tabu;
+        const int key = (bellCount(bells) * static_cast<int>(mv.rows.size()) - cost) * 64 - tabu +
+                        ((unfinished >> day) & 1U ? 32 : 0);
         if (found && key < chosen.key)
             return;
         if (m_fit && !ruleAllowed(i, day, bells))

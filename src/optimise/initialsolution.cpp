@@ -102,6 +102,17 @@ public:
             if (m_fit->empty())
                 m_fit.reset();
         }
+        if (m_fit && m_fit->hasMinimums()) {
+            m_eventsOf.resize(static_cast<std::size_t>(std::clamp(d.codeCount, 0, MaxCodes)) + 1);
+            for (int i = 1; i <= d.eventList[0] && i < CodeTableSize; ++i) {
+                const CodeId e = d.eventList[i];
+                if (!isEventCode(d, e))
+                    continue;
+                for (const CodeId r : memberCodes(timetabledMembers(d, e)))
+                    if (r < m_eventsOf.size())
+                        m_eventsOf[r].push_back(e);
+            }
+        }
     }
 
     // Places what it can of the event's missing periods in the range's weeks into `wa` and
@@ -119,6 +130,8 @@ private:
         std::uint32_t resourceDay(CodeId r, int day) const override;
         DayMasks eventCells(CodeId e) const override { return m_p.eventState(e, m_w).cells; }
         int eventLeft(CodeId e) const override { return m_p.eventState(e, m_w).left; }
+        std::uint32_t resourceBusy(CodeId r, int day) const override;
+        int resourceLeft(CodeId r) const override { return m_p.resourceLeft(r, m_w); }
 
     private:
         Placer &m_p;
@@ -130,6 +143,7 @@ private:
         int left = 0;
     };
     const EventState &eventState(CodeId e, int w);
+    int resourceLeft(CodeId r, int w);
     bool fits(const WeekAllocation &wa, const std::vector<CodeId> &resources, int w, int day,
               int bell, int len);
 
@@ -146,7 +160,7 @@ private:
     void recomputeRuns(Grid &g, int day) const;
     using Banned = std::vector<std::array<int, 3>>; // (day, bell, length) refused by a rule
     bool search(const Grid &g, int len, int prevDay, int &bestDay, int &bestBell,
-                const Banned *banned = nullptr) const;
+                const Banned *banned = nullptr, std::uint32_t favoured = 0) const;
     bool blockFree(const MemberList &members, const WeekAllocation &wa, int w, int day, int bell,
                    int len);
     int weekPlacement(WeekAllocation &wa, const MemberList &members, CodeId target, int w,
@@ -160,6 +174,9 @@ private:
     std::unordered_map<std::uint32_t, std::unique_ptr<WeekTimetable>> m_cache;
     std::unique_ptr<PlacingRules> m_fit;
     std::unordered_map<std::uint32_t, EventState> m_eventStates; // (event << 8 | week)
+    // With hard minimums: the events of each resource, and its periods still to place.
+    std::vector<std::vector<CodeId>> m_eventsOf;     // by resource
+    std::unordered_map<std::uint32_t, int> m_leftOf; // (resource << 8 | week)
     WeekAllocation m_other;
 };
 
@@ -173,6 +190,30 @@ std::uint32_t Placer::FitWeek::resourceDay(CodeId r, int day) const
             mask |= 1U << (bell - 1);
     }
     return mask;
+}
+
+std::uint32_t Placer::FitWeek::resourceBusy(CodeId r, int day) const
+{
+    const WeekTimetable &t = m_p.timetable(r, m_w);
+    std::uint32_t mask = 0;
+    for (int bell = 1; bell <= MaxBells; ++bell)
+        if (t.cell(day, bell) != 0)
+            mask |= 1U << (bell - 1);
+    return mask;
+}
+
+int Placer::resourceLeft(CodeId r, int w)
+{
+    if (r >= m_eventsOf.size())
+        return -1;
+    const std::uint32_t key = (static_cast<std::uint32_t>(r) << 8) | static_cast<std::uint32_t>(w);
+    if (const auto it = m_leftOf.find(key); it != m_leftOf.end())
+        return it->second;
+    int left = 0;
+    for (const CodeId e : m_eventsOf[r])
+        left += eventState(e, w).left;
+    m_leftOf.emplace(key, left);
+    return left;
 }
 
 const Placer::EventState &Placer::eventState(CodeId e, int w)
@@ -231,6 +272,11 @@ void Placer::commit(CodeId e, const std::vector<PlacedBlock> &blocks)
         m_eventStates.erase((static_cast<std::uint32_t>(e) << 8) |
                             static_cast<std::uint32_t>(b.week));
     const MemberList members = timetabledMembers(m_d, e);
+    if (!m_leftOf.empty())
+        for (const PlacedBlock &b : blocks)
+            for (int i = 1; i <= members[0] && i <= MaxMembers; ++i)
+                m_leftOf.erase((static_cast<std::uint32_t>(members[i]) << 8) |
+                               static_cast<std::uint32_t>(b.week));
     const CellWord word = makeCell(ownWord(m_d, e), 0);
     for (const PlacedBlock &b : blocks)
         for (int i = 1; i <= members[0] && i <= MaxMembers; ++i) {
@@ -253,15 +299,18 @@ void Placer::recomputeRuns(Grid &g, int day) const
         g.run[b][day] = g.free[b][day] ? (b < m_r.endBell ? g.run[b + 1][day] + 1 : 1) : 0;
 }
 
+// A day in `favoured` (bit day) comes before the others: a resource has started it and not
+// reached its fewest periods yet.
 bool Placer::search(const Grid &g, int len, int prevDay, int &bestDay, int &bestBell,
-                    const Banned *banned) const
+                    const Banned *banned, std::uint32_t favoured) const
 {
     int best = 0;
     const int dayAfter = prevDay == 0 ? 0 : (prevDay >= m_r.endDay ? m_r.startDay : prevDay + 1);
     for (int d = m_r.startDay; d <= m_r.endDay; ++d) {
         if (g.marker[d] == 0)
             continue;
-        const int bonus = prevDay != 0 && d == dayAfter ? 30 : 0;
+        const int bonus = (prevDay != 0 && d == dayAfter ? 30 : 0) +
+                          ((favoured >> d) & 1U ? 2 * MaxBells + 64 : 0);
         for (int b = m_r.startBell; b <= m_r.endBell; ++b) {
             const int run = g.run[b][d];
             if (run < len || g.score[b][d] <= 0)
@@ -452,9 +501,17 @@ int Placer::weekPlacement(WeekAllocation &wa, const MemberList &members, CodeId 
                 for (int n = len; n >= minLen; --n)
                     tries.push_back(n);
             }
+            std::uint32_t favoured = 0;
+            if (m_fit->hasMinimums()) {
+                const auto masks = periodMasks(m_d, wa, w);
+                DayMasks own{};
+                for (int x = 1; x <= MaxDays; ++x)
+                    own[static_cast<std::size_t>(x)] = masks[static_cast<std::size_t>(x)];
+                favoured = m_fit->unfinishedDays(FitWeek(*this, w), w, resources, own);
+            }
             bool found = false;
             for (const int n : tries) {
-                while (!found && search(g, n, prevDay, day, bell, &banned)) {
+                while (!found && search(g, n, prevDay, day, bell, &banned, favoured)) {
                     if (blockFree(members, wa, w, day, bell, n) &&
                         fits(wa, resources, w, day, bell, n))
                         found = true;

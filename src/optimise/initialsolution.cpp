@@ -101,6 +101,9 @@ public:
             m_fit = std::make_unique<PlacingRules>(d, daysInUse(d), bellsInUse(d));
             if (m_fit->empty())
                 m_fit.reset();
+            m_rooms = std::make_unique<RoomsForPlacing>(d);
+            if (m_rooms->empty())
+                m_rooms.reset();
         }
         if (m_fit && m_fit->hasMinimums()) {
             m_eventsOf.resize(static_cast<std::size_t>(std::clamp(d.codeCount, 0, MaxCodes)) + 1);
@@ -144,6 +147,8 @@ private:
     };
     const EventState &eventState(CodeId e, int w);
     int resourceLeft(CodeId r, int w);
+    DayMasks &claimed(CodeId room, int w);
+    CodeId freeRoom(CodeId e, int w, int day, std::uint32_t bells);
     bool fits(const WeekAllocation &wa, const std::vector<CodeId> &resources, int w, int day,
               int bell, int len);
 
@@ -173,6 +178,10 @@ private:
     Random &m_random;
     std::unordered_map<std::uint32_t, std::unique_ptr<WeekTimetable>> m_cache;
     std::unique_ptr<PlacingRules> m_fit;
+    // With hard room choices: the rooms the run's blocks of such events take, (room << 8 | week).
+    std::unique_ptr<RoomsForPlacing> m_rooms;
+    std::unordered_map<std::uint32_t, DayMasks> m_claimed;
+    std::vector<bool> m_claimedWeeks;
     std::unordered_map<std::uint32_t, EventState> m_eventStates; // (event << 8 | week)
     // With hard minimums: the events of each resource, and its periods still to place.
     std::vector<std::vector<CodeId>> m_eventsOf;     // by resource
@@ -200,6 +209,56 @@ std::uint32_t Placer::FitWeek::resourceBusy(CodeId r, int day) const
         if (t.cell(day, bell) != 0)
             mask |= 1U << (bell - 1);
     return mask;
+}
+
+// The cells of the room's week that the blocks of events with a room choice have taken. The
+// first time a week is asked, the blocks such events hold already (without rooms chosen by hand)
+// take theirs.
+DayMasks &Placer::claimed(CodeId room, int w)
+{
+    if (m_claimedWeeks.size() <= static_cast<std::size_t>(w))
+        m_claimedWeeks.resize(static_cast<std::size_t>(w) + 1, false);
+    if (!m_claimedWeeks[static_cast<std::size_t>(w)]) {
+        m_claimedWeeks[static_cast<std::size_t>(w)] = true;
+        for (int i = 1; i <= m_d.eventList[0] && i < CodeTableSize; ++i) {
+            const CodeId e = m_d.eventList[i];
+            if (!m_rooms->roomsOf(e))
+                continue;
+            const DayMasks cells = eventState(e, w).cells;
+            for (int day = 1; day <= MaxDays; ++day)
+                for (std::uint32_t rest = cells[static_cast<std::size_t>(day)]; rest != 0;) {
+                    const int first = std::countr_zero(rest) + 1;
+                    const int n = std::countr_one(rest >> (first - 1));
+                    const std::uint32_t block = bellMask(first, first + n - 1);
+                    rest &= ~block;
+                    if (findTriple(m_d, w, day, first, 0, 0, e) != 0)
+                        continue;
+                    if (const CodeId r = freeRoom(e, w, day, block))
+                        claimed(r, w)[static_cast<std::size_t>(day)] |= block;
+                }
+        }
+    }
+    return m_claimed[(static_cast<std::uint32_t>(room) << 8) | static_cast<std::uint32_t>(w)];
+}
+
+// The most preferred room of e's choice free for the whole block: neither in its own timetable
+// (events holding it, bookings, rooms chosen by hand) nor taken by a block of the run.
+CodeId Placer::freeRoom(CodeId e, int w, int day, std::uint32_t bells)
+{
+    const std::vector<CodeId> *rooms = m_rooms ? m_rooms->roomsOf(e) : nullptr;
+    if (!rooms)
+        return 0;
+    for (const CodeId r : *rooms) {
+        if (claimed(r, w)[static_cast<std::size_t>(day)] & bells)
+            continue;
+        const WeekTimetable &t = timetable(r, w);
+        bool free = true;
+        for (std::uint32_t b = bells; b != 0 && free; b &= b - 1)
+            free = t.cell(day, std::countr_zero(b) + 1) == 0;
+        if (free)
+            return r;
+    }
+    return 0;
 }
 
 int Placer::resourceLeft(CodeId r, int w)
@@ -278,6 +337,12 @@ void Placer::commit(CodeId e, const std::vector<PlacedBlock> &blocks)
                 m_leftOf.erase((static_cast<std::uint32_t>(members[i]) << 8) |
                                static_cast<std::uint32_t>(b.week));
     const CellWord word = makeCell(ownWord(m_d, e), 0);
+    if (m_rooms && m_rooms->roomsOf(e))
+        for (const PlacedBlock &b : blocks) {
+            const std::uint32_t cells = bellMask(b.bell, b.bell + b.length - 1);
+            if (const CodeId r = freeRoom(e, b.week, b.day, cells))
+                claimed(r, b.week)[static_cast<std::size_t>(b.day)] |= cells;
+        }
     for (const PlacedBlock &b : blocks)
         for (int i = 1; i <= members[0] && i <= MaxMembers; ++i) {
             const std::uint32_t key =
@@ -454,6 +519,7 @@ int Placer::weekPlacement(WeekAllocation &wa, const MemberList &members, CodeId 
     std::vector<CodeId> resources;
     std::uint32_t ruleLengths = 0;
     std::vector<int> split;
+    const bool ruled = m_fit || m_rooms;
     if (m_fit) {
         resources = memberCodes(members);
         ruleLengths = m_fit->lengthsOf(owner, w);
@@ -478,7 +544,7 @@ int Placer::weekPlacement(WeekAllocation &wa, const MemberList &members, CodeId 
             maxCount >= lengths.maxRepeats)
             --len;
         int day = 0, bell = 0;
-        if (m_fit) {
+        if (ruled) {
             // Lengths to try, longest first: the split's, those a hard rule allows that leave
             // a rest the allowed lengths can make up, or the settings'.
             std::vector<int> tries;
@@ -502,7 +568,7 @@ int Placer::weekPlacement(WeekAllocation &wa, const MemberList &members, CodeId 
                     tries.push_back(n);
             }
             std::uint32_t favoured = 0;
-            if (m_fit->hasMinimums()) {
+            if (m_fit && m_fit->hasMinimums()) {
                 const auto masks = periodMasks(m_d, wa, w);
                 DayMasks own{};
                 for (int x = 1; x <= MaxDays; ++x)
@@ -513,7 +579,9 @@ int Placer::weekPlacement(WeekAllocation &wa, const MemberList &members, CodeId 
             for (const int n : tries) {
                 while (!found && search(g, n, prevDay, day, bell, &banned, favoured)) {
                     if (blockFree(members, wa, w, day, bell, n) &&
-                        fits(wa, resources, w, day, bell, n))
+                        fits(wa, resources, w, day, bell, n) &&
+                        (!m_rooms || !m_rooms->roomsOf(owner) ||
+                         freeRoom(owner, w, day, bellMask(bell, bell + n - 1)) != 0))
                         found = true;
                     else
                         banned.push_back({day, bell, n});

@@ -560,9 +560,14 @@ void WeekCompletion::search(Progress &progress, int placedBefore, bool &stopped)
 {
     const std::int64_t limit =
         std::max<std::int64_t>(20000, std::int64_t{m_s.effort} * m_leftAtStart);
+    // A search that has found no better week for this long has settled where the rules and the
+    // timetables let it; more of the same steps only shift the same periods around.
+    const std::int64_t settled =
+        std::max<std::int64_t>(20000, std::int64_t{m_s.effort} / 16 * m_leftAtStart);
+    std::int64_t lastBetter = 0;
     std::vector<std::size_t> stuck;
     Candidate c;
-    for (std::int64_t step = 0; step < limit && m_left > 0; ++step) {
+    for (std::int64_t step = 0; step < limit && m_left > 0 && step - lastBetter < settled; ++step) {
         m_step = static_cast<std::uint32_t>(step + 1);
         if ((step & 1023) == 0) {
             progress.step(placedBefore + m_leftAtStart - m_bestLeft);
@@ -601,6 +606,7 @@ void WeekCompletion::search(Progress &progress, int placedBefore, bool &stopped)
         m_events[i].tabuUntil = m_step + TabuTenure + m_random.below(10);
         if (m_left < m_bestLeft) {
             m_bestLeft = m_left;
+            lastBetter = step;
             for (std::size_t k = 0; k < m_events.size(); ++k)
                 m_best[k] = m_events[k].cells;
         }

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <bit>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -101,6 +102,9 @@ public:
             m_fit = std::make_unique<PlacingRules>(d, daysInUse(d), bellsInUse(d));
             if (m_fit->empty())
                 m_fit.reset();
+            m_soft = std::make_unique<PlacingRules>(d, daysInUse(d), bellsInUse(d), true);
+            if (m_soft->empty())
+                m_soft.reset();
             m_rooms = std::make_unique<RoomsForPlacing>(d);
             if (m_rooms->empty())
                 m_rooms.reset();
@@ -159,13 +163,17 @@ private:
         Cells run{};
         std::array<std::array<bool, MaxDays + 1>, MaxBells + 2> free{};
         std::array<int, MaxDays + 1> marker{};
+        Cells parity{}; // the part of the score that only breaks ties between days
     };
+    // What a block at (day, bell, length) costs the soft rules.
+    using SoftCost = std::function<int(int, int, int)>;
 
     const WeekTimetable &timetable(CodeId r, int w);
     void recomputeRuns(Grid &g, int day) const;
     using Banned = std::vector<std::array<int, 3>>; // (day, bell, length) refused by a rule
     bool search(const Grid &g, int len, int prevDay, int &bestDay, int &bestBell,
-                const Banned *banned = nullptr, std::uint32_t favoured = 0) const;
+                const Banned *banned = nullptr, std::uint32_t favoured = 0,
+                const SoftCost *soft = nullptr) const;
     bool blockFree(const MemberList &members, const WeekAllocation &wa, int w, int day, int bell,
                    int len);
     int weekPlacement(WeekAllocation &wa, const MemberList &members, CodeId target, int w,
@@ -178,6 +186,7 @@ private:
     Random &m_random;
     std::unordered_map<std::uint32_t, std::unique_ptr<WeekTimetable>> m_cache;
     std::unique_ptr<PlacingRules> m_fit;
+    std::unique_ptr<PlacingRules> m_soft; // the soft rules, weighed between equal places
     // With hard room choices: the rooms the run's blocks of such events take, (room << 8 | week).
     std::unique_ptr<RoomsForPlacing> m_rooms;
     std::unordered_map<std::uint32_t, DayMasks> m_claimed;
@@ -366,10 +375,14 @@ void Placer::recomputeRuns(Grid &g, int day) const
 
 // A day in `favoured` (bit day) comes before the others: a resource has started it and not
 // reached its fewest periods yet.
+// With `soft`, of the places equally good but for the tie between days, the one that costs the
+// soft rules least is taken.
 bool Placer::search(const Grid &g, int len, int prevDay, int &bestDay, int &bestBell,
-                    const Banned *banned, std::uint32_t favoured) const
+                    const Banned *banned, std::uint32_t favoured, const SoftCost *soft) const
 {
     int best = 0;
+    int bestCore = 0;
+    int bestCost = -1; // not weighed yet
     const int dayAfter = prevDay == 0 ? 0 : (prevDay >= m_r.endDay ? m_r.startDay : prevDay + 1);
     for (int d = m_r.startDay; d <= m_r.endDay; ++d) {
         if (g.marker[d] == 0)
@@ -384,8 +397,28 @@ bool Placer::search(const Grid &g, int len, int prevDay, int &bestDay, int &best
                                     std::array<int, 3>{d, b, len}) != banned->end())
                 continue;
             const int value = g.score[b][d] + bonus + g.score[b + run - 1][d];
-            if (value > best) {
+            if (soft && best > 0) {
+                const int core = value - g.parity[b][d] - g.parity[b + run - 1][d];
+                if (core < bestCore || (core == bestCore && value <= best && bestCost == 0))
+                    continue;
+                if (core == bestCore) {
+                    if (bestCost < 0)
+                        bestCost = (*soft)(bestDay, bestBell, len);
+                    const int cost = (*soft)(d, b, len);
+                    if (cost > bestCost || (cost == bestCost && value <= best))
+                        continue;
+                    bestCost = cost;
+                } else {
+                    bestCost = -1;
+                }
                 best = value;
+                bestCore = core;
+                bestDay = d;
+                bestBell = b;
+            } else if (value > best) {
+                best = value;
+                bestCore = value - g.parity[b][d] - g.parity[b + run - 1][d];
+                bestCost = -1;
                 bestDay = d;
                 bestBell = b;
             }
@@ -436,6 +469,7 @@ int Placer::weekPlacement(WeekAllocation &wa, const MemberList &members, CodeId 
         for (int d = m_r.startDay; d <= m_r.endDay; ++d) {
             const int p = (owner + w + m_d.lectureCount + b - d) & 1;
             g.score[b][d] = 2 * (m_r.endBell - b + 1) + p;
+            g.parity[b][d] = p;
             g.free[b][d] = true;
         }
     g.marker.fill(1);
@@ -519,9 +553,10 @@ int Placer::weekPlacement(WeekAllocation &wa, const MemberList &members, CodeId 
     std::vector<CodeId> resources;
     std::uint32_t ruleLengths = 0;
     std::vector<int> split;
-    const bool ruled = m_fit || m_rooms;
-    if (m_fit) {
+    const bool ruled = m_fit || m_rooms || m_soft;
+    if (ruled)
         resources = memberCodes(members);
+    if (m_fit) {
         ruleLengths = m_fit->lengthsOf(owner, w);
         split = m_fit->splitOf(owner, w);
         // The blocks the event holds already take their part of the split.
@@ -575,9 +610,21 @@ int Placer::weekPlacement(WeekAllocation &wa, const MemberList &members, CodeId 
                     own[static_cast<std::size_t>(x)] = masks[static_cast<std::size_t>(x)];
                 favoured = m_fit->unfinishedDays(FitWeek(*this, w), w, resources, own);
             }
+            SoftCost softCost;
+            if (m_soft) {
+                const auto masks = periodMasks(m_d, wa, w);
+                DayMasks own{};
+                for (int x = 1; x <= MaxDays; ++x)
+                    own[static_cast<std::size_t>(x)] = masks[static_cast<std::size_t>(x)];
+                softCost = [this, w, owner, own, &resources](int d, int b, int n) {
+                    return m_soft->cost(FitWeek(*this, w), w, owner, own, resources, d,
+                                        bellMask(b, b + n - 1));
+                };
+            }
             bool found = false;
             for (const int n : tries) {
-                while (!found && search(g, n, prevDay, day, bell, &banned, favoured)) {
+                while (!found && search(g, n, prevDay, day, bell, &banned, favoured,
+                                        m_soft ? &softCost : nullptr)) {
                     if (blockFree(members, wa, w, day, bell, n) &&
                         fits(wa, resources, w, day, bell, n) &&
                         (!m_rooms || !m_rooms->roomsOf(owner) ||

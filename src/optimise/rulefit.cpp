@@ -18,9 +18,10 @@ using daymask::gapsOf;
 using daymask::longestRun;
 using daymask::startsOf;
 
+// Whether a rule of the placer's lists (of the hardness it keeps) counts in the week.
 bool inWeek(const Rule &r, int week)
 {
-    return r.enabled && r.hard && (r.firstWeek == 0 || (week >= r.firstWeek && week <= r.lastWeek));
+    return r.enabled && (r.firstWeek == 0 || (week >= r.firstWeek && week <= r.lastWeek));
 }
 
 std::uint32_t intervalOf(const Rule &r)
@@ -83,8 +84,9 @@ std::array<int, 4> spacingParts(const Rule &r, const DayMasks &cells, int days)
 
 } // namespace
 
-PlacingRules::PlacingRules(const ScheduleData &d, int days, int bells)
-    : m_d(d), m_days(std::clamp(days, 1, MaxDays)), m_bells(std::clamp(bells, 1, MaxBells))
+PlacingRules::PlacingRules(const ScheduleData &d, int days, int bells, bool soft)
+    : m_d(d), m_days(std::clamp(days, 1, MaxDays)), m_bells(std::clamp(bells, 1, MaxBells)),
+      m_soft(soft)
 {
     const auto &list = d.rules.list;
     const auto size = static_cast<std::size_t>(std::clamp(d.codeCount, 0, MaxCodes)) + 1;
@@ -104,7 +106,7 @@ PlacingRules::PlacingRules(const ScheduleData &d, int days, int bells)
     for (std::size_t c = 1; c < size && c < byCode.size(); ++c)
         for (const int i : byCode[c]) {
             const Rule &r = list[static_cast<std::size_t>(i)];
-            if (!r.hard || !r.enabled)
+            if (r.hard == soft || !r.enabled)
                 continue;
             if (!d.codes[c].isEvent() &&
                 ((r.kind == RuleKind::MinPerDay && r.a > 0) ||
@@ -137,7 +139,7 @@ PlacingRules::PlacingRules(const ScheduleData &d, int days, int bells)
         }
     for (std::size_t i = 0; i < list.size(); ++i) {
         const Rule &r = list[i];
-        if (!r.hard || !r.enabled || !isRelation(r.kind))
+        if (r.hard == soft || !r.enabled || !isRelation(r.kind))
             continue;
         std::vector<CodeId> events = codesReached(d, r);
         if (r.kind == RuleKind::EndsDay) {
@@ -590,6 +592,19 @@ std::uint32_t PlacingRules::unfinishedDays(const PlacingWeek &v, int week,
         }
     }
     return days;
+}
+
+int PlacingRules::cost(const PlacingWeek &v, int week, CodeId e, const DayMasks &own,
+                       std::span<const CodeId> resources, int day, std::uint32_t bells) const
+{
+    if (m_empty)
+        return 0;
+    m_scratch.clear();
+    check(v, week, e, own, resources, day, bells, &m_scratch);
+    int total = 0;
+    for (const PlacingBreach &b : m_scratch)
+        total += b.amount * (m_soft ? m_d.rules.list[static_cast<std::size_t>(b.rule)].weight : 1);
+    return total;
 }
 
 std::uint32_t PlacingRules::lengthsOf(CodeId e, int week) const

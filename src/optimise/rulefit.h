@@ -23,7 +23,8 @@
 //   day a resource has started and not filled to its fewest yet (unfinishedDays);
 // - the room rules are not constraints on placing (roomchoice.h chooses the rooms).
 // A rule counts in the weeks it covers, after the overrides of single-code rules; soft rules
-// never refuse anything.
+// never refuse anything. A placer may keep the soft rules the same way in a second instance,
+// to weigh what a block costs them (cost).
 
 #include "engine/scheduledata.h"
 #include "engine/weekmatrix.h"
@@ -68,7 +69,8 @@ public:
 class PlacingRules
 {
 public:
-    PlacingRules(const ScheduleData &d, int days, int bells);
+    // The hard rules of the data set; with `soft` its soft rules instead.
+    PlacingRules(const ScheduleData &d, int days, int bells, bool soft = false);
 
     // Whether no hard rule concerns placing at all.
     bool empty() const { return m_empty; }
@@ -82,6 +84,10 @@ public:
     void breaches(const PlacingWeek &v, int week, CodeId e, const DayMasks &own,
                   std::span<const CodeId> resources, int day, std::uint32_t bells,
                   std::vector<PlacingBreach> &out) const;
+    // What adding the block costs: the amounts of the rules it breaks as `breaches` lists them,
+    // each times its rule's weight for soft rules.
+    int cost(const PlacingWeek &v, int week, CodeId e, const DayMasks &own,
+             std::span<const CodeId> resources, int day, std::uint32_t bells) const;
     // Whether an edit of one day (periods pushed out, a block put in) that takes the week from
     // `before` to `after` keeps the rules a block may repair (gaps and late starts) of the
     // resources: none above its limit and above what it was; and whether it leaves their
@@ -130,6 +136,8 @@ private:
     int m_days = 0;
     int m_bells = 0;
     bool m_empty = true;
+    bool m_soft = false;
+    mutable std::vector<PlacingBreach> m_scratch;
     bool m_hasMinimums = false;
     std::vector<std::vector<int>> m_minimumRules; // by CodeId: hard fewest-a-day and -days rules
     std::vector<DayMasks> m_allowed;             // by rule index: the allowed cells of a slots rule

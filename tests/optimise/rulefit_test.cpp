@@ -134,6 +134,33 @@ TEST(PlacingRules, FirstPeriodsOfADayLeaveRoomForTheMinimums)
     }
 }
 
+// A soft rule that costs nothing to keep is kept: of the places equally good for the gaps, the
+// initial solution takes one the soft rules prefer.
+TEST(PlacingRules, SoftRulesChooseBetweenEqualPlaces)
+{
+    for (int day = 1; day <= 5; ++day) {
+        SCOPED_TRACE(day);
+        auto d = makeScheduleData();
+        FixtureBuilder f(*d);
+        f.calendar(1, 5, 6);
+        f.resources('G', {"7A"}).resources('T', {"T1"});
+        f.event("EN7A", {"7A", "T1"}, 1).allocate("EN7A", 1, 1, 1);
+        f.finish();
+        Rule slots = ruleOn(RuleKind::Slots, {f.id("EN7A")});
+        slots.hard = false;
+        slots.weight = 10;
+        for (int bell = 1; bell <= 6; ++bell)
+            slots.setSlot(day, bell, true);
+        ASSERT_TRUE(addRule(*d, slots));
+        ASSERT_EQ(scheduleAll(*d, 1, true).left, 0);
+        WeekAllocation wa;
+        reloadWeekAllocation(*d, f.id("EN7A"), wa);
+        ASSERT_EQ(wa.timetable.size(), 1u);
+        EXPECT_EQ(wa.timetable[0].startDay, day);
+        EXPECT_EQ(wa.timetable[0].startBell, 1);
+    }
+}
+
 // Teacher T1 may teach at most 2 periods a day and on 2 days; four single periods cannot all be
 // placed. The run keeps both rules and names them in what it could not place.
 TEST(PlacingRules, UnplacedPeriodsNameTheRulesThatBlockThem)

@@ -973,7 +973,7 @@ InitialResult runInitialSolution(ScheduleData &d, const InitialSettings &s,
 }
 
 ScheduleSummary scheduleAll(ScheduleData &d, std::uint32_t seed, bool complete, bool movePlaced,
-                            bool propose)
+                            bool propose, int effort)
 {
     const auto started = std::chrono::steady_clock::now();
     ScheduleSummary summary;
@@ -1021,6 +1021,8 @@ ScheduleSummary scheduleAll(ScheduleData &d, std::uint32_t seed, bool complete, 
             CompletionSettings cs;
             cs.maxPerDay = s.maxSeq;
             cs.seed = seed;
+            if (effort > 0)
+                cs.effort = effort;
             cs.movePlaced = movePlaced;
             cs.placedBefore = placedBefore ? &*placedBefore : nullptr;
             const CompletionResult c = completeTimetables(d, cs);

@@ -127,6 +127,8 @@ public:
     int placeEvent(WeekAllocation &wa, CodeId target, std::vector<PlacedBlock> &blocks);
     // Enters the blocks of event e, now stored, into the kept timetables.
     void commit(CodeId e, const std::vector<PlacedBlock> &blocks);
+    // Whether rules (hard, soft or room choices) take part in the placing.
+    bool ruled() const { return m_fit || m_rooms || m_soft; }
 
 private:
     // What the rules read of a week as the run has filled it so far.
@@ -912,42 +914,63 @@ InitialResult runInitialSolution(ScheduleData &d, const InitialSettings &s,
     std::vector<PlacedBlock> blocks;
     const int count = std::min<int>(d.eventList[0], MaxCodes);
     progress.begin("Initial solution", count);
-    for (int p = 1; p <= count; ++p) {
-        const CodeId e = d.eventList[p];
-        if (!toolEventStep(progress, d, p, e)) {
-            result.stopped = true;
-            result.message = "Stopped.";
-            break;
-        }
-        if (scheduledTotal >= allocatedTotal)
-            break;
-        if (!isEventCode(d, e) || !(marks[e] & 1))
-            continue;
-        const CodeRecord &rec = d.codes[e];
-        if (((rec.flags & LockedBit) && !s.includeLocked) || rec.scheduled >= rec.allocated)
-            continue;
-        CodeId target = s.imitationTarget;
-        if (s.imitateMultiple) {
-            target = imitationByName(d, e, s.imitationTarget);
-            if (target == 0)
+    // With rules, an event refused everywhere may fit once others are placed (a group's day that
+    // must start at the first bell and hold no gap grows from the first bell on), so the events
+    // with periods left are taken again while a pass places anything.
+    const int passes = placer.ruled() ? std::max(bellsInUse(d), 1) + 1 : 1;
+    bool placedInPass = true;
+    for (int pass = 1; pass <= passes && placedInPass && !result.stopped; ++pass) {
+        placedInPass = false;
+        for (int p = 1; p <= count; ++p) {
+            const CodeId e = d.eventList[p];
+            if (pass == 1 ? !toolEventStep(progress, d, p, e) : progress.stopRequested()) {
+                result.stopped = true;
+                result.message = "Stopped.";
+                break;
+            }
+            if (scheduledTotal >= allocatedTotal)
+                break;
+            if (!isEventCode(d, e) || !(marks[e] & 1))
                 continue;
+            if (pass > 1 && std::find(result.storeRefused.begin(), result.storeRefused.end(), e) !=
+                                result.storeRefused.end())
+                continue;
+            const CodeRecord &rec = d.codes[e];
+            if (((rec.flags & LockedBit) && !s.includeLocked) || rec.scheduled >= rec.allocated)
+                continue;
+            CodeId target = s.imitationTarget;
+            if (s.imitateMultiple) {
+                target = imitationByName(d, e, s.imitationTarget);
+                if (target == 0)
+                    continue;
+            }
+            reloadWeekAllocation(d, e, wa);
+            blocks.clear();
+            const int placed = placer.placeEvent(wa, target, blocks);
+            if (blocks.empty())
+                continue;
+            const int before = rec.scheduled;
+            if (storeWeekAllocation(d, e, wa) == 0) {
+                // The event keeps what it had; the kept timetables never saw the blocks. The next
+                // event may still fit.
+                result.storeRefused.push_back(e);
+                continue;
+            }
+            placer.commit(e, blocks);
+            scheduledTotal += d.codes[e].scheduled - before;
+            result.placed += placed;
+            placedInPass = true;
+            if (std::find(result.changed.begin(), result.changed.end(), e) == result.changed.end())
+                result.changed.push_back(e);
         }
-        reloadWeekAllocation(d, e, wa);
-        blocks.clear();
-        const int placed = placer.placeEvent(wa, target, blocks);
-        if (blocks.empty())
-            continue;
-        const int before = rec.scheduled;
-        if (storeWeekAllocation(d, e, wa) == 0) {
-            // The event keeps what it had; the kept timetables never saw the blocks. The next
-            // event may still fit.
-            result.storeRefused.push_back(e);
-            continue;
-        }
-        placer.commit(e, blocks);
-        scheduledTotal += d.codes[e].scheduled - before;
-        result.placed += placed;
-        result.changed.push_back(e);
+    }
+    if (passes > 1) {
+        // In eventList order, as a single pass gives them.
+        std::vector<int> position(static_cast<std::size_t>(MaxCodes) + 1, 0);
+        for (int p = 1; p <= count; ++p)
+            position[d.eventList[p]] = p;
+        std::stable_sort(result.changed.begin(), result.changed.end(),
+                         [&](CodeId a, CodeId b) { return position[a] < position[b]; });
     }
 
     progress.end();

@@ -134,6 +134,33 @@ TEST(PlacingRules, FirstPeriodsOfADayLeaveRoomForTheMinimums)
     }
 }
 
+// 7A's days start at the first bell and hold no gap; T1 is booked at the first bell, so EN7A
+// can only follow MA7A, which comes after it in the list. The initial solution takes the events
+// with periods left again once a pass has placed others.
+TEST(PlacingRules, InitialSolutionTakesRefusedEventsAgainAfterOthers)
+{
+    auto d = makeScheduleData();
+    FixtureBuilder f(*d);
+    f.calendar(1, 2, 4);
+    f.resources('G', {"7A"}).resources('T', {"T1", "T2"});
+    f.event("EN7A", {"7A", "T1"}, 1).allocate("EN7A", 1, 1, 1);
+    f.event("MA7A", {"7A", "T2"}, 1).allocate("MA7A", 1, 1, 1);
+    f.book("T1", 1, 1, 1, 1).book("T1", 1, 2, 1, 1);
+    f.finish();
+    ASSERT_TRUE(addRule(*d, ruleOn(RuleKind::EarlyStart, {f.id("7A")}, 0)));
+    ASSERT_TRUE(addRule(*d, ruleOn(RuleKind::MaxGaps, {f.id("7A")}, 0)));
+    rebuildLists(*d);
+    for (int c = 1; c <= d->codeCount; ++c)
+        if (d->codes[c].isEvent())
+            d->codes[c].flags |= 1;
+    InitialSettings s = defaultInitialSettings(*d);
+    s.honourRules = true;
+    const InitialResult r = runInitialSolution(*d, s, PatternTable{});
+    EXPECT_EQ(r.placed, 2);
+    EXPECT_EQ(r.changed, (std::vector<CodeId>{f.id("EN7A"), f.id("MA7A")}));
+    EXPECT_TRUE(brokenHardRules(*d).empty());
+}
+
 // A soft rule that costs nothing to keep is kept: of the places equally good for the gaps, the
 // initial solution takes one the soft rules prefer.
 TEST(PlacingRules, SoftRulesChooseBetweenEqualPlaces)

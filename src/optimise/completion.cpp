@@ -11,6 +11,7 @@
 #include "engine/weekmatrix.h"
 #include "engine/weekstore.h"
 #include "optimise/optimiser.h"
+#include "optimise/roomchoice.h"
 #include "optimise/rulefit.h"
 #include "optimise/weekcells.h"
 
@@ -31,14 +32,16 @@ constexpr std::uint32_t TabuTenure = 15;
 struct Movable
 {
     CodeId code = 0;
-    std::vector<std::uint16_t> rows; // distinct timetabled rows
-    std::vector<CodeId> resources;   // their resources
-    DayMasks start{};                // cells at the build
-    DayMasks cells{};                // cells now
-    DayMasks pinned{};               // cells that stay: placed before the run
-    int left = 0;                    // periods allocated in the week and not in `cells`
-    int cap = 3;                     // longest block on one day
-    std::uint32_t tabuUntil = 0;     // step before which pushing it out is penalised
+    std::vector<std::uint16_t> rows;             // distinct timetabled rows
+    std::vector<CodeId> resources;               // their resources
+    DayMasks start{};                            // cells at the build
+    DayMasks cells{};                            // cells now
+    DayMasks pinned{};                           // cells that stay: placed before the run
+    int left = 0;                                // periods allocated in the week and not in `cells`
+    int cap = 3;                                 // longest block on one day
+    std::uint32_t tabuUntil = 0;                 // step before which pushing it out is penalised
+    const std::vector<CodeId> *choice = nullptr; // the rooms a hard room choice gives it
+    std::array<CodeId, MaxDays + 1> room{};      // per day: the room its block takes there
 };
 
 struct Candidate
@@ -53,15 +56,17 @@ class WeekCompletion
 {
 public:
     WeekCompletion(const WeekMatrix &matrix, const CompletionSettings &s, Random &random,
-                   const PlacingRules *fit)
-        : m(matrix), m_s(s), m_random(random), m_fit(fit), m_view(*this, false, false),
-          m_viewOut(*this, true, false), m_viewEdit(*this, true, true)
+                   const PlacingRules *fit, const RoomsForPlacing *rooms)
+        : m(matrix), m_s(s), m_random(random), m_fit(fit), m_rooms(rooms),
+          m_view(*this, false, false), m_viewOut(*this, true, false), m_viewEdit(*this, true, true)
     {}
 
     // Takes the week from the matrix; false when nothing is left to place in it.
     // `placedBefore` (may be null) gives the cells that stay of each event without movePlaced.
+    // `roomed` marks the events with rooms chosen by hand in the week: those hold their rooms
+    // in the rooms' rows already.
     bool load(const std::vector<bool> &fixedEvent, const std::vector<bool> &completed,
-              const PlacedCells *placedBefore);
+              const PlacedCells *placedBefore, const std::vector<CodeId> &roomed);
     // Searches until nothing is left, the steps run out or a stop is requested; keeps the best.
     void search(Progress &progress, int placedBefore, bool &stopped);
     int leftAtStart() const { return m_leftAtStart; }
@@ -121,6 +126,34 @@ private:
             const MatrixEvent *ev = m_wc.m.event(e);
             return ev ? ev->cells : DayMasks{};
         }
+        std::uint32_t resourceBusy(CodeId r, int day) const override
+        {
+            const int row = m_wc.m.rowOf(r);
+            if (row < 1)
+                return 0;
+            return resourceDay(r, day) | m_wc.m_fixed[dayIndex(row, day)];
+        }
+        int resourceLeft(CodeId r) const override
+        {
+            const int row = m_wc.m.rowOf(r);
+            if (row < 1 || static_cast<std::size_t>(row) >= m_wc.m_rowLeft.size())
+                return 0;
+            int left = m_wc.m_rowLeft[static_cast<std::size_t>(row)];
+            if (m_wc.m_editDay == 0)
+                return left;
+            const auto dd = static_cast<std::size_t>(m_wc.m_editDay);
+            auto holds = [r](const Movable &mv) {
+                return std::find(mv.resources.begin(), mv.resources.end(), r) != mv.resources.end();
+            };
+            if (m_out)
+                for (const std::size_t j : m_wc.m_hit)
+                    if (holds(m_wc.m_events[j]))
+                        left +=
+                            bellCount(m_wc.m_events[j].cells[dd] & ~m_wc.m_events[j].pinned[dd]);
+            if (m_in && holds(m_wc.m_events[m_wc.m_editEvent]))
+                left -= bellCount(m_wc.m_editBells);
+            return left;
+        }
         int eventLeft(CodeId e) const override
         {
             if (const std::int32_t i = m_wc.indexOf(e); i >= 0)
@@ -139,6 +172,9 @@ private:
     void give(std::size_t i, int day, std::uint32_t bells);
     void takeDay(std::size_t j, int day);
     bool chooseFor(std::size_t i, Candidate &chosen);
+    // A room of event i's choice free for the whole block of the day; with `pushing` the
+    // events of m_hit have left the day. 0 when none is.
+    CodeId roomFor(std::size_t i, int day, std::uint32_t block, bool pushing) const;
     bool ruleAllowed(std::size_t i, int day, std::uint32_t bells);
     void restoreBest();
 
@@ -146,6 +182,8 @@ private:
     const CompletionSettings &m_s;
     Random &m_random;
     const PlacingRules *m_fit = nullptr; // null: no hard rule to keep
+    const RoomsForPlacing *m_rooms = nullptr;
+    std::unordered_map<CodeId, DayMasks> m_claimed; // per room: cells blocks of choices take
     View m_view;
     View m_viewOut;
     View m_viewEdit;
@@ -160,6 +198,7 @@ private:
     std::vector<std::uint32_t> m_fixed;   // per (row, day): cells that stay as they are
     std::vector<std::uint32_t> m_movable; // per (row, day): cells of movable events
     std::vector<std::int32_t> m_owner;    // per cell: index of the movable event there, -1
+    std::vector<int> m_rowLeft;           // per row: periods its movable events have left
     std::vector<std::size_t> m_waiting;   // events with periods left
     std::vector<std::int32_t> m_waitPos;  // per event: position in m_waiting, -1
     std::vector<DayMasks> m_best;
@@ -172,7 +211,7 @@ private:
 };
 
 bool WeekCompletion::load(const std::vector<bool> &fixedEvent, const std::vector<bool> &completed,
-                          const PlacedCells *placedBefore)
+                          const PlacedCells *placedBefore, const std::vector<CodeId> &roomed)
 {
     m_days = m.usedDays();
     m_bells = m.usedBells();
@@ -188,6 +227,7 @@ bool WeekCompletion::load(const std::vector<bool> &fixedEvent, const std::vector
     m_fixed.assign(dayIndex(rows + 1, 0), 0);
     m_movable.assign(m_fixed.size(), 0);
     m_owner.assign(static_cast<std::size_t>(rows + 1) << MatrixRowShift, -1);
+    m_rowLeft.assign(static_cast<std::size_t>(rows) + 1, 0);
     for (int r = 1; r <= rows; ++r)
         for (int day = 1; day <= m_days; ++day)
             m_fixed[dayIndex(r, day)] = m.eventMask(r, day) | m.bookingMask(r, day);
@@ -214,6 +254,7 @@ bool WeekCompletion::load(const std::vector<bool> &fixedEvent, const std::vector
         mv.cap = std::max(m_s.maxPerDay, 1);
         mv.cap = std::max(mv.cap, (ev->allowed + m_days - 1) / std::max(m_days, 1));
         mv.cap = std::min(mv.cap, m_bells);
+        mv.choice = m_rooms ? m_rooms->roomsOf(e) : nullptr;
         m_events.push_back(std::move(mv));
     }
     m_waitPos.assign(m_events.size(), -1);
@@ -230,12 +271,44 @@ bool WeekCompletion::load(const std::vector<bool> &fixedEvent, const std::vector
                 m_movable[dayIndex(r, day)] |= bells;
                 setOwner(m_owner, r, day, bells, static_cast<std::int32_t>(i));
             }
+        for (const std::uint16_t r : mv.rows)
+            m_rowLeft[r] += mv.left;
+        if (mv.choice)
+            for (int day = 1; day <= m_days; ++day)
+                if (const std::uint32_t block = mv.cells[static_cast<std::size_t>(day)]) {
+                    const CodeId room = roomFor(i, day, block, false);
+                    m_events[i].room[static_cast<std::size_t>(day)] = room;
+                    if (room != 0)
+                        m_claimed[room][static_cast<std::size_t>(day)] |= block;
+                }
         if (mv.left > 0) {
             m_waitPos[i] = static_cast<std::int32_t>(m_waiting.size());
             m_waiting.push_back(i);
             m_left += mv.left;
         }
     }
+    // Events that stay, with a room choice and no rooms chosen by hand, take a room too.
+    if (m_rooms)
+        for (const CodeId e : m.weekEvents()) {
+            const std::vector<CodeId> *choice = m_rooms->roomsOf(e);
+            const MatrixEvent *ev = m.event(e);
+            if (!choice || !ev || indexOf(e) >= 0 ||
+                std::find(roomed.begin(), roomed.end(), e) != roomed.end())
+                continue;
+            for (int day = 1; day <= m_days; ++day) {
+                const std::uint32_t block = ev->cells[static_cast<std::size_t>(day)];
+                for (const CodeId r : *choice) {
+                    const int row = m.rowOf(r);
+                    const std::uint32_t busy =
+                        m_claimed[r][static_cast<std::size_t>(day)] |
+                        (row > 0 ? m_fixed[dayIndex(row, day)] | m_movable[dayIndex(row, day)] : 0);
+                    if (block != 0 && (busy & block) == 0) {
+                        m_claimed[r][static_cast<std::size_t>(day)] |= block;
+                        break;
+                    }
+                }
+            }
+        }
     m_leftAtStart = m_left;
     m_bestLeft = m_left;
     m_best.resize(m_events.size());
@@ -247,7 +320,17 @@ bool WeekCompletion::load(const std::vector<bool> &fixedEvent, const std::vector
 void WeekCompletion::give(std::size_t i, int day, std::uint32_t bells)
 {
     Movable &mv = m_events[i];
-    mv.cells[static_cast<std::size_t>(day)] |= bells;
+    const auto dd = static_cast<std::size_t>(day);
+    if (mv.choice) {
+        // The day's block, now longer, takes a room free for all of it, its own if it can.
+        const std::uint32_t block = mv.cells[dd] | bells;
+        if (mv.room[dd] != 0)
+            m_claimed[mv.room[dd]][dd] &= ~mv.cells[dd];
+        mv.room[dd] = roomFor(i, day, block, false);
+        if (mv.room[dd] != 0)
+            m_claimed[mv.room[dd]][dd] |= block;
+    }
+    mv.cells[dd] |= bells;
     for (const std::uint16_t r : mv.rows) {
         m_movable[dayIndex(r, day)] |= bells;
         setOwner(m_owner, r, day, bells, static_cast<std::int32_t>(i));
@@ -255,6 +338,8 @@ void WeekCompletion::give(std::size_t i, int day, std::uint32_t bells)
     const int n = bellCount(bells);
     mv.left -= n;
     m_left -= n;
+    for (const std::uint16_t r : mv.rows)
+        m_rowLeft[r] -= n;
     if (mv.left == 0 && m_waitPos[i] >= 0) {
         const auto pos = static_cast<std::size_t>(m_waitPos[i]);
         m_waiting[pos] = m_waiting.back();
@@ -271,6 +356,11 @@ void WeekCompletion::takeDay(std::size_t j, int day)
     const auto dd = static_cast<std::size_t>(day);
     const std::uint32_t bells = mv.cells[dd] & ~mv.pinned[dd];
     mv.cells[dd] = mv.pinned[dd];
+    if (mv.room[dd] != 0) {
+        m_claimed[mv.room[dd]][dd] &= ~bells;
+        if (mv.cells[dd] == 0)
+            mv.room[dd] = 0;
+    }
     for (const std::uint16_t r : mv.rows) {
         m_movable[dayIndex(r, day)] &= ~bells;
         setOwner(m_owner, r, day, bells, -1);
@@ -278,6 +368,8 @@ void WeekCompletion::takeDay(std::size_t j, int day)
     const int n = bellCount(bells);
     mv.left += n;
     m_left += n;
+    for (const std::uint16_t r : mv.rows)
+        m_rowLeft[r] += n;
     if (m_waitPos[j] < 0) {
         m_waitPos[j] = static_cast<std::int32_t>(m_waiting.size());
         m_waiting.push_back(j);
@@ -337,6 +429,11 @@ bool WeekCompletion::chooseFor(std::size_t i, Candidate &chosen)
     int seen = 0;
     std::uint32_t hard = 0;
     std::uint32_t taken = 0;
+    // Days a resource of the event has started and not filled to its fewest come first.
+    const std::uint32_t unfinished =
+        m_fit && m_fit->hasMinimums()
+            ? m_fit->unfinishedDays(m_view, m.week(), mv.resources, DayMasks{})
+            : 0;
     auto consider = [&](int day, std::uint32_t bells) {
         if ((hard & bells) || (bells & ~m_open[static_cast<std::size_t>(day)]))
             return;
@@ -359,10 +456,14 @@ bool WeekCompletion::chooseFor(std::size_t i, Candidate &chosen)
                     tabu += TabuPenalty;
             }
         }
-        const int key = (bellCount(bells) * static_cast<int>(mv.rows.size()) - cost) * 64 - tabu;
+        const int key = (bellCount(bells) * static_cast<int>(mv.rows.size()) - cost) * 64 - tabu +
+                        ((unfinished >> day) & 1U ? 32 : 0);
         if (found && key < chosen.key)
             return;
         if (m_fit && !ruleAllowed(i, day, bells))
+            return;
+        if (mv.choice &&
+            roomFor(i, day, mv.cells[static_cast<std::size_t>(day)] | bells, true) == 0)
             return;
         if (!found || key > chosen.key) {
             chosen = {day, bells, key};
@@ -405,6 +506,40 @@ bool WeekCompletion::chooseFor(std::size_t i, Candidate &chosen)
     return found;
 }
 
+CodeId WeekCompletion::roomFor(std::size_t i, int day, std::uint32_t block, bool pushing) const
+{
+    const Movable &mv = m_events[i];
+    if (!mv.choice)
+        return 0;
+    const auto dd = static_cast<std::size_t>(day);
+    auto freeFor = [&](CodeId r) {
+        std::uint32_t busy = 0;
+        if (const auto it = m_claimed.find(r); it != m_claimed.end())
+            busy = it->second[dd];
+        if (mv.room[dd] == r)
+            busy &= ~mv.cells[dd];
+        const int row = m.rowOf(r);
+        if (row > 0)
+            busy |= m_fixed[dayIndex(row, day)] | m_movable[dayIndex(row, day)];
+        if (pushing)
+            for (const std::size_t j : m_hit) {
+                const Movable &other = m_events[j];
+                const std::uint32_t leaving = other.cells[dd] & ~other.pinned[dd];
+                if (other.room[dd] == r ||
+                    (row > 0 &&
+                     std::find(other.rows.begin(), other.rows.end(), row) != other.rows.end()))
+                    busy &= ~leaving;
+            }
+        return (busy & block) == 0;
+    };
+    if (mv.room[dd] != 0 && freeFor(mv.room[dd]))
+        return mv.room[dd];
+    for (const CodeId r : *mv.choice)
+        if (freeFor(r))
+            return r;
+    return 0;
+}
+
 void WeekCompletion::restoreBest()
 {
     for (std::size_t i = 0; i < m_events.size(); ++i)
@@ -425,9 +560,14 @@ void WeekCompletion::search(Progress &progress, int placedBefore, bool &stopped)
 {
     const std::int64_t limit =
         std::max<std::int64_t>(20000, std::int64_t{m_s.effort} * m_leftAtStart);
+    // A search that has found no better week for this long has settled where the rules and the
+    // timetables let it; more of the same steps only shift the same periods around.
+    const std::int64_t settled =
+        std::max<std::int64_t>(20000, std::int64_t{m_s.effort} / 16 * m_leftAtStart);
+    std::int64_t lastBetter = 0;
     std::vector<std::size_t> stuck;
     Candidate c;
-    for (std::int64_t step = 0; step < limit && m_left > 0; ++step) {
+    for (std::int64_t step = 0; step < limit && m_left > 0 && step - lastBetter < settled; ++step) {
         m_step = static_cast<std::uint32_t>(step + 1);
         if ((step & 1023) == 0) {
             progress.step(placedBefore + m_leftAtStart - m_bestLeft);
@@ -466,6 +606,7 @@ void WeekCompletion::search(Progress &progress, int placedBefore, bool &stopped)
         m_events[i].tabuUntil = m_step + TabuTenure + m_random.below(10);
         if (m_left < m_bestLeft) {
             m_bestLeft = m_left;
+            lastBetter = step;
             for (std::size_t k = 0; k < m_events.size(); ++k)
                 m_best[k] = m_events[k].cells;
         }
@@ -597,18 +738,22 @@ CompletionResult completeTimetables(ScheduleData &d, const CompletionSettings &s
     WeekMatrix m;
     ProgressRun run(progress, "Completion", 0);
     std::optional<PlacingRules> fit;
+    std::optional<RoomsForPlacing> rooms;
     if (!d.rules.list.empty()) {
         fit.emplace(d, usedDays(d), usedBells(d));
         if (fit->empty())
             fit.reset();
+        rooms.emplace(d);
+        if (rooms->empty())
+            rooms.reset();
     }
     int placedBefore = 0;
     for (int w = first; w <= last && !result.stopped; ++w) {
         m.build(d, w);
         holdManualRooms(d, m);
         const std::vector<bool> fixed = fixedEvents(d, m, s);
-        WeekCompletion wc(m, s, random, fit ? &*fit : nullptr);
-        if (!wc.load(fixed, completed, s.placedBefore))
+        WeekCompletion wc(m, s, random, fit ? &*fit : nullptr, rooms ? &*rooms : nullptr);
+        if (!wc.load(fixed, completed, s.placedBefore, manualRoomEvents(d, m)))
             continue;
         wc.search(progress, placedBefore, result.stopped);
         placedBefore += wc.leftAtStart() - wc.bestLeft();

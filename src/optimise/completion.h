@@ -59,7 +59,8 @@ struct CompletionSettings
     int maxPerDay = 3;          // longest block an event gets on one day
     bool includeLocked = false; // locked events may move and be completed too
     std::uint32_t seed = 1;
-    // Steps of the search per period left at the start of a week, at least 20000 per week.
+    // Steps of the search per period left at the start of a week, at least 20000 per week; the
+    // week's search also ends after a sixteenth of that (at least 20000) without a better week.
     int effort = 4000;
     // Weeks, days and bells where periods may go (a and b are not used); a zero start or end
     // stands for the calendar's.

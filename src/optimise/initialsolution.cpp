@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <bit>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -101,6 +102,23 @@ public:
             m_fit = std::make_unique<PlacingRules>(d, daysInUse(d), bellsInUse(d));
             if (m_fit->empty())
                 m_fit.reset();
+            m_soft = std::make_unique<PlacingRules>(d, daysInUse(d), bellsInUse(d), true);
+            if (m_soft->empty())
+                m_soft.reset();
+            m_rooms = std::make_unique<RoomsForPlacing>(d);
+            if (m_rooms->empty())
+                m_rooms.reset();
+        }
+        if (m_fit && m_fit->hasMinimums()) {
+            m_eventsOf.resize(static_cast<std::size_t>(std::clamp(d.codeCount, 0, MaxCodes)) + 1);
+            for (int i = 1; i <= d.eventList[0] && i < CodeTableSize; ++i) {
+                const CodeId e = d.eventList[i];
+                if (!isEventCode(d, e))
+                    continue;
+                for (const CodeId r : memberCodes(timetabledMembers(d, e)))
+                    if (r < m_eventsOf.size())
+                        m_eventsOf[r].push_back(e);
+            }
         }
     }
 
@@ -109,6 +127,8 @@ public:
     int placeEvent(WeekAllocation &wa, CodeId target, std::vector<PlacedBlock> &blocks);
     // Enters the blocks of event e, now stored, into the kept timetables.
     void commit(CodeId e, const std::vector<PlacedBlock> &blocks);
+    // Whether rules (hard, soft or room choices) take part in the placing.
+    bool ruled() const { return m_fit || m_rooms || m_soft; }
 
 private:
     // What the rules read of a week as the run has filled it so far.
@@ -119,6 +139,8 @@ private:
         std::uint32_t resourceDay(CodeId r, int day) const override;
         DayMasks eventCells(CodeId e) const override { return m_p.eventState(e, m_w).cells; }
         int eventLeft(CodeId e) const override { return m_p.eventState(e, m_w).left; }
+        std::uint32_t resourceBusy(CodeId r, int day) const override;
+        int resourceLeft(CodeId r) const override { return m_p.resourceLeft(r, m_w); }
 
     private:
         Placer &m_p;
@@ -130,6 +152,9 @@ private:
         int left = 0;
     };
     const EventState &eventState(CodeId e, int w);
+    int resourceLeft(CodeId r, int w);
+    DayMasks &claimed(CodeId room, int w);
+    CodeId freeRoom(CodeId e, int w, int day, std::uint32_t bells);
     bool fits(const WeekAllocation &wa, const std::vector<CodeId> &resources, int w, int day,
               int bell, int len);
 
@@ -140,13 +165,17 @@ private:
         Cells run{};
         std::array<std::array<bool, MaxDays + 1>, MaxBells + 2> free{};
         std::array<int, MaxDays + 1> marker{};
+        Cells parity{}; // the part of the score that only breaks ties between days
     };
+    // What a block at (day, bell, length) costs the soft rules.
+    using SoftCost = std::function<int(int, int, int)>;
 
     const WeekTimetable &timetable(CodeId r, int w);
     void recomputeRuns(Grid &g, int day) const;
     using Banned = std::vector<std::array<int, 3>>; // (day, bell, length) refused by a rule
     bool search(const Grid &g, int len, int prevDay, int &bestDay, int &bestBell,
-                const Banned *banned = nullptr) const;
+                const Banned *banned = nullptr, std::uint32_t favoured = 0,
+                const SoftCost *soft = nullptr) const;
     bool blockFree(const MemberList &members, const WeekAllocation &wa, int w, int day, int bell,
                    int len);
     int weekPlacement(WeekAllocation &wa, const MemberList &members, CodeId target, int w,
@@ -159,7 +188,15 @@ private:
     Random &m_random;
     std::unordered_map<std::uint32_t, std::unique_ptr<WeekTimetable>> m_cache;
     std::unique_ptr<PlacingRules> m_fit;
+    std::unique_ptr<PlacingRules> m_soft; // the soft rules, weighed between equal places
+    // With hard room choices: the rooms the run's blocks of such events take, (room << 8 | week).
+    std::unique_ptr<RoomsForPlacing> m_rooms;
+    std::unordered_map<std::uint32_t, DayMasks> m_claimed;
+    std::vector<bool> m_claimedWeeks;
     std::unordered_map<std::uint32_t, EventState> m_eventStates; // (event << 8 | week)
+    // With hard minimums: the events of each resource, and its periods still to place.
+    std::vector<std::vector<CodeId>> m_eventsOf;     // by resource
+    std::unordered_map<std::uint32_t, int> m_leftOf; // (resource << 8 | week)
     WeekAllocation m_other;
 };
 
@@ -173,6 +210,80 @@ std::uint32_t Placer::FitWeek::resourceDay(CodeId r, int day) const
             mask |= 1U << (bell - 1);
     }
     return mask;
+}
+
+std::uint32_t Placer::FitWeek::resourceBusy(CodeId r, int day) const
+{
+    const WeekTimetable &t = m_p.timetable(r, m_w);
+    std::uint32_t mask = 0;
+    for (int bell = 1; bell <= MaxBells; ++bell)
+        if (t.cell(day, bell) != 0)
+            mask |= 1U << (bell - 1);
+    return mask;
+}
+
+// The cells of the room's week that the blocks of events with a room choice have taken. The
+// first time a week is asked, the blocks such events hold already (without rooms chosen by hand)
+// take theirs.
+DayMasks &Placer::claimed(CodeId room, int w)
+{
+    if (m_claimedWeeks.size() <= static_cast<std::size_t>(w))
+        m_claimedWeeks.resize(static_cast<std::size_t>(w) + 1, false);
+    if (!m_claimedWeeks[static_cast<std::size_t>(w)]) {
+        m_claimedWeeks[static_cast<std::size_t>(w)] = true;
+        for (int i = 1; i <= m_d.eventList[0] && i < CodeTableSize; ++i) {
+            const CodeId e = m_d.eventList[i];
+            if (!m_rooms->roomsOf(e))
+                continue;
+            const DayMasks cells = eventState(e, w).cells;
+            for (int day = 1; day <= MaxDays; ++day)
+                for (std::uint32_t rest = cells[static_cast<std::size_t>(day)]; rest != 0;) {
+                    const int first = std::countr_zero(rest) + 1;
+                    const int n = std::countr_one(rest >> (first - 1));
+                    const std::uint32_t block = bellMask(first, first + n - 1);
+                    rest &= ~block;
+                    if (findTriple(m_d, w, day, first, 0, 0, e) != 0)
+                        continue;
+                    if (const CodeId r = freeRoom(e, w, day, block))
+                        claimed(r, w)[static_cast<std::size_t>(day)] |= block;
+                }
+        }
+    }
+    return m_claimed[(static_cast<std::uint32_t>(room) << 8) | static_cast<std::uint32_t>(w)];
+}
+
+// The most preferred room of e's choice free for the whole block: neither in its own timetable
+// (events holding it, bookings, rooms chosen by hand) nor taken by a block of the run.
+CodeId Placer::freeRoom(CodeId e, int w, int day, std::uint32_t bells)
+{
+    const std::vector<CodeId> *rooms = m_rooms ? m_rooms->roomsOf(e) : nullptr;
+    if (!rooms)
+        return 0;
+    for (const CodeId r : *rooms) {
+        if (claimed(r, w)[static_cast<std::size_t>(day)] & bells)
+            continue;
+        const WeekTimetable &t = timetable(r, w);
+        bool free = true;
+        for (std::uint32_t b = bells; b != 0 && free; b &= b - 1)
+            free = t.cell(day, std::countr_zero(b) + 1) == 0;
+        if (free)
+            return r;
+    }
+    return 0;
+}
+
+int Placer::resourceLeft(CodeId r, int w)
+{
+    if (r >= m_eventsOf.size())
+        return -1;
+    const std::uint32_t key = (static_cast<std::uint32_t>(r) << 8) | static_cast<std::uint32_t>(w);
+    if (const auto it = m_leftOf.find(key); it != m_leftOf.end())
+        return it->second;
+    int left = 0;
+    for (const CodeId e : m_eventsOf[r])
+        left += eventState(e, w).left;
+    m_leftOf.emplace(key, left);
+    return left;
 }
 
 const Placer::EventState &Placer::eventState(CodeId e, int w)
@@ -231,7 +342,18 @@ void Placer::commit(CodeId e, const std::vector<PlacedBlock> &blocks)
         m_eventStates.erase((static_cast<std::uint32_t>(e) << 8) |
                             static_cast<std::uint32_t>(b.week));
     const MemberList members = timetabledMembers(m_d, e);
+    if (!m_leftOf.empty())
+        for (const PlacedBlock &b : blocks)
+            for (int i = 1; i <= members[0] && i <= MaxMembers; ++i)
+                m_leftOf.erase((static_cast<std::uint32_t>(members[i]) << 8) |
+                               static_cast<std::uint32_t>(b.week));
     const CellWord word = makeCell(ownWord(m_d, e), 0);
+    if (m_rooms && m_rooms->roomsOf(e))
+        for (const PlacedBlock &b : blocks) {
+            const std::uint32_t cells = bellMask(b.bell, b.bell + b.length - 1);
+            if (const CodeId r = freeRoom(e, b.week, b.day, cells))
+                claimed(r, b.week)[static_cast<std::size_t>(b.day)] |= cells;
+        }
     for (const PlacedBlock &b : blocks)
         for (int i = 1; i <= members[0] && i <= MaxMembers; ++i) {
             const std::uint32_t key =
@@ -253,15 +375,22 @@ void Placer::recomputeRuns(Grid &g, int day) const
         g.run[b][day] = g.free[b][day] ? (b < m_r.endBell ? g.run[b + 1][day] + 1 : 1) : 0;
 }
 
+// A day in `favoured` (bit day) comes before the others: a resource has started it and not
+// reached its fewest periods yet.
+// With `soft`, of the places equally good but for the tie between days, the one that costs the
+// soft rules least is taken.
 bool Placer::search(const Grid &g, int len, int prevDay, int &bestDay, int &bestBell,
-                    const Banned *banned) const
+                    const Banned *banned, std::uint32_t favoured, const SoftCost *soft) const
 {
     int best = 0;
+    int bestCore = 0;
+    int bestCost = -1; // not weighed yet
     const int dayAfter = prevDay == 0 ? 0 : (prevDay >= m_r.endDay ? m_r.startDay : prevDay + 1);
     for (int d = m_r.startDay; d <= m_r.endDay; ++d) {
         if (g.marker[d] == 0)
             continue;
-        const int bonus = prevDay != 0 && d == dayAfter ? 30 : 0;
+        const int bonus = (prevDay != 0 && d == dayAfter ? 30 : 0) +
+                          ((favoured >> d) & 1U ? 2 * MaxBells + 64 : 0);
         for (int b = m_r.startBell; b <= m_r.endBell; ++b) {
             const int run = g.run[b][d];
             if (run < len || g.score[b][d] <= 0)
@@ -270,8 +399,28 @@ bool Placer::search(const Grid &g, int len, int prevDay, int &bestDay, int &best
                                     std::array<int, 3>{d, b, len}) != banned->end())
                 continue;
             const int value = g.score[b][d] + bonus + g.score[b + run - 1][d];
-            if (value > best) {
+            if (soft && best > 0) {
+                const int core = value - g.parity[b][d] - g.parity[b + run - 1][d];
+                if (core < bestCore || (core == bestCore && value <= best && bestCost == 0))
+                    continue;
+                if (core == bestCore) {
+                    if (bestCost < 0)
+                        bestCost = (*soft)(bestDay, bestBell, len);
+                    const int cost = (*soft)(d, b, len);
+                    if (cost > bestCost || (cost == bestCost && value <= best))
+                        continue;
+                    bestCost = cost;
+                } else {
+                    bestCost = -1;
+                }
                 best = value;
+                bestCore = core;
+                bestDay = d;
+                bestBell = b;
+            } else if (value > best) {
+                best = value;
+                bestCore = value - g.parity[b][d] - g.parity[b + run - 1][d];
+                bestCost = -1;
                 bestDay = d;
                 bestBell = b;
             }
@@ -322,6 +471,7 @@ int Placer::weekPlacement(WeekAllocation &wa, const MemberList &members, CodeId 
         for (int d = m_r.startDay; d <= m_r.endDay; ++d) {
             const int p = (owner + w + m_d.lectureCount + b - d) & 1;
             g.score[b][d] = 2 * (m_r.endBell - b + 1) + p;
+            g.parity[b][d] = p;
             g.free[b][d] = true;
         }
     g.marker.fill(1);
@@ -405,8 +555,10 @@ int Placer::weekPlacement(WeekAllocation &wa, const MemberList &members, CodeId 
     std::vector<CodeId> resources;
     std::uint32_t ruleLengths = 0;
     std::vector<int> split;
-    if (m_fit) {
+    const bool ruled = m_fit || m_rooms || m_soft;
+    if (ruled)
         resources = memberCodes(members);
+    if (m_fit) {
         ruleLengths = m_fit->lengthsOf(owner, w);
         split = m_fit->splitOf(owner, w);
         // The blocks the event holds already take their part of the split.
@@ -429,7 +581,7 @@ int Placer::weekPlacement(WeekAllocation &wa, const MemberList &members, CodeId 
             maxCount >= lengths.maxRepeats)
             --len;
         int day = 0, bell = 0;
-        if (m_fit) {
+        if (ruled) {
             // Lengths to try, longest first: the split's, those a hard rule allows that leave
             // a rest the allowed lengths can make up, or the settings'.
             std::vector<int> tries;
@@ -452,11 +604,33 @@ int Placer::weekPlacement(WeekAllocation &wa, const MemberList &members, CodeId 
                 for (int n = len; n >= minLen; --n)
                     tries.push_back(n);
             }
+            std::uint32_t favoured = 0;
+            if (m_fit && m_fit->hasMinimums()) {
+                const auto masks = periodMasks(m_d, wa, w);
+                DayMasks own{};
+                for (int x = 1; x <= MaxDays; ++x)
+                    own[static_cast<std::size_t>(x)] = masks[static_cast<std::size_t>(x)];
+                favoured = m_fit->unfinishedDays(FitWeek(*this, w), w, resources, own);
+            }
+            SoftCost softCost;
+            if (m_soft) {
+                const auto masks = periodMasks(m_d, wa, w);
+                DayMasks own{};
+                for (int x = 1; x <= MaxDays; ++x)
+                    own[static_cast<std::size_t>(x)] = masks[static_cast<std::size_t>(x)];
+                softCost = [this, w, owner, own, &resources](int d, int b, int n) {
+                    return m_soft->cost(FitWeek(*this, w), w, owner, own, resources, d,
+                                        bellMask(b, b + n - 1));
+                };
+            }
             bool found = false;
             for (const int n : tries) {
-                while (!found && search(g, n, prevDay, day, bell, &banned)) {
+                while (!found && search(g, n, prevDay, day, bell, &banned, favoured,
+                                        m_soft ? &softCost : nullptr)) {
                     if (blockFree(members, wa, w, day, bell, n) &&
-                        fits(wa, resources, w, day, bell, n))
+                        fits(wa, resources, w, day, bell, n) &&
+                        (!m_rooms || !m_rooms->roomsOf(owner) ||
+                         freeRoom(owner, w, day, bellMask(bell, bell + n - 1)) != 0))
                         found = true;
                     else
                         banned.push_back({day, bell, n});
@@ -740,42 +914,63 @@ InitialResult runInitialSolution(ScheduleData &d, const InitialSettings &s,
     std::vector<PlacedBlock> blocks;
     const int count = std::min<int>(d.eventList[0], MaxCodes);
     progress.begin("Initial solution", count);
-    for (int p = 1; p <= count; ++p) {
-        const CodeId e = d.eventList[p];
-        if (!toolEventStep(progress, d, p, e)) {
-            result.stopped = true;
-            result.message = "Stopped.";
-            break;
-        }
-        if (scheduledTotal >= allocatedTotal)
-            break;
-        if (!isEventCode(d, e) || !(marks[e] & 1))
-            continue;
-        const CodeRecord &rec = d.codes[e];
-        if (((rec.flags & LockedBit) && !s.includeLocked) || rec.scheduled >= rec.allocated)
-            continue;
-        CodeId target = s.imitationTarget;
-        if (s.imitateMultiple) {
-            target = imitationByName(d, e, s.imitationTarget);
-            if (target == 0)
+    // With rules, an event refused everywhere may fit once others are placed (a group's day that
+    // must start at the first bell and hold no gap grows from the first bell on), so the events
+    // with periods left are taken again while a pass places anything.
+    const int passes = placer.ruled() ? std::max(bellsInUse(d), 1) + 1 : 1;
+    bool placedInPass = true;
+    for (int pass = 1; pass <= passes && placedInPass && !result.stopped; ++pass) {
+        placedInPass = false;
+        for (int p = 1; p <= count; ++p) {
+            const CodeId e = d.eventList[p];
+            if (pass == 1 ? !toolEventStep(progress, d, p, e) : progress.stopRequested()) {
+                result.stopped = true;
+                result.message = "Stopped.";
+                break;
+            }
+            if (scheduledTotal >= allocatedTotal)
+                break;
+            if (!isEventCode(d, e) || !(marks[e] & 1))
                 continue;
+            if (pass > 1 && std::find(result.storeRefused.begin(), result.storeRefused.end(), e) !=
+                                result.storeRefused.end())
+                continue;
+            const CodeRecord &rec = d.codes[e];
+            if (((rec.flags & LockedBit) && !s.includeLocked) || rec.scheduled >= rec.allocated)
+                continue;
+            CodeId target = s.imitationTarget;
+            if (s.imitateMultiple) {
+                target = imitationByName(d, e, s.imitationTarget);
+                if (target == 0)
+                    continue;
+            }
+            reloadWeekAllocation(d, e, wa);
+            blocks.clear();
+            const int placed = placer.placeEvent(wa, target, blocks);
+            if (blocks.empty())
+                continue;
+            const int before = rec.scheduled;
+            if (storeWeekAllocation(d, e, wa) == 0) {
+                // The event keeps what it had; the kept timetables never saw the blocks. The next
+                // event may still fit.
+                result.storeRefused.push_back(e);
+                continue;
+            }
+            placer.commit(e, blocks);
+            scheduledTotal += d.codes[e].scheduled - before;
+            result.placed += placed;
+            placedInPass = true;
+            if (std::find(result.changed.begin(), result.changed.end(), e) == result.changed.end())
+                result.changed.push_back(e);
         }
-        reloadWeekAllocation(d, e, wa);
-        blocks.clear();
-        const int placed = placer.placeEvent(wa, target, blocks);
-        if (blocks.empty())
-            continue;
-        const int before = rec.scheduled;
-        if (storeWeekAllocation(d, e, wa) == 0) {
-            // The event keeps what it had; the kept timetables never saw the blocks. The next
-            // event may still fit.
-            result.storeRefused.push_back(e);
-            continue;
-        }
-        placer.commit(e, blocks);
-        scheduledTotal += d.codes[e].scheduled - before;
-        result.placed += placed;
-        result.changed.push_back(e);
+    }
+    if (passes > 1) {
+        // In eventList order, as a single pass gives them.
+        std::vector<int> position(static_cast<std::size_t>(MaxCodes) + 1, 0);
+        for (int p = 1; p <= count; ++p)
+            position[d.eventList[p]] = p;
+        std::stable_sort(result.changed.begin(), result.changed.end(),
+                         [&](CodeId a, CodeId b) { return position[a] < position[b]; });
     }
 
     progress.end();
@@ -801,7 +996,7 @@ InitialResult runInitialSolution(ScheduleData &d, const InitialSettings &s,
 }
 
 ScheduleSummary scheduleAll(ScheduleData &d, std::uint32_t seed, bool complete, bool movePlaced,
-                            bool propose)
+                            bool propose, int effort)
 {
     const auto started = std::chrono::steady_clock::now();
     ScheduleSummary summary;
@@ -849,6 +1044,8 @@ ScheduleSummary scheduleAll(ScheduleData &d, std::uint32_t seed, bool complete, 
             CompletionSettings cs;
             cs.maxPerDay = s.maxSeq;
             cs.seed = seed;
+            if (effort > 0)
+                cs.effort = effort;
             cs.movePlaced = movePlaced;
             cs.placedBefore = placedBefore ? &*placedBefore : nullptr;
             const CompletionResult c = completeTimetables(d, cs);

@@ -180,8 +180,9 @@ struct ScheduleSummary
 // Without `complete` only the initial solution runs; with it the completion follows and places
 // what the initial solution left, moving only what this run placed unless `movePlaced` lets it
 // move periods placed before too, and keeping the hard rules; when periods stay unplaced, the
-// proposal is weighed unless `propose` is off.
+// proposal is weighed unless `propose` is off. `effort` is the completion's steps per period
+// left (CompletionSettings::effort; 0 its default).
 ScheduleSummary scheduleAll(ScheduleData &d, std::uint32_t seed, bool complete = false,
-                            bool movePlaced = false, bool propose = true);
+                            bool movePlaced = false, bool propose = true, int effort = 0);
 
 } // namespace quivra

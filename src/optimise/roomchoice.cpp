@@ -140,6 +140,38 @@ std::uint64_t resourceSlotKey(CodeId resource, int w, int day, int bell)
 
 } // namespace
 
+RoomsForPlacing::RoomsForPlacing(const ScheduleData &d)
+{
+    if (d.rules.list.empty())
+        return;
+    const auto effective = effectiveRules(d);
+    m_rooms.resize(static_cast<std::size_t>(std::clamp(d.codeCount, 0, MaxCodes)) + 1);
+    const auto &list = d.rules.list;
+    auto hardChoice = [&](CodeId c, RuleKind kind) {
+        return c < effective.size() &&
+               std::any_of(effective[c].begin(), effective[c].end(), [&](int i) {
+                   const Rule &r = list[static_cast<std::size_t>(i)];
+                   return r.kind == kind && r.hard && r.enabled && !r.rooms.empty();
+               });
+    };
+    const int count = std::min<int>(d.eventList[0], MaxCodes);
+    for (int p = 1; p <= count; ++p) {
+        const CodeId e = d.eventList[p];
+        if (!isEventCode(d, e) || e >= m_rooms.size())
+            continue;
+        bool hard = hardChoice(e, RuleKind::RoomChoice);
+        for (const CodeId r : memberCodes(collectionOf(d, e)))
+            hard = hard || hardChoice(r, RuleKind::HomeRoom);
+        if (!hard)
+            continue;
+        const int needed = seatsNeeded(d, e, effective[e]);
+        for (const CodeId r : choiceOf(d, e, effective))
+            if (seats(d, r) >= needed)
+                m_rooms[e].push_back(r);
+        m_empty = m_empty && m_rooms[e].empty();
+    }
+}
+
 std::vector<CodeId> roomChoiceOf(const ScheduleData &d, CodeId event)
 {
     if (d.rules.list.empty())

@@ -35,6 +35,26 @@ std::vector<CodeId> roomChoiceOf(const ScheduleData &d, CodeId event);
 // How many placed events have a room choice.
 int eventsWithRoomChoice(const ScheduleData &d);
 
+// The room choices as the placers keep them: an event that a hard rule gives a choice of rooms
+// (a hard room choice, or a hard home room of one of its resources) gets a block only where one
+// of those rooms that seats it is free for the whole block. Events whose choice holds no room
+// with the seats are not held to it (the health check names them).
+class RoomsForPlacing
+{
+public:
+    explicit RoomsForPlacing(const ScheduleData &d);
+    bool empty() const { return m_empty; }
+    // The rooms event e's blocks may take, most preferred first; null when none is asked.
+    const std::vector<CodeId> *roomsOf(CodeId e) const
+    {
+        return e < m_rooms.size() && !m_rooms[e].empty() ? &m_rooms[e] : nullptr;
+    }
+
+private:
+    std::vector<std::vector<CodeId>> m_rooms; // by CodeId
+    bool m_empty = true;
+};
+
 // Chooses again the rooms of every placed event with a room choice: their manual rooms are
 // replaced; every other manual room stays as it is. Marks the data set modified when anything
 // changed.

@@ -18,9 +18,10 @@ using daymask::gapsOf;
 using daymask::longestRun;
 using daymask::startsOf;
 
+// Whether a rule of the placer's lists (of the hardness it keeps) counts in the week.
 bool inWeek(const Rule &r, int week)
 {
-    return r.enabled && r.hard && (r.firstWeek == 0 || (week >= r.firstWeek && week <= r.lastWeek));
+    return r.enabled && (r.firstWeek == 0 || (week >= r.firstWeek && week <= r.lastWeek));
 }
 
 std::uint32_t intervalOf(const Rule &r)
@@ -83,12 +84,14 @@ std::array<int, 4> spacingParts(const Rule &r, const DayMasks &cells, int days)
 
 } // namespace
 
-PlacingRules::PlacingRules(const ScheduleData &d, int days, int bells)
-    : m_d(d), m_days(std::clamp(days, 1, MaxDays)), m_bells(std::clamp(bells, 1, MaxBells))
+PlacingRules::PlacingRules(const ScheduleData &d, int days, int bells, bool soft)
+    : m_d(d), m_days(std::clamp(days, 1, MaxDays)), m_bells(std::clamp(bells, 1, MaxBells)),
+      m_soft(soft)
 {
     const auto &list = d.rules.list;
     const auto size = static_cast<std::size_t>(std::clamp(d.codeCount, 0, MaxCodes)) + 1;
     m_codeRules.resize(size);
+    m_minimumRules.resize(size);
     m_relationsOf.resize(size);
     m_endsDayOf.resize(size);
     m_relationCodes.resize(list.size());
@@ -103,8 +106,15 @@ PlacingRules::PlacingRules(const ScheduleData &d, int days, int bells)
     for (std::size_t c = 1; c < size && c < byCode.size(); ++c)
         for (const int i : byCode[c]) {
             const Rule &r = list[static_cast<std::size_t>(i)];
-            if (!r.hard || !r.enabled)
+            if (r.hard == soft || !r.enabled)
                 continue;
+            if (!d.codes[c].isEvent() &&
+                ((r.kind == RuleKind::MinPerDay && r.a > 0) ||
+                 (r.kind == RuleKind::DaysPerWeek && r.b != RuleNoLimit && r.b > 0))) {
+                m_minimumRules[c].push_back(i);
+                m_hasMinimums = true;
+                m_empty = false;
+            }
             switch (r.kind) {
             case RuleKind::MaxPerDay:
             case RuleKind::MaxGaps:
@@ -129,7 +139,7 @@ PlacingRules::PlacingRules(const ScheduleData &d, int days, int bells)
         }
     for (std::size_t i = 0; i < list.size(); ++i) {
         const Rule &r = list[i];
-        if (!r.hard || !r.enabled || !isRelation(r.kind))
+        if (r.hard == soft || !r.enabled || !isRelation(r.kind))
             continue;
         std::vector<CodeId> events = codesReached(d, r);
         if (r.kind == RuleKind::EndsDay) {
@@ -288,6 +298,39 @@ bool PlacingRules::check(const PlacingWeek &v, int week, CodeId e, const DayMask
             }
             default:
                 break;
+            }
+        }
+        // The minimums: the block may not put them out of reach.
+        if (Minimums mins; minimumsOf(r, week, mins)) {
+            wholeWeek();
+            was[dd] = v.resourceDay(r, day) | own[dd];
+            now[dd] = was[dd] | bells;
+            const int n0 = bitsOf(was[dd]), n1 = bitsOf(now[dd]);
+            const int rule = mins.perDayRule >= 0 ? mins.perDayRule : mins.daysRule;
+            // A started day must still be able to reach its fewest within its free cells.
+            if (mins.perDay > 0) {
+                const std::uint32_t busy = v.resourceBusy(r, day) | own[dd];
+                const int free0 = m_bells - bitsOf(busy);
+                const int free1 = m_bells - bitsOf(busy | bells);
+                const int short0 = n0 > 0 || !mins.freeDays ? mins.perDay - n0 : 0;
+                const int short1 = mins.perDay - n1;
+                if (short1 > free1 && short0 <= free0 &&
+                    !breach(mins.perDayRule, r, day, short1 - free1))
+                    return false;
+            }
+            if (const int left = v.resourceLeft(r); left >= 0) {
+                // The resource's periods still to place count the event's periods that `v`
+                // does not show as placed yet.
+                int ahead = 0;
+                const DayMasks shown = v.eventCells(e);
+                for (int x = 1; x <= m_days; ++x)
+                    ahead += bitsOf(own[static_cast<std::size_t>(x)] &
+                                    ~shown[static_cast<std::size_t>(x)]);
+                const int left0 = std::max(left - ahead, 0);
+                const int left1 = std::max(left0 - bitsOf(bells), 0);
+                const int s0 = shortfall(mins, was, left0), s1 = shortfall(mins, now, left1);
+                if (s1 > s0 && !breach(rule, r, mins.perDayRule >= 0 ? day : 0, s1 - s0))
+                    return false;
             }
         }
         // The end of the groups' day.
@@ -450,6 +493,19 @@ bool PlacingRules::keepsRepairable(const PlacingWeek &before, const PlacingWeek 
     for (const CodeId r : resources) {
         if (r >= m_codeRules.size())
             continue;
+        if (Minimums mins; minimumsOf(r, week, mins)) {
+            const int left0 = before.resourceLeft(r), left1 = after.resourceLeft(r);
+            if (left0 >= 0 && left1 >= 0) {
+                DayMasks cells0{}, cells1{};
+                for (int x = 1; x <= m_days; ++x) {
+                    const auto xx = static_cast<std::size_t>(x);
+                    cells0[xx] = before.resourceDay(r, x);
+                    cells1[xx] = x == day ? after.resourceDay(r, x) : cells0[xx];
+                }
+                if (shortfall(mins, cells1, left1) > shortfall(mins, cells0, left0))
+                    return false;
+            }
+        }
         for (const int i : m_codeRules[r]) {
             const Rule &rule = m_d.rules.list[static_cast<std::size_t>(i)];
             if (!inWeek(rule, week) ||
@@ -476,6 +532,79 @@ bool PlacingRules::keepsRepairable(const PlacingWeek &before, const PlacingWeek 
         }
     }
     return true;
+}
+
+bool PlacingRules::minimumsOf(CodeId r, int week, Minimums &out) const
+{
+    if (r >= m_minimumRules.size() || m_minimumRules[r].empty())
+        return false;
+    bool any = false;
+    for (const int i : m_minimumRules[r]) {
+        const Rule &rule = m_d.rules.list[static_cast<std::size_t>(i)];
+        if (!inWeek(rule, week))
+            continue;
+        if (rule.kind == RuleKind::MinPerDay && rule.a > out.perDay) {
+            out.perDay = std::min<int>(rule.a, m_bells);
+            out.freeDays = rule.freeDays;
+            out.perDayRule = i;
+            any = true;
+        } else if (rule.kind == RuleKind::DaysPerWeek && rule.b > out.days) {
+            out.days = std::min<int>(rule.b, m_days);
+            out.daysRule = i;
+            any = true;
+        }
+    }
+    return any;
+}
+
+// The periods the resource's week lacks to reach its minimums beyond the `left` it still has to
+// place: what its started days (every day, when none may stay empty) lack of the fewest a day,
+// and the fewest a day for every working day still missing.
+int PlacingRules::shortfall(const Minimums &m, const DayMasks &cells, int left) const
+{
+    int needed = 0, working = 0;
+    for (int day = 1; day <= m_days; ++day) {
+        const int n = bitsOf(cells[static_cast<std::size_t>(day)]);
+        working += n > 0 ? 1 : 0;
+        if (n > 0 || !m.freeDays)
+            needed += std::max(m.perDay - n, 0);
+    }
+    if (m.days > working && (m.freeDays || m.perDay == 0))
+        needed += (m.days - working) * std::max(m.perDay, 1);
+    return std::max(needed - left, 0);
+}
+
+std::uint32_t PlacingRules::unfinishedDays(const PlacingWeek &v, int week,
+                                           std::span<const CodeId> resources,
+                                           const DayMasks &own) const
+{
+    std::uint32_t days = 0;
+    if (!m_hasMinimums)
+        return days;
+    for (const CodeId r : resources) {
+        Minimums mins;
+        if (!minimumsOf(r, week, mins) || mins.perDay <= 1)
+            continue;
+        for (int day = 1; day <= m_days; ++day) {
+            const int n = bitsOf(v.resourceDay(r, day) | own[static_cast<std::size_t>(day)]);
+            if (n > 0 && n < mins.perDay)
+                days |= 1U << day;
+        }
+    }
+    return days;
+}
+
+int PlacingRules::cost(const PlacingWeek &v, int week, CodeId e, const DayMasks &own,
+                       std::span<const CodeId> resources, int day, std::uint32_t bells) const
+{
+    if (m_empty)
+        return 0;
+    m_scratch.clear();
+    check(v, week, e, own, resources, day, bells, &m_scratch);
+    int total = 0;
+    for (const PlacingBreach &b : m_scratch)
+        total += b.amount * (m_soft ? m_d.rules.list[static_cast<std::size_t>(b.rule)].weight : 1);
+    return total;
 }
 
 std::uint32_t PlacingRules::lengthsOf(CodeId e, int week) const

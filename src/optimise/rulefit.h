@@ -15,10 +15,16 @@
 // - the relations that need a partner (same start, same day, directly before) refuse a block
 //   only once every other event of the relation has all its periods of the week: until then the
 //   partner may still follow;
-// - the minimums (fewest periods on a working day, fewest days a week) and the room rules are not
-//   constraints on placing; the placers leave them to the evaluation (ruleeval.h).
+// - the minimums (fewest periods on a working day, fewest days a week) are kept by looking ahead:
+//   a block is refused when it leaves the resource's week needing more periods to reach them
+//   (on its started days, on the days still to start) than it has left to place, when that was
+//   not so before, or leaves a started day short of its fewest with fewer free cells than it
+//   lacks. A week whose every period was placed that way keeps them; the placers also prefer a
+//   day a resource has started and not filled to its fewest yet (unfinishedDays);
+// - the room rules are not constraints on placing (roomchoice.h chooses the rooms).
 // A rule counts in the weeks it covers, after the overrides of single-code rules; soft rules
-// never refuse anything.
+// never refuse anything. A placer may keep the soft rules the same way in a second instance,
+// to weigh what a block costs them (cost).
 
 #include "engine/scheduledata.h"
 #include "engine/weekmatrix.h"
@@ -53,12 +59,18 @@ public:
     // The cells of event e in the week and its periods of the week still to place.
     virtual DayMasks eventCells(CodeId e) const = 0;
     virtual int eventLeft(CodeId e) const = 0;
+    // The cells of resource r's day that cannot take a period: its periods and bookings.
+    virtual std::uint32_t resourceBusy(CodeId r, int day) const { return resourceDay(r, day); }
+    // The periods of resource r's events still to place in the week; negative when the placer
+    // does not know (the minimums are then not looked ahead).
+    virtual int resourceLeft(CodeId) const { return -1; }
 };
 
 class PlacingRules
 {
 public:
-    PlacingRules(const ScheduleData &d, int days, int bells);
+    // The hard rules of the data set; with `soft` its soft rules instead.
+    PlacingRules(const ScheduleData &d, int days, int bells, bool soft = false);
 
     // Whether no hard rule concerns placing at all.
     bool empty() const { return m_empty; }
@@ -72,9 +84,14 @@ public:
     void breaches(const PlacingWeek &v, int week, CodeId e, const DayMasks &own,
                   std::span<const CodeId> resources, int day, std::uint32_t bells,
                   std::vector<PlacingBreach> &out) const;
+    // What adding the block costs: the amounts of the rules it breaks as `breaches` lists them,
+    // each times its rule's weight for soft rules.
+    int cost(const PlacingWeek &v, int week, CodeId e, const DayMasks &own,
+             std::span<const CodeId> resources, int day, std::uint32_t bells) const;
     // Whether an edit of one day (periods pushed out, a block put in) that takes the week from
     // `before` to `after` keeps the rules a block may repair (gaps and late starts) of the
-    // resources: none above its limit and above what it was.
+    // resources: none above its limit and above what it was; and whether it leaves their
+    // minimums no further out of reach than they were.
     bool keepsRepairable(const PlacingWeek &before, const PlacingWeek &after, int week,
                          std::span<const CodeId> resources, int day) const;
 
@@ -86,12 +103,31 @@ public:
     int blocksPerDay(CodeId e, int week) const;
     // The fewest days between two blocks' days of e (0: none asked).
     int spacingOf(CodeId e, int week) const;
+    // Whether a hard fewest-a-day or fewest-days rule concerns a resource.
+    bool hasMinimums() const { return m_hasMinimums; }
+    // The days (bit day) on which one of the resources has periods, fewer than its hard fewest a
+    // day; `own` are cells of the event being placed that `v` does not show yet.
+    std::uint32_t unfinishedDays(const PlacingWeek &v, int week, std::span<const CodeId> resources,
+                                 const DayMasks &own) const;
 
 private:
     struct Entry
     {
         int rule;
     };
+    // The hard minimums of one resource in a week: the fewest periods on a day (0: none) with
+    // whether a day may stay empty, the fewest working days (0: none), and the rules that set
+    // them (-1: none).
+    struct Minimums
+    {
+        int perDay = 0;
+        bool freeDays = true;
+        int days = 0;
+        int perDayRule = -1;
+        int daysRule = -1;
+    };
+    bool minimumsOf(CodeId r, int week, Minimums &out) const;
+    int shortfall(const Minimums &m, const DayMasks &cells, int left) const;
     bool check(const PlacingWeek &v, int week, CodeId e, const DayMasks &own,
                std::span<const CodeId> resources, int day, std::uint32_t bells,
                std::vector<PlacingBreach> *out) const;
@@ -100,6 +136,10 @@ private:
     int m_days = 0;
     int m_bells = 0;
     bool m_empty = true;
+    bool m_soft = false;
+    mutable std::vector<PlacingBreach> m_scratch;
+    bool m_hasMinimums = false;
+    std::vector<std::vector<int>> m_minimumRules; // by CodeId: hard fewest-a-day and -days rules
     std::vector<DayMasks> m_allowed;             // by rule index: the allowed cells of a slots rule
     std::vector<std::vector<int>> m_codeRules;   // by CodeId: hard resource and event rules
     std::vector<std::vector<int>> m_relationsOf; // by CodeId: hard relations naming the event

@@ -176,6 +176,12 @@ RuleProposal proposeRuleChange(const ScheduleData &d, const std::vector<Completi
     };
     auto copy = std::make_unique<ScheduleData>(d);
     const std::int64_t before = scheduled(*copy);
+    int left = 0;
+    for (const CompletionLeft &l : unplaced)
+        left += l.periods;
+    // A trial only has to show what a change lets in: its completion searches with an eighth of
+    // the steps of a run, and no trial follows one that lets every period in.
+    const int effort = std::max(CompletionSettings{}.effort / 8, 1);
     for (int step = 1; step <= 2 && !best.found; ++step) {
         std::vector<Candidate> candidates;
         for (const CompletionLeft &l : unplaced) {
@@ -184,12 +190,12 @@ RuleProposal proposeRuleChange(const ScheduleData &d, const std::vector<Completi
             if (step == 1)
                 secondBlock(d, l.event, candidates);
         }
-        for (std::size_t k = 0; k < candidates.size() && k < MostTrials; ++k) {
+        for (std::size_t k = 0; k < candidates.size() && k < MostTrials && best.lets < left; ++k) {
             const Candidate &c = candidates[k];
             auto trial = std::make_unique<ScheduleData>(d);
             if (!put(*trial, c))
                 continue;
-            scheduleAll(*trial, seed, true, false, false);
+            scheduleAll(*trial, seed, true, false, false, effort);
             const auto lets = static_cast<int>(scheduled(*trial) - before);
             if (lets > best.lets) {
                 best.found = true;

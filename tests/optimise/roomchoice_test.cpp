@@ -187,5 +187,59 @@ TEST(RoomChoice, SchedulingChoosesTheRooms)
     EXPECT_EQ(manualRoomOverlaps(*d, 1, 1, false), 0);
 }
 
+// One day of 3 bells: events with a hard choice are placed only where a room of the choice that
+// seats them is free for the whole block, so after scheduling every block has its room. Rooms
+// are taken by an event holding one, by a room chosen by hand, by seats too few, and by the
+// other events of the choice.
+TEST(RoomChoice, SchedulingPlacesBlocksOnlyWhereARoomIsFree)
+{
+    struct Case
+    {
+        const char *name;
+        std::vector<const char *> choice; // the rooms E1, E2 and E3 may take
+        bool roomHeld;                    // H1 holds R1 at bell 1 in its collection
+        bool chosenByHand;                // H2 has R1 at bell 2 chosen by hand
+    };
+    for (const Case &c : {
+             Case{"one room for three", {"R1 #30"}, false, false},
+             Case{"the other room seats none", {"R1 #30", "R2 #10"}, false, false},
+             Case{"held at bell 1", {"R1 #30", "R2 #30"}, true, false},
+             Case{"chosen by hand at bell 2", {"R1 #30", "R2 #30"}, false, true},
+             Case{"held and chosen by hand", {"R1 #30", "R2 #30", "R2 #10"}, true, true},
+         }) {
+        SCOPED_TRACE(c.name);
+        auto d = makeScheduleData();
+        FixtureBuilder f(*d);
+        f.calendar(1, 1, 3);
+        f.resources('G', {"7A #25", "7B #25", "7C #25", "7D", "7E"});
+        f.resources('T', {"T1", "T2", "T3", "T4", "T5"});
+        f.resources('R', {"R1 #30", "R2 #30", "R2 #10"});
+        f.event("E1", {"7A #25", "T1"}, 1).allocate("E1", 1, 1, 1);
+        f.event("E2", {"7B #25", "T2"}, 1).allocate("E2", 1, 1, 1);
+        f.event("E3", {"7C #25", "T3"}, 1).allocate("E3", 1, 1, 1);
+        if (c.roomHeld)
+            f.event("H1", {"7D", "T4", "R1 #30"}, 1)
+                .allocate("H1", 1, 1, 1)
+                .place("H1", 1, 1, 1, 1);
+        if (c.chosenByHand) {
+            f.event("H2", {"7E", "T5"}, 1).allocate("H2", 1, 1, 1).place("H2", 1, 1, 2, 2);
+            f.manualRoom("H2", 1, 1, 2, "R1 #30");
+        }
+        f.finish();
+        for (const char *e : {"E1", "E2", "E3"}) {
+            Rule r = ruleOn(RuleKind::RoomChoice, {f.id(e)});
+            for (const char *room : c.choice)
+                r.rooms.push_back(f.id(room));
+            ASSERT_TRUE(addRule(*d, r));
+        }
+        const ScheduleSummary run = scheduleAll(*d, 1, true);
+        EXPECT_EQ(run.left, 0) << run.unplaced;
+        EXPECT_EQ(run.rooms.waiting, 0);
+        EXPECT_EQ(run.rooms.assigned, run.rooms.blocks);
+        EXPECT_EQ(manualRoomOverlaps(*d, 1, 1, false), 0);
+        EXPECT_EQ(run.conflicts, 0);
+    }
+}
+
 } // namespace
 } // namespace quivra

@@ -65,6 +65,129 @@ TEST(PlacingRules, ScheduleKeepsPlantedHardRulesOfEveryKind)
     }
 }
 
+// The fewest working days of every group and teacher, and the fewest periods of their working
+// days, as another timetable of the institution has them: scheduling places every period and the
+// stored timetables keep every minimum (a first period on a day is not refused, but the days a
+// resource starts must reach their fewest with what it has left).
+TEST(PlacingRules, ScheduleKeepsPlantedMinimums)
+{
+    struct Case
+    {
+        int periods;
+        std::uint32_t seed;
+    };
+    for (const Case c : {Case{50, 3}, Case{200, 7}, Case{500, 5}}) {
+        SCOPED_TRACE(c.periods);
+        InstitutionPlan plan = smallInstitution(c.seed);
+        plan.periodsPerWeek = c.periods;
+        plan.planted = true;
+        auto solved = makeScheduleData();
+        generateInstitution(*solved, plan);
+        ASSERT_EQ(scheduleAll(*solved, 9, true).left, 0);
+
+        auto d = makeScheduleData();
+        generateInstitution(*d, plan);
+        ASSERT_GT(plantMinimums(*d, *solved), 0);
+        const ScheduleSummary run = scheduleAll(*d, 1, true);
+        EXPECT_EQ(run.left, 0) << run.unplaced;
+        EXPECT_EQ(run.conflicts, 0);
+        const std::vector<std::string> broken = brokenHardRules(*d);
+        EXPECT_TRUE(broken.empty()) << broken.size() << " first: " << broken.front();
+    }
+}
+
+// Small weeks where placing as if there were no minimums breaks them: the run keeps them and
+// still places every period.
+TEST(PlacingRules, FirstPeriodsOfADayLeaveRoomForTheMinimums)
+{
+    struct Case
+    {
+        const char *name;
+        RuleKind kind;
+        const char *code;
+        int a, b;
+    };
+    for (const Case c : {
+             // 7 periods of 7A: its days hold 3 or more periods each, or all 7 on one day.
+             Case{"fewest 3 a day", RuleKind::MinPerDay, "7A", 3, RuleNoLimit},
+             Case{"fewest 7 a day", RuleKind::MinPerDay, "7A", 7, RuleNoLimit},
+             // T1's 3 periods of EN7A on 3 days, not one block of 3.
+             Case{"fewest 3 days", RuleKind::DaysPerWeek, "T1", RuleNoLimit, 3},
+             Case{"fewest 4 days", RuleKind::DaysPerWeek, "7A", RuleNoLimit, 4},
+         }) {
+        SCOPED_TRACE(c.name);
+        auto d = makeScheduleData();
+        FixtureBuilder f(*d);
+        f.calendar(1, 5, 7);
+        f.resources('G', {"7A"}).resources('T', {"T1", "T2", "T3"});
+        f.event("EN7A", {"7A", "T1"}, 3).allocate("EN7A", 1, 1, 3);
+        f.event("MA7A", {"7A", "T2"}, 2).allocate("MA7A", 1, 1, 2);
+        f.event("FR7A", {"7A", "T3"}, 2).allocate("FR7A", 1, 1, 2);
+        f.finish();
+        Rule r = ruleOn(c.kind, {f.id(c.code)}, c.a, c.b);
+        r.freeDays = true;
+        ASSERT_TRUE(addRule(*d, r));
+        const ScheduleSummary run = scheduleAll(*d, 1, true);
+        EXPECT_EQ(run.left, 0) << run.unplaced;
+        const std::vector<std::string> broken = brokenHardRules(*d);
+        EXPECT_TRUE(broken.empty()) << broken.size() << " first: " << broken.front();
+    }
+}
+
+// 7A's days start at the first bell and hold no gap; T1 is booked at the first bell, so EN7A
+// can only follow MA7A, which comes after it in the list. The initial solution takes the events
+// with periods left again once a pass has placed others.
+TEST(PlacingRules, InitialSolutionTakesRefusedEventsAgainAfterOthers)
+{
+    auto d = makeScheduleData();
+    FixtureBuilder f(*d);
+    f.calendar(1, 2, 4);
+    f.resources('G', {"7A"}).resources('T', {"T1", "T2"});
+    f.event("EN7A", {"7A", "T1"}, 1).allocate("EN7A", 1, 1, 1);
+    f.event("MA7A", {"7A", "T2"}, 1).allocate("MA7A", 1, 1, 1);
+    f.book("T1", 1, 1, 1, 1).book("T1", 1, 2, 1, 1);
+    f.finish();
+    ASSERT_TRUE(addRule(*d, ruleOn(RuleKind::EarlyStart, {f.id("7A")}, 0)));
+    ASSERT_TRUE(addRule(*d, ruleOn(RuleKind::MaxGaps, {f.id("7A")}, 0)));
+    rebuildLists(*d);
+    for (int c = 1; c <= d->codeCount; ++c)
+        if (d->codes[c].isEvent())
+            d->codes[c].flags |= 1;
+    InitialSettings s = defaultInitialSettings(*d);
+    s.honourRules = true;
+    const InitialResult r = runInitialSolution(*d, s, PatternTable{});
+    EXPECT_EQ(r.placed, 2);
+    EXPECT_EQ(r.changed, (std::vector<CodeId>{f.id("EN7A"), f.id("MA7A")}));
+    EXPECT_TRUE(brokenHardRules(*d).empty());
+}
+
+// A soft rule that costs nothing to keep is kept: of the places equally good for the gaps, the
+// initial solution takes one the soft rules prefer.
+TEST(PlacingRules, SoftRulesChooseBetweenEqualPlaces)
+{
+    for (int day = 1; day <= 5; ++day) {
+        SCOPED_TRACE(day);
+        auto d = makeScheduleData();
+        FixtureBuilder f(*d);
+        f.calendar(1, 5, 6);
+        f.resources('G', {"7A"}).resources('T', {"T1"});
+        f.event("EN7A", {"7A", "T1"}, 1).allocate("EN7A", 1, 1, 1);
+        f.finish();
+        Rule slots = ruleOn(RuleKind::Slots, {f.id("EN7A")});
+        slots.hard = false;
+        slots.weight = 10;
+        for (int bell = 1; bell <= 6; ++bell)
+            slots.setSlot(day, bell, true);
+        ASSERT_TRUE(addRule(*d, slots));
+        ASSERT_EQ(scheduleAll(*d, 1, true).left, 0);
+        WeekAllocation wa;
+        reloadWeekAllocation(*d, f.id("EN7A"), wa);
+        ASSERT_EQ(wa.timetable.size(), 1u);
+        EXPECT_EQ(wa.timetable[0].startDay, day);
+        EXPECT_EQ(wa.timetable[0].startBell, 1);
+    }
+}
+
 // Teacher T1 may teach at most 2 periods a day and on 2 days; four single periods cannot all be
 // placed. The run keeps both rules and names them in what it could not place.
 TEST(PlacingRules, UnplacedPeriodsNameTheRulesThatBlockThem)

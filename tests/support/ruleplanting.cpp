@@ -373,4 +373,34 @@ int plantRules(ScheduleData &d, ScheduleData &solved)
     return added;
 }
 
+int plantMinimums(ScheduleData &d, ScheduleData &solved)
+{
+    const Stored s(solved);
+    int added = 0;
+    for (int c = 1; c <= d.codeCount; ++c) {
+        const auto code = static_cast<CodeId>(c);
+        if (d.codes[c].isEvent() || categoryOf(d, code) > 2 || !s.resources.count(code))
+            continue;
+        int fewest = 0, days = 0;
+        for (int day = 1; day <= s.days; ++day)
+            if (const int n = std::popcount(s.res(code, 1, day)); n > 0) {
+                fewest = fewest == 0 ? n : std::min(fewest, n);
+                ++days;
+            }
+        if (days == 0)
+            continue;
+        std::vector<Rule> rules{ruleOn(RuleKind::DaysPerWeek, {code}, RuleNoLimit, days)};
+        if (fewest > 1) {
+            rules.push_back(ruleOn(RuleKind::MinPerDay, {code}, fewest));
+            rules.back().freeDays = true;
+        }
+        for (const Rule &r : rules) {
+            const auto result = addRule(d, r);
+            EXPECT_TRUE(result) << ruleLine(d, r);
+            added += result ? 1 : 0;
+        }
+    }
+    return added;
+}
+
 } // namespace quivra

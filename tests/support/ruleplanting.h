@@ -25,4 +25,9 @@ Rule ruleOn(RuleKind kind, std::vector<CodeId> codes, int a = RuleNoLimit, int b
 // between events that hold there. Returns the number added.
 int plantRules(ScheduleData &d, ScheduleData &solved);
 
+// The minimums the timetables of `solved` keep, as hard rules on the groups and teachers of `d`:
+// every resource's fewest working days and the fewest periods of its working days (where above
+// 1). Returns the number added.
+int plantMinimums(ScheduleData &d, ScheduleData &solved);
+
 } // namespace quivra

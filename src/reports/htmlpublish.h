@@ -8,9 +8,9 @@
 // All pages of a run lie in one folder. Every file name, and every link to it, comes from one
 // FileNames of the run, so links always reach a written page (or, when the run is told to leave
 // the reference pages as they are, the page an earlier run wrote there), names never leave the
-// folder and two codes never share a page. Texts of the data set are escaped; the tag, the cell format
-// command and the style, header and footer texts are the user's own HTML and are copied as they
-// are. Pages carry no address outside the folder.
+// folder and two codes never share a page. Texts of the data set are escaped; the tag, the cell
+// format command and the style, header and footer texts are the user's own HTML and are copied as
+// they are. Pages carry no address outside the folder.
 
 #include "engine/progress.h"
 #include "engine/scheduledata.h"

@@ -4,7 +4,8 @@
 // Hidden option for documentation: "--screenshot FILE" opens the data file named on the command
 // line without any question, saves a picture of the frame once it is shown and ends. With
 // "--screenshot-command ID" it runs the frame's command ID (e.g. "tools.rules") once the frame is
-// shown and saves a picture of the dialog the command opens instead.
+// shown and saves a picture of the dialog the command opens instead; "--screenshot-page PAGE"
+// first turns that dialog to its page (tab) captioned PAGE.
 //
 // "--print-pdf OUT.pdf [--report N] [--weeks A-B] FILE" writes a printed report as a PDF file
 // without a window (shell/printing.h).
@@ -28,6 +29,7 @@
 #include <QFile>
 #include <QMdiArea>
 #include <QStringList>
+#include <QTabWidget>
 #include <QTimer>
 
 #include <cstdio>
@@ -43,6 +45,7 @@ struct CommandLine
     std::vector<std::string> arguments; // for the session: files and switches
     QString screenshot;
     QString screenshotCommand; // a command whose dialog is pictured instead of the frame
+    QString screenshotPage;    // the page of that dialog to picture
 };
 
 CommandLine parse(const QStringList &arguments)
@@ -53,6 +56,8 @@ CommandLine parse(const QStringList &arguments)
             line.screenshot = arguments[++i];
         else if (arguments[i] == QLatin1String("--screenshot-command") && i + 1 < arguments.size())
             line.screenshotCommand = arguments[++i];
+        else if (arguments[i] == QLatin1String("--screenshot-page") && i + 1 < arguments.size())
+            line.screenshotPage = arguments[++i];
         else
             line.arguments.push_back(QFile::encodeName(arguments[i]).toStdString());
     }
@@ -83,19 +88,28 @@ int takeScreenshot(quivra::TFrameForm &frame, const CommandLine &line)
             std::fprintf(stderr, "no command %s\n", qPrintable(line.screenshotCommand));
             return 1;
         }
-        QTimer::singleShot(500, &frame, [action, path = line.screenshot] {
-            // The dialog runs its own loop: it is pictured from there, then closed.
-            QTimer::singleShot(700, [path] {
-                QWidget *dialog = QApplication::activeModalWidget();
-                const bool saved = dialog && dialog->grab().save(path);
-                if (!saved)
-                    std::fprintf(stderr, "cannot picture the dialog\n");
-                if (dialog)
-                    dialog->close();
-                QApplication::exit(saved ? 0 : 1);
+        QTimer::singleShot(
+            500, &frame, [action, path = line.screenshot, page = line.screenshotPage] {
+                // The dialog runs its own loop: it is turned to its page there, pictured, then
+                // closed.
+                QTimer::singleShot(500, [page] {
+                    QWidget *dialog = QApplication::activeModalWidget();
+                    auto *tabs = dialog ? dialog->findChild<QTabWidget *>() : nullptr;
+                    for (int k = 0; tabs && k < tabs->count(); ++k)
+                        if (tabs->tabText(k).remove(QLatin1Char('&')) == page)
+                            tabs->setCurrentIndex(k);
+                });
+                QTimer::singleShot(900, [path] {
+                    QWidget *dialog = QApplication::activeModalWidget();
+                    const bool saved = dialog && dialog->grab().save(path);
+                    if (!saved)
+                        std::fprintf(stderr, "cannot picture the dialog\n");
+                    if (dialog)
+                        dialog->close();
+                    QApplication::exit(saved ? 0 : 1);
+                });
+                action->trigger();
             });
-            action->trigger();
-        });
         return QApplication::exec();
     }
     QTimer::singleShot(500, &frame, [&frame, &line] {

@@ -138,6 +138,7 @@ template <class S, class V> void visitKeys(S &s, V &v)
         v.number(sec, "BlockSize", p.blockSize, 1, 0, Byte);
         v.number(sec, "WeekTitles", p.weekTitles, 63, INT_MIN, INT_MAX);
         v.number(sec, "InsertPatterns", p.insertPatterns, 65535, 0, Word);
+        v.number(sec, "WeekPatterns", p.weekPatterns, 1, 0, Byte);
         v.number(sec, "HideNum", p.hideNum, 0, 0, Byte);
         v.number(sec, "ShowInfoFile", p.showInfoFile, 0, 0, Byte);
         v.number(sec, "ReadWriteTextFiles", p.readWriteTextFiles, 0, 0, Byte);
@@ -207,6 +208,9 @@ template <class S, class V> void visitKeys(S &s, V &v)
         for (int k = 1; k <= 10; ++k)
             v.number(sec, numberedKey("ReportDate", k), r.reportDate[k], 0, INT_MIN, INT_MAX);
         v.flag(sec, "ToPrinter", r.toPrinter, true);
+        v.text(sec, "PrinterFont", r.printerFont, "");
+        v.number(sec, "PrinterFontSize", r.printerFontSize, 9, 4, 72);
+        v.text(sec, "Comment", r.comment, "");
         v.flag(sec, "Titles", r.titles, true);
         v.flag(sec, "UnAssigned", r.unAssigned, false);
         v.flag(sec, "EmptyTables", r.emptyTables, true);

@@ -81,6 +81,8 @@ struct Settings
         int gridMode, skinHeight, blockSize;
         int weekTitles; // bit 2 always set
         int insertPatterns, hideNum, showInfoFile, readWriteTextFiles, checks, dbTestMode;
+        // The week patterns "Allocate by pattern" may use (bit p: pattern p; 0 reads as 1).
+        int weekPatterns;
         int leftTitles, rightTitles, filterTitles;
         std::int32_t hintColor;
         int hintHidePause, vertFix, horzFix;
@@ -119,6 +121,10 @@ struct Settings
         std::array<int, 11> reportDate;        // ReportDate1..10
         bool toPrinter, titles, unAssigned, emptyTables, vertCenter, numberLessons, hideMatches;
         bool suppressLastCells, wrapLines, footer;
+        // The "Print" page of the report catalogue: the font printed reports use (an empty
+        // family is the built-in one) and the comment line of their page headers.
+        std::string printerFont, comment;
+        int printerFontSize; // points, 4..72
 
         friend bool operator==(const Reports &, const Reports &) = default;
     } reports{};

@@ -1094,16 +1094,27 @@ std::string PageWriter::resourcePage(CodeId r)
 
 void PageWriter::referencePages()
 {
-    if (m_p.eventRefs)
+    if (!m_o.referencePages)
+        return;
+    const auto status = [this](std::string_view text) {
+        if (m_o.progress)
+            m_o.progress->status(text);
+    };
+    if (m_p.eventRefs) {
+        status("Updating event pages ...");
         for (int c = 1; c <= m_d.codeCount; ++c)
             if (isEventCode(m_d, static_cast<CodeId>(c)))
                 writePage(referenceName(static_cast<CodeId>(c)), eventPage(static_cast<CodeId>(c)));
-    if (m_p.resourceRefs)
+    }
+    if (m_p.resourceRefs) {
+        status("Updating resource pages ...");
         for (int c = 1; c <= m_d.codeCount; ++c) {
             const auto r = static_cast<CodeId>(c);
             if (!isEventCode(m_d, r) && !(m_d.codes[r].flags & NoTimetableBit))
                 writePage(referenceName(r), resourcePage(r));
         }
+    }
+    status({});
 }
 
 void PageWriter::calendarFiles()

@@ -6,11 +6,13 @@
 // every resource.
 //
 // All pages of a run lie in one folder. Every file name, and every link to it, comes from one
-// FileNames of the run, so links always reach a written page, names never leave the folder and
-// two codes never share a page. Texts of the data set are escaped; the tag, the cell format
-// command and the style, header and footer texts are the user's own HTML and are copied as they
-// are. Pages carry no address outside the folder.
+// FileNames of the run, so links always reach a written page (or, when the run is told to leave
+// the reference pages as they are, the page an earlier run wrote there), names never leave the
+// folder and two codes never share a page. Texts of the data set are escaped; the tag, the cell
+// format command and the style, header and footer texts are the user's own HTML and are copied as
+// they are. Pages carry no address outside the folder.
 
+#include "engine/progress.h"
 #include "engine/scheduledata.h"
 #include "reports/outputkit.h"
 #include "reports/reportparams.h"
@@ -29,6 +31,11 @@ struct PublishOptions
     std::string footerText;      // "footer.txt": below every timetable
     std::string organizer;       // e-mail written into the calendar files
     bool mergedTimetable = true; // report 6 variant 3: one timetable, else one per resource
+    // Whether the event and resource pages the timetables link to are written anew; when not,
+    // the links lead to the pages an earlier run left in the folder.
+    bool referencePages = true;
+    // Shows which pages are being written ("Updating event pages ..."); none when null.
+    Progress *progress = nullptr;
 };
 
 struct PublishResult

@@ -59,6 +59,7 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -135,10 +136,28 @@ void showPrintMenu(TFrameForm &frame, const SharedPrinter &printer)
     const int slot = std::max(1, reportNumberSlot(s.settings.reports.lastReport));
     TPrintMenu menu(
         frame.data(), [&s](int k) { return loadReportSlot(s, k); }, slot, &frame);
+    auto &reports = s.settings.reports;
+    menu.setPrintSettings({reports.printerFont, reports.printerFontSize, reports.comment});
+    menu.setLatestFileLookup([&s](int k) {
+        return toQString(
+            latestHtmlFileText(s.settings.reports.printFile[static_cast<std::size_t>(k)]));
+    });
+    menu.setStyleEditor([&s] {
+        // The user's own style file, made empty the first time so the editor has one to open.
+        const std::string path = styleFilePath(s);
+        if (!std::filesystem::exists(path))
+            std::ofstream{path};
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+    });
     if (menu.exec() != QDialog::Accepted)
         return;
+    const TPrintMenu::PrintSettings chosen = menu.printSettings();
+    reports.printerFont = chosen.printerFont;
+    reports.printerFontSize = chosen.printerFontSize;
+    reports.comment = chosen.comment;
     if (menu.action() == TPrintMenu::Action::Print) {
-        QtReportPrinter target(printerOf(printer), &frame);
+        QtReportPrinter target(printerOf(printer), &frame,
+                               printerFont(reports.printerFont, reports.printerFontSize));
         printReportSlot(s, menu.slot(), menu.params(), target);
         return;
     }
@@ -236,6 +255,21 @@ void showForCampusExchange(FrameCommand &row, TFrameForm &frame)
         return oem.contains(QLatin1String("PeopleSoft"), Qt::CaseInsensitive) ? caption : QString();
     };
     row.shownWhen = QStringLiteral("the OEM setting names PeopleSoft");
+}
+
+// The timetable the Timetables view shows, for its week, as a calendar file; from another view
+// the user is offered to switch to it first.
+void exportShownTimetable(TFrameForm &frame, CalendarFormat kind)
+{
+    if (frame.currentView() != ViewTag::Timetables) {
+        if (!frame.prompter().yesNoDlg("This selection is enabled only when \"Timetables view\" "
+                                       "is active. Switch to this view?"))
+            return;
+        frame.showView(ViewTag::Timetables);
+    }
+    auto *timetables = static_cast<TMatsForm *>(frame.view(ViewTag::Timetables));
+    exportTimetableCalendar(frame.session(), timetables ? timetables->resource() : 0,
+                            frame.activeWeek(), kind);
 }
 
 // "&1 path" .. "&9 path", "1&0 path"; empty without a path.
@@ -345,6 +379,21 @@ void fileMenu(TableBuilder &t, TFrameForm &frame)
         t.add("file.exportCalendar", "Export &calendar ...",
               "Write the periods of resources as CSV, vCalendar or iCalendar files"),
         frame, [](Session &s) { exportCalendarFiles(s); }, true);
+    t.menu = "File/Export timetable";
+    const std::array<std::tuple<const char *, const char *, CalendarFormat>, 2> timetableExports = {
+        {{"file.exportTimetableVcs", "vCalendar format (.vcs)", CalendarFormat::VCalendar},
+         {"file.exportTimetableIcs", "iCalendar format (.ics)", CalendarFormat::ICalendar}}};
+    for (const auto &[id, caption, kind] : timetableExports) {
+        auto &row = t.add(id, caption,
+                          "Export the timetable shown in the Timetables view to a calendar file");
+        row.run = [&frame, kind] { exportShownTimetable(frame, kind); };
+        row.enabled = [&frame] { return frame.viewsExist(); };
+    }
+    t.menu = "File";
+    auto &email = t.add("file.defaultEmail", "Default email",
+                        "The email address written as the organizer of .ics files");
+    email.run = [&frame] { setDefaultEmail(frame.session()); };
+    email.currentCaption = [&frame] { return toQString(defaultEmailCaption(frame.session())); };
 
     t.menu = "File/Network";
     sessionCommand(
@@ -990,6 +1039,7 @@ void showOptionsDialog(TFrameForm &frame, OptionsPage page)
     if (!runOptionsDialog(frame.session(), frame.prompter(), frame.progress(), &frame, page))
         return;
     const Settings &settings = frame.session().settings;
+    frame.applyViewColours();
     frame.setShowColours(settings.preferences.useCodeColors);
     frame.setShowMode(settings.preferences.showMode); // also rebuilds the views
     frame.dataSetChanged(); // a calendar of another size moves the active week

@@ -293,6 +293,7 @@ void TFrameForm::createViews()
     m_startPanel->hide();
     // The views start as the settings last left them.
     m_options.showColours = m_session->settings.preferences.useCodeColors;
+    applyViewColours();
     m_views[indexOf(ViewTag::Resources)] = new TRefForm(m_d, m_options);
     m_views[indexOf(ViewTag::Events)] = new TCodesForm(m_d, m_options);
     m_views[indexOf(ViewTag::Weeks)] = new TEditForm(m_d, m_options);
@@ -492,6 +493,14 @@ void TFrameForm::setShowColours(bool on)
         return;
     m_options.showColours = on;
     refreshViews();
+}
+
+void TFrameForm::applyViewColours()
+{
+    const Settings &s = m_session->settings;
+    const bool on = s.preferences.useColors;
+    m_options.oldWeeksBackground = on ? settingsColour(s.winColors.clOldWeeks) : QColor();
+    m_options.oldWeeksText = on ? settingsColour(s.winColors.fcOldWeeks) : QColor();
 }
 
 void TFrameForm::toggleColours()

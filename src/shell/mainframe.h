@@ -150,6 +150,8 @@ public:
     void setShowMode(int mode);
     // Whether rows and cells are filled with the codes' own colours (kept in the settings).
     void setShowColours(bool on);
+    // The views' colours of the settings (Options, page Colours), when they are switched on.
+    void applyViewColours();
     void toggleColours();
     void showAbout();
 

@@ -20,6 +20,8 @@
 #include "ui/ports.h"
 #include "ui/prompter.h"
 #include "ui/scripteddialogs.h"
+#include "views/viewoptions.h"
+#include "views/weeks/weeksview.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -251,6 +253,61 @@ private slots:
         // The colour command of the menu and the setting stay one.
         frame.toggleColours();
         QVERIFY(frame.viewOptions().showColours && settings.preferences.useCodeColors);
+    }
+
+    // Weeks and Colours: the pattern boxes and the habits reach the settings, no pattern at all
+    // keeps the dialog open on the Weeks page, and the colours of past weeks reach the Weeks view
+    // (back to its own when colours are switched off).
+    void weeksAndColoursPagesReachTheSettingsAndTheViews()
+    {
+        auto d = twoEventsInOneRoom();
+        d->currentWeek = 2;
+        Settings settings;
+        FixedClock clock(46003);
+        TFrameForm frame(*d, settings, SettingsPaths{}, clock);
+        frame.dataSetChanged();
+        auto *weeks = static_cast<TEditForm *>(frame.view(ViewTag::Weeks));
+        QVERIFY(weeks);
+        const auto pastCell = [&] {
+            QAbstractItemModel *model = weeks->table()->model();
+            return model->data(model->index(0, 0), Qt::BackgroundRole).value<QColor>();
+        };
+        QCOMPARE(pastCell(), settingsColour(settings.winColors.clOldWeeks));
+
+        ScriptedDialogs ui;
+        Prompter prompter(ui);
+        ui.expect("Select at least one week pattern").answer(Answer::Ok);
+        ModalDriver driver;
+        driver.expect("optionsPages", {}, [&](QDialog *dialog) {
+            auto *options = static_cast<OptionsDialog *>(dialog);
+            options->setPrompter(&prompter);
+            QCOMPARE(options->currentPage(), OptionsPage::Weeks);
+            QCOMPARE(options->patternBox(1)->text(), QString("X|0|X|0|X|0|X|0|X|0 (odd weeks)"));
+            options->patternBox(0)->setChecked(false);
+            ModalDriver::press(dialog, "Accept");
+            QVERIFY(dialog->isVisible());
+            QCOMPARE(options->currentPage(), OptionsPage::Weeks);
+            options->patternBox(1)->setChecked(true);
+            options->patternBox(2)->setChecked(true);
+            for (QCheckBox *box : dialog->findChildren<QCheckBox *>())
+                if (box->text() == "Draw the views in these colours")
+                    box->setChecked(false);
+            ModalDriver::press(dialog, "Accept");
+        });
+        showOptionsDialog(frame, OptionsPage::Weeks);
+        QVERIFY2(driver.finished(), qPrintable(driver.problems()));
+        QVERIFY2(ui.finished(), ui.problems().c_str());
+        QCOMPARE(settings.preferences.weekPatterns, 0b110);
+        QVERIFY(!settings.preferences.useColors);
+        QCOMPARE(pastCell(), QColor(0xE8, 0xE8, 0xE8));
+
+        // "Restore default colours" brings back the colours of a new installation.
+        settings.winColors.clOldWeeks = 0x123456;
+        OptionsDialog dialog(*d, readOptions(*d, settings));
+        QCOMPARE(dialog.values().colours.clOldWeeks, 0x123456);
+        dialog.restoreColoursButton()->click();
+        QCOMPARE(dialog.values().colours, defaultViewColours());
+        QVERIFY(dialog.textButton(7) == nullptr && dialog.backgroundButton(7) != nullptr);
     }
 
     void checkBoxesWriteTheMasksAndTheResources()

@@ -9,14 +9,19 @@
 #include "reports/reportparams.h"
 #include "shell/dialogs/printmenu.h"
 #include "shell/mainframe.h"
+#include "shell/platform/printing.h"
 #include "support/fixture.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -64,6 +69,12 @@ private slots:
         stored.miscOptions |= MiscManualRooms;
         stored.showFields = 7 | FieldPlanned;
         stored.publishMemos = 2;
+        stored.formatChoice = 3;
+        stored.logoSpace = 12;
+        stored.threeLineHeaders = true;
+        stored.miscOptions |= MiscShowComment | MiscTimeWithDate;
+        stored.tableColours[1] = 0x123456;
+        stored.webFont.size = 11;
         stored.codes = {{"T1", 31}};
         TPrintMenu menu(
             *d,
@@ -76,7 +87,7 @@ private slots:
             8);
         QCOMPARE(menu.slot(), 8);
         QCOMPARE(loaded, std::vector<int>{8});
-        QCOMPARE(menu.pages()->count(), 4);
+        QCOMPARE(menu.pages()->count(), 5);
         const ReportParams shown = menu.params();
         QVERIFY(shown == stored);
 
@@ -90,6 +101,64 @@ private slots:
                 box->setChecked(false);
         QVERIFY(!menu.params().intranet);
         QCOMPARE(menu.params().codes.size(), std::size_t{1});
+    }
+
+    // The "Print" page: the settings all reports share come back as they were set, the colours
+    // return to their defaults on request, and the chosen slot's latest web file is named.
+    void thePrintPageKeepsTheSharedSettingsAndNamesTheLatestFile()
+    {
+        const auto d = school();
+        ReportParams stored;
+        stored.tableColours[0] = 0x010203;
+        stored.linkColours[4] = 0x040506;
+        TPrintMenu menu(
+            *d, [&](int) { return stored; }, 2);
+        QCOMPARE(menu.pages()->tabText(2), QString("Print"));
+        const TPrintMenu::PrintSettings settings{"", 11, "Draft - not for the notice board"};
+        menu.setPrintSettings(settings);
+        QVERIFY(menu.printSettings() == settings);
+
+        QCOMPARE(menu.params().tableColours[0], 0x010203);
+        menu.restoreColoursButton()->click();
+        QVERIFY(menu.params().tableColours == ReportParams{}.tableColours);
+        QVERIFY(menu.params().linkColours == ReportParams{}.linkColours);
+
+        QVERIFY(menu.latestFileLabel()->text().isEmpty());
+        menu.setLatestFileLookup([](int slot) {
+            return slot == 4 ? QString("Latest HTML-file: /web/plan.htm") : QString();
+        });
+        QVERIFY(menu.latestFileLabel()->text().isEmpty());
+        menu.reports()->setCurrentRow(3);
+        QCOMPARE(menu.latestFileLabel()->text(), QString("Latest HTML-file: /web/plan.htm"));
+    }
+
+    // What the "Print" page sets reaches the printed pages: the three-line header with the
+    // comment line, in the chosen printer font, read back from the PDF by pdftotext.
+    void thePrintPageSettingsReachThePrintedPages()
+    {
+        if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+            QSKIP("pdftotext is not installed");
+        const auto d = school();
+        QTemporaryDir dir;
+        const std::string pdf = dir.filePath("header.pdf").toStdString();
+        ReportParams p;
+        p.setReportNumber(2);
+        p.threeLineHeaders = true;
+        p.miscOptions |= MiscShowComment;
+        PrintOptions o;
+        o.dataFileName = "school.qvf";
+        // No "ff" or "fi": the PDF's ligatures would read back as one character.
+        o.comment = "Draft for the board meeting";
+        NullProgress progress;
+        const PrintResult r = writeReportPdf(*d, p, o, pdf, progress);
+        QVERIFY2(!r.refused && !r.failed, r.message.c_str());
+        QProcess text;
+        text.start("pdftotext", {"-layout", QString::fromStdString(pdf), "-"});
+        QVERIFY(text.waitForFinished());
+        const QString out = QString::fromUtf8(text.readAllStandardOutput());
+        QVERIFY2(out.contains("Draft for the board meeting"), qPrintable(out));
+        QVERIFY2(out.contains(QRegularExpression("-\\s*1\\s*-")), qPrintable(out));
+        QVERIFY2(out.contains("school.qvf"), qPrintable(out));
     }
 
     // A slot whose weeks were never chosen covers every week in use, whatever week is current.

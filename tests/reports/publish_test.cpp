@@ -241,6 +241,40 @@ TEST_F(Publish, RefusesWithoutEventsOrCodes)
     EXPECT_TRUE(sink.files.empty());
 }
 
+// The reference pages are written only when asked, and the run says which of them it is writing;
+// the timetable pages link to them either way (an earlier run left them in the folder).
+TEST_F(Publish, ReferencePagesAreWrittenWhenAskedAndTheRunSaysSo)
+{
+    struct Statuses final : Progress
+    {
+        std::vector<std::string> shown;
+        void onStatus(std::string_view text) override { shown.emplace_back(text); }
+    };
+    const auto d = reportFixture();
+    ReportParams p;
+    p.setReportNumber(3);
+    p.firstWeek = p.lastWeek = 1;
+    for (const bool asked : {true, false}) {
+        SCOPED_TRACE(asked ? "reference pages written" : "reference pages kept");
+        Statuses progress;
+        PublishOptions o;
+        o.mainFile = "plan.htm";
+        o.referencePages = asked;
+        o.progress = &progress;
+        MemorySink sink;
+        const PublishResult r = publishReport(*d, p, o, sink, RunEnvironment{});
+        ASSERT_FALSE(r.refused) << r.message;
+        EXPECT_EQ(sink.files.contains("t1231.htm"), asked);
+        EXPECT_TRUE(sink.files.contains("x3001t1231.htm"));
+        EXPECT_NE(sink.files.at("x3001t1231.htm").find("href=\"t1231.htm\""), std::string::npos);
+        const std::vector<std::string> expected =
+            asked ? std::vector<std::string>{"Updating event pages ...",
+                                             "Updating resource pages ...", ""}
+                  : std::vector<std::string>{};
+        EXPECT_EQ(progress.shown, expected);
+    }
+}
+
 // Averages divide by the divider the file holds, kept within the weeks the calendar can hold:
 // one stored beyond them (a file from elsewhere, a text import) divides by the last week.
 TEST_F(Publish, AveragesDivideByTheDividerWithinTheCalendarsWeeks)

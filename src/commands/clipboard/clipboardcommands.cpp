@@ -1,7 +1,7 @@
 #include "commands/clipboard/clipboardcommands.h"
 
-#include "commands/commandsupport.h"
 #include "commands/clipboard/pastecommands.h"
+#include "commands/commandsupport.h"
 #include "commands/textfill.h"
 #include "engine/calendar.h"
 #include "engine/codetable.h"
@@ -186,7 +186,8 @@ bool copyWeeksGrid(ScheduleData &d, Prompter &p, Clipboard &clipboard, ClipTarge
 }
 
 bool copyTimetablesToClipboard(ScheduleData &d, Prompter &p, Clipboard &clipboard,
-                               ClipTarget &target, int item, const TimetableViewState &view)
+                               ClipTarget &target, int item, const TimetableViewState &view,
+                               Progress *progress)
 {
     TimetableCopy r;
     r.item = item;
@@ -341,8 +342,13 @@ bool copyTimetablesToClipboard(ScheduleData &d, Prompter &p, Clipboard &clipboar
     default:
         break;
     }
+    const bool gathering = item == 5 || item == 6 || item >= 8;
+    if (progress && gathering)
+        progress->status("Copying data to the Clipboard ...");
     bool truncated = false;
     const ClipWriter text = copyTimetables(d, r, &truncated);
+    if (progress && gathering)
+        progress->status({});
     if (truncated)
         note = "\r\n\r\nThe calendar was cut after 255 days.";
     deliverCopy(p, clipboard, target, text, note);

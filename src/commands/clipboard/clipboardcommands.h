@@ -55,9 +55,11 @@ struct TimetableViewState
 };
 
 // The Timetables view's "Copy to the Clipboard" item 1..10 with its questions. False when
-// cancelled or refused.
+// cancelled or refused. The items that gather many timetables (5, 6, 8, 9 and 10) show
+// "Copying data to the Clipboard ..." through `progress` while they work.
 bool copyTimetablesToClipboard(ScheduleData &d, Prompter &p, Clipboard &clipboard,
-                               ClipTarget &target, int item, const TimetableViewState &view);
+                               ClipTarget &target, int item, const TimetableViewState &view,
+                               Progress *progress = nullptr);
 
 // The Tools menu's clipboard exchange, each a choice of its items: "Code conversion ..." (copy
 // the current codes, paste new codes, delete the codes pasted), "Resource mapping ..." (one to

@@ -150,3 +150,87 @@ bool applyFileOptions(ScheduleData &d, Settings &s, const FileOptions &v)
 }
 
 } // namespace quivra
+
+namespace quivra {
+
+const std::array<std::string, WeekPatternCount> &weekPatternCaptions()
+{
+    static const std::array<std::string, WeekPatternCount> captions = {
+        "X|X|X|X|X|X|X|X|X|X (all weeks)",
+        "X|0|X|0|X|0|X|0|X|0 (odd weeks)",
+        "0|X|0|X|0|X|0|X|0|X (even weeks)",
+        "X|X|X|X|X|0|0|0|0|0 (lower weeks)",
+        "0|0|0|0|0|X|X|X|X|X (upper weeks)",
+        "X|X|0|0|X|X|0|0|X|X",
+        "0|X|X|0|0|X|X|0|0|X",
+        "0|0|X|X|0|0|X|X|0|0",
+    };
+    return captions;
+}
+
+WeekOptions readWeekOptions(const Settings &s)
+{
+    WeekOptions v;
+    // No pattern stored reads as all weeks, as allocation treats it.
+    v.patterns = (s.preferences.weekPatterns & 0xFF) ? (s.preferences.weekPatterns & 0xFF) : 1;
+    v.autoTimetabling = s.preferences.autoTimetabling;
+    v.allowAbovePlanned = s.preferences.ignoreAskExceed;
+    return v;
+}
+
+std::string validateWeekOptions(const WeekOptions &v)
+{
+    if ((v.patterns & 0xFF) == 0)
+        return "Select at least one week pattern for \"Allocate by pattern\".";
+    if (v.patterns & ~0xFF)
+        return "There are only " + std::to_string(WeekPatternCount) + " week patterns.";
+    return {};
+}
+
+bool applyWeekOptions(Settings &s, const WeekOptions &v)
+{
+    if (!validateWeekOptions(v).empty())
+        return false;
+    s.preferences.weekPatterns = v.patterns;
+    s.preferences.autoTimetabling = v.autoTimetabling;
+    s.preferences.ignoreAskExceed = v.allowAbovePlanned;
+    return true;
+}
+
+const std::vector<ViewColourEntry> &viewColourEntries()
+{
+    using W = Settings::WinColors;
+    static const std::vector<ViewColourEntry> entries = {
+        {"Resources", &W::clComp, &W::fcComp},
+        {"Events", &W::clCourse, &W::fcCourse},
+        {"Weeks", &W::clWeek, &W::fcWeeks},
+        {"Timetable grid", &W::clTTGrid, &W::fcTTGrid},
+        {"Ok", &W::clOk, &W::fcOk},
+        {"Not ok", &W::clNotOk, &W::fcNotOk},
+        {"Old weeks", &W::clOldWeeks, &W::fcOldWeeks},
+        {"General", &W::clGeneral, nullptr},
+    };
+    return entries;
+}
+
+Settings::WinColors defaultViewColours()
+{
+    return Settings{}.winColors;
+}
+
+std::string validateViewColours(const Settings::WinColors &colours)
+{
+    for (const ViewColourEntry &e : viewColourEntries()) {
+        for (const auto field : {e.background, e.text}) {
+            if (!field)
+                continue;
+            const std::int32_t value = colours.*field;
+            if (value < 0 || value > 0xFFFFFF)
+                return fillIn("The colour of \"{}\" ({}) is not a colour: choose it again.",
+                              e.caption, value);
+        }
+    }
+    return {};
+}
+
+} // namespace quivra

@@ -14,6 +14,7 @@
 #include "files/settings.h"
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -53,5 +54,46 @@ std::string validateFileOptions(const FileOptions &v, int *page = nullptr);
 // Stores `v` (validated first) in the data set and the settings. The data set is marked
 // modified when, and only when, a title, a word or the description changed. True then.
 bool applyFileOptions(ScheduleData &d, Settings &s, const FileOptions &v);
+
+// ----- Weeks ----------------------------------------------------------------------------------
+
+// The Weeks view's habits: the week patterns "Allocate by pattern" deals periods with (bit p
+// enables pattern p, in the order of weekPatternCaptions), whether typed allocations are
+// scheduled at once, and whether allocations may exceed PLANNED without asking. With no pattern
+// enabled allocation would have nowhere to go: such a choice is refused with a message.
+struct WeekOptions
+{
+    int patterns = 1;
+    bool autoTimetabling = false;
+    bool allowAbovePlanned = false;
+
+    friend bool operator==(const WeekOptions &, const WeekOptions &) = default;
+};
+
+constexpr int WeekPatternCount = 8;
+// "X|X|X|X|X|X|X|X|X|X (all weeks)", ...: one caption per pattern.
+const std::array<std::string, WeekPatternCount> &weekPatternCaptions();
+
+WeekOptions readWeekOptions(const Settings &s);
+std::string validateWeekOptions(const WeekOptions &v);
+// Stores `v` when valid; false (nothing stored) otherwise.
+bool applyWeekOptions(Settings &s, const WeekOptions &v);
+
+// ----- Colours --------------------------------------------------------------------------------
+
+// The colours of the views, kept in the settings as 0x00BBGGRR: a background and a text colour
+// for each kind of cell (the general background has no text colour).
+struct ViewColourEntry
+{
+    const char *caption;
+    std::int32_t Settings::WinColors::*background;
+    std::int32_t Settings::WinColors::*text; // nullptr: none
+};
+const std::vector<ViewColourEntry> &viewColourEntries();
+// The colours of a new installation.
+Settings::WinColors defaultViewColours();
+// A colour the settings cannot hold (negative, or beyond 0x00FFFFFF) named for the user; empty
+// when every colour can be stored.
+std::string validateViewColours(const Settings::WinColors &colours);
 
 } // namespace quivra

@@ -69,6 +69,8 @@ OptionsValues readOptions(const ScheduleData &d, const Settings &s)
     v.showInfo = p.showInfo;
     v.undoBudget = p.undoBudget;
     v.file = readFileOptions(d, s);
+    v.weeks = readWeekOptions(s);
+    v.colours = s.winColors;
     return v;
 }
 
@@ -80,6 +82,10 @@ OptionsProblem validateOptions(const ScheduleData &d, const OptionsValues &v)
         return {OptionsPage::Time, message};
     if (auto message = validateCategories(d, v.categories); !message.empty())
         return {OptionsPage::Categories, message};
+    if (auto message = validateWeekOptions(v.weeks); !message.empty())
+        return {OptionsPage::Weeks, message};
+    if (auto message = validateViewColours(v.colours); !message.empty())
+        return {OptionsPage::Colours, message};
     int page = 0;
     if (auto message = validateFileOptions(v.file, &page); !message.empty())
         return {static_cast<OptionsPage>(static_cast<int>(OptionsPage::ReportTitles) + page),
@@ -118,6 +124,9 @@ OptionsApplied applyOptions(ScheduleData &d, Settings &s, const OptionsValues &v
     p.undoBudget = std::clamp(v.undoBudget, Settings::Preferences::MinUndoBudget,
                               Settings::Preferences::MaxUndoBudget);
     out.fileChanged = applyFileOptions(d, s, v.file);
+    applyWeekOptions(s, v.weeks);
+    if (validateViewColours(v.colours).empty())
+        s.winColors = v.colours;
     return out;
 }
 

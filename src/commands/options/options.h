@@ -33,6 +33,8 @@ enum class OptionsPage {
     Timetables,
     Bookings,
     Display,
+    Weeks,
+    Colours,
     ReportTitles,
     Vocabulary,
     Description,
@@ -55,10 +57,12 @@ struct OptionsValues
     bool showSeats = false;        // the Events view shows SEATS (the capacity check)
     int undoBudget = 256;          // MB the undo history may hold (page Display)
     // Settings the views do not show yet; the dialog leaves them as they are.
-    int codeMode = 1;      // timetable cell display mode 1..3
-    bool useColors = true; // views drawn in their colours
-    bool showInfo = false; // code information beside the views
-    FileOptions file;      // pages Report titles, Vocabulary, Description and Other
+    int codeMode = 1;              // timetable cell display mode 1..3
+    bool useColors = true;         // views drawn in their colours
+    bool showInfo = false;         // code information beside the views
+    FileOptions file;              // pages Report titles, Vocabulary, Description and Other
+    WeekOptions weeks;             // page Weeks
+    Settings::WinColors colours{}; // page Colours
 
     friend bool operator==(const OptionsValues &, const OptionsValues &) = default;
 };

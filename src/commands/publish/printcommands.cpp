@@ -5,6 +5,7 @@
 #include "engine/limits.h"
 #include "ui/dialogs.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 
@@ -18,11 +19,22 @@ PrintOptions printOptions(const Session &s)
     o.dataFileName = fs::path(s.currentFile()).filename().string();
     if (!s.settings.preferences.date2.empty())
         o.dateFormat = s.settings.preferences.date2;
+    o.comment = s.settings.reports.comment;
     o.now = std::chrono::system_clock::to_time_t(s.clock.now());
     std::error_code error;
     if (fs::is_regular_file(s.paths.programFolder / "logo.bmp", error))
         o.logo = (s.paths.programFolder / "logo.bmp").string();
     return o;
+}
+
+std::string largePrintQuestion(const ReportParams &params, int weeks, int codes)
+{
+    constexpr int ManyPages = 100;
+    const long pages = static_cast<long>(std::max(weeks, 0)) * std::max(codes, 0);
+    if (params.report != 3 || pages < ManyPages)
+        return {};
+    return "You are about to print about " + std::to_string(pages) + " pages from " +
+           std::to_string(weeks) + " weeks. Are you sure?";
 }
 
 void printReportSlot(Session &s, int slot, ReportParams params, ReportPrinter &printer)
@@ -49,6 +61,12 @@ void printReportSlot(Session &s, int slot, ReportParams params, ReportPrinter &p
     params.codes.clear();
     for (const CodeId c : *codes)
         params.codes.emplace_back(d.codes[c].code.str(), AllMarks);
+
+    const auto [first, last] = reportWeeks(d, params);
+    const std::string question =
+        largePrintQuestion(params, last - first + 1, static_cast<int>(codes->size()));
+    if (!question.empty() && !s.prompter.yesNoDlg(question))
+        return;
 
     PrintOptions options = printOptions(s);
     if (!printer.choose(options.firstPage, options.lastPage))

@@ -19,12 +19,17 @@ public:
     virtual PrintSurface &surface() = 0;
 };
 
-// The page header's texts of the session: the data file's name, the "Date2" format and the
-// program folder's "logo.bmp" when there is one.
+// The page header's texts of the session: the data file's name, the "Date2" format, the comment
+// line of the "Print" page and the program folder's "logo.bmp" when there is one.
 PrintOptions printOptions(const Session &s);
 
-// Chooses the codes, asks the printer for the page range, stores the slot's settings and
-// prints; then says what went wrong or which cells could not hold their lines.
+// Timetables of many codes over many weeks fill many pages: the question asked before such a
+// print of report 3 (about weeks x codes pages, from 100 on); empty when no question is due.
+std::string largePrintQuestion(const ReportParams &params, int weeks, int codes);
+
+// Chooses the codes, asks before a print of many pages, asks the printer for the page range,
+// stores the slot's settings and prints; then says what went wrong or which cells could not hold
+// their lines.
 void printReportSlot(Session &s, int slot, ReportParams params, ReportPrinter &printer);
 
 } // namespace quivra

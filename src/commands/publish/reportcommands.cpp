@@ -6,6 +6,7 @@
 #include "files/inifile.h"
 #include "reports/htmlpublish.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -79,7 +80,8 @@ bool askWeeks(Session &s, int &first, int &last)
 }
 
 // Publishes `params` to the main file `path`; the result's message names the folder.
-PublishResult publishTo(Session &s, const ReportParams &params, const std::string &path)
+PublishResult publishTo(Session &s, const ReportParams &params, const std::string &path,
+                        bool referencePages = true)
 {
     PublishOptions options;
     options.mainFile = fs::path(path).filename().string();
@@ -90,6 +92,8 @@ PublishResult publishTo(Session &s, const ReportParams &params, const std::strin
     if (params.footerFile)
         options.footerText = settingsText(s, "footer.txt", false);
     options.organizer = s.settings.preferences.defaultEmail;
+    options.referencePages = referencePages;
+    options.progress = &s.progress;
     FolderSink sink(folderOf(path));
     return publishReport(s.data, params, options, sink, environment(s));
 }
@@ -116,7 +120,67 @@ std::string createdText(const PublishResult &r, const std::string &folder)
     return text;
 }
 
+// Dated weeks, and the clock times read from the names of the time periods confirmed.
+bool calendarTimesConfirmed(Session &s)
+{
+    const ScheduleData &d = s.data;
+    if (!weeksDated(d)) {
+        s.prompter.infoDlg("The weeks of this file have no dates, so its periods cannot be "
+                           "placed in a calendar. Give the first week a date in the calendar "
+                           "options first.");
+        return false;
+    }
+    std::string times = "Time periods set in \"Options|Time\" are interpreted as follows:\n\n";
+    for (int b = 1; b <= usedBells(d); ++b) {
+        const ClockSpan span = bellSpanTimes(d, b, 1);
+        times += std::to_string(b) + ": " + d.bellNames[static_cast<std::size_t>(b)].str() +
+                 "   =>\t[" + formatDateTime("t", 0, span.start % 1440) + "] ... [" +
+                 formatDateTime("t", 0, span.end % 1440) + "]\n";
+    }
+    times += "\nIf they do not match, change them to format \"hh:mm-hh:mm\".\nSelect [Yes] to "
+             "continue, [No] to exit.";
+    return s.prompter.yesNoDlg(times, 0, 50200);
+}
+
 } // namespace
+
+std::string referencePagesQuestion(const ScheduleData &d, const ReportParams &params)
+{
+    int pages = 0;
+    for (int c = 1; c <= d.codeCount; ++c) {
+        const auto code = static_cast<CodeId>(c);
+        if (isEventCode(d, code) ? params.eventRefs
+                                 : params.resourceRefs && !(d.codes[code].flags & NoTimetableBit))
+            ++pages;
+    }
+    return "Do you also want to update " + std::to_string(pages) +
+           " event and resource pages?\n\n(Select how do you want to show the events on resource "
+           "pages):";
+}
+
+std::string latestHtmlFileText(const std::string &path)
+{
+    std::error_code error;
+    if (path.empty() || !fs::is_regular_file(path, error))
+        return {};
+    const auto size = fs::file_size(path, error);
+    const auto written = fs::last_write_time(path, error);
+    if (error)
+        return {};
+    const std::time_t t = std::chrono::system_clock::to_time_t(
+        std::chrono::time_point_cast<std::chrono::system_clock::duration>(
+            std::chrono::file_clock::to_sys(written)));
+    return "Latest HTML-file: " + path + " (" +
+           formatDateTime("ddddd hh:mm", localSerial(t), localMinutes(t)) + ", size " +
+           std::to_string(size) + " B)";
+}
+
+std::string styleFilePath(const Session &s)
+{
+    const fs::path folder =
+        s.paths.userConfigFolder.empty() ? s.paths.programFolder : s.paths.userConfigFolder;
+    return (folder / "style.txt").string();
+}
 
 std::string reportSlotPath(const Session &s, int slot)
 {
@@ -209,7 +273,18 @@ void publishReportSlot(Session &s, int slot, ReportParams params, const OpenPath
     params.printFile = target.string();
     s.settings.directory.defaultWeb = target.parent_path().string();
 
-    const PublishResult result = publishTo(s, params, target.string());
+    bool referencePages = params.eventRefs || params.resourceRefs;
+    if (referencePages) {
+        const int choice = s.prompter.choice(referencePagesQuestion(d, params), 1620,
+                                             clampInt(params.formatChoice, 1, 3),
+                                             "Event codes$Event names$Event codes and names$");
+        if (choice == 0)
+            referencePages = false;
+        else
+            params.formatChoice = choice;
+    }
+
+    const PublishResult result = publishTo(s, params, target.string(), referencePages);
     if (result.refused) {
         s.prompter.infoDlg(result.message);
         return;
@@ -313,22 +388,7 @@ void exportCalendarFiles(Session &s)
                                 : format == 2 ? CalendarFormat::VCalendar
                                               : CalendarFormat::ICalendar;
     const std::string ext = calendarExtension(kind);
-    if (!weeksDated(d)) {
-        s.prompter.infoDlg("The weeks of this file have no dates, so its periods cannot be "
-                           "placed in a calendar. Give the first week a date in the calendar "
-                           "options first.");
-        return;
-    }
-    std::string times = "Time periods set in \"Options|Time\" are interpreted as follows:\n\n";
-    for (int b = 1; b <= usedBells(d); ++b) {
-        const ClockSpan span = bellSpanTimes(d, b, 1);
-        times += std::to_string(b) + ": " + d.bellNames[static_cast<std::size_t>(b)].str() +
-                 "   =>\t[" + formatDateTime("t", 0, span.start % 1440) + "] ... [" +
-                 formatDateTime("t", 0, span.end % 1440) + "]\n";
-    }
-    times += "\nIf they do not match, change them to format \"hh:mm-hh:mm\".\nSelect [Yes] to "
-             "continue, [No] to exit.";
-    if (!s.prompter.yesNoDlg(times, 0, 50200))
+    if (!calendarTimesConfirmed(s))
         return;
     const std::string stem = fs::path(s.currentFile()).stem().string();
     const auto target = s.prompter.saveFile(
@@ -386,6 +446,108 @@ void exportCalendarFiles(Session &s)
         text += "\n\n" + std::to_string(result.failed.size()) +
                 " file(s) could not be written, the first: " + inQuotes(result.failed.front());
     s.prompter.infoDlg(text, 0, 10500);
+}
+
+} // namespace quivra
+
+namespace quivra {
+
+void exportTimetableCalendar(Session &s, CodeId code, int week, CalendarFormat kind)
+{
+    ScheduleData &d = s.data;
+    if (!validCode(d, code) || isEventCode(d, code)) {
+        s.prompter.infoDlg("Open first the timetable of a resource in the Timetables view.");
+        return;
+    }
+    if (!calendarTimesConfirmed(s))
+        return;
+    const std::string ext = calendarExtension(kind);
+    const std::string name = d.codes[code].code.str();
+    CalendarExportOptions options;
+    options.format = kind;
+    options.layout = CalendarLayout::OneFile;
+    options.resources = {code};
+    options.firstWeek = options.lastWeek = clampInt(week, 1, std::max(1, usedWeeks(d)));
+    const int upcoming = usedWeeks(d) - options.firstWeek;
+    if (upcoming > 0 &&
+        s.prompter.yesNoDlg("Do you want to convert the schedule of " + inQuotes(name) +
+                            " also from all upcoming " + std::to_string(upcoming) + " weeks?"))
+        options.lastWeek = usedWeeks(d);
+    const std::string folder = s.settings.directory.convertDir.empty()
+                                   ? folderOf(s.currentFile())
+                                   : s.settings.directory.convertDir;
+    const auto target = s.prompter.saveFile(
+        {"Select the (." + ext + ") file for the events of " + inQuotes(name), "Target file",
+         "*." + ext, ext, folder, toLowerAscii(name) + "." + ext});
+    if (!target)
+        return;
+    s.settings.directory.convertDir = folderOf(*target);
+    options.labelFormat =
+        s.prompter.choice("In which format you want to display resources in this file?", 10500,
+                          clampInt(s.settings.reports.codeFormat, 1, 3), "Code$Name$Code:Name$");
+    if (options.labelFormat == 0)
+        return;
+    options.fileName = fs::path(*target).filename().string();
+    options.organizer = s.settings.preferences.defaultEmail;
+    FolderSink sink(folderOf(*target));
+    FileNames names;
+    const CalendarExportResult result = exportCalendar(d, options, sink, names, environment(s));
+    if (result.refused) {
+        s.prompter.infoDlg(result.message);
+        return;
+    }
+    if (!result.failed.empty()) {
+        s.prompter.infoDlg("The file " + inQuotes(*target) + " could not be written.");
+        return;
+    }
+    const std::string written =
+        result.written.empty() ? *target
+                               : (fs::path(folderOf(*target)) / result.written.front()).string();
+    s.prompter.infoDlg("All events of the timetable of " + inQuotes(name) + " were exported to " +
+                       inQuotes(written));
+}
+
+std::string defaultEmailProblem(std::string_view address)
+{
+    if (address.empty())
+        return {};
+    const std::size_t at = address.find('@');
+    const bool wellFormed = at != std::string_view::npos && at > 0 && at + 1 < address.size() &&
+                            address.find('@', at + 1) == std::string_view::npos;
+    const bool plain = std::all_of(address.begin(), address.end(), [](char c) {
+        return static_cast<unsigned char>(c) > ' ' && c != 0x7F && c != ':' && c != ';' &&
+               c != ',' && c != '<' && c != '>' && c != '"';
+    });
+    if (wellFormed && plain)
+        return {};
+    return "\"" + std::string(address) +
+           "\" is not an email address such as name@example.org. The default email is kept as "
+           "it was.";
+}
+
+bool setDefaultEmail(Session &s)
+{
+    std::string &stored = s.settings.preferences.defaultEmail;
+    const auto answer =
+        s.prompter.input("Default email address",
+                         "Enter the email address used in .ics format:", stored, MaxEmailLength);
+    if (!answer)
+        return false;
+    const std::string address = trim(*answer);
+    if (const std::string problem = defaultEmailProblem(address); !problem.empty()) {
+        s.prompter.infoDlg(problem);
+        return false;
+    }
+    if (address == stored)
+        return false;
+    stored = address;
+    return true;
+}
+
+std::string defaultEmailCaption(const Session &s)
+{
+    const std::string &address = s.settings.preferences.defaultEmail;
+    return address.empty() ? "Default email" : "Default email (" + address + ")";
 }
 
 } // namespace quivra

@@ -45,8 +45,11 @@ std::optional<ConflictReport> checkForConflicts(ScheduleData &d, Prompter &promp
     const ConflictReport report = conflictSweep(d, {week, SweepHandling::Ask}, sweep, progress);
     if (report.cancelled)
         return std::nullopt;
-    prompter.infoDlg("Conflicts from week " + std::to_string(week) + ": " +
-                     sweepStatusText(report));
+    std::string summary = "Conflicts: " + sweepStatusText(report);
+    // A check from a later week says so: the weeks before it may still hold conflicts.
+    if (week > 1)
+        summary += "\n(Weeks before week " + std::to_string(week) + " were not checked.)";
+    prompter.infoDlg(summary);
     return report;
 }
 

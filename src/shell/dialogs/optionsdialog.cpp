@@ -14,6 +14,7 @@
 #include "views/qtext.h"
 
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialogButtonBox>
@@ -25,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPalette>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -143,6 +145,8 @@ OptionsDialog::OptionsDialog(const ScheduleData &d, const OptionsValues &initial
     m_tabs->addTab(buildTimetablesPage(), tr("Timetables"));
     m_tabs->addTab(buildBookingsPage(), tr("Bookings"));
     m_tabs->addTab(buildDisplayPage(), tr("Display"));
+    m_tabs->addTab(buildWeeksPage(), tr("Weeks"));
+    m_tabs->addTab(buildColoursPage(), tr("Colours"));
     m_filePages = new FileOptionPages(initial.file, this);
     m_tabs->addTab(m_filePages->reportTitlesPage(), tr("Report titles"));
     m_tabs->addTab(m_filePages->vocabularyPage(), tr("Vocabulary"));
@@ -373,6 +377,101 @@ QWidget *OptionsDialog::buildDisplayPage()
     return display;
 }
 
+QWidget *OptionsDialog::buildWeeksPage()
+{
+    const WeekOptions &initial = m_initial.weeks;
+    auto *page = new QWidget;
+    auto *layout = new QVBoxLayout(page);
+    auto *patterns = new QGroupBox(tr(" Week patterns for \"Allocate by pattern\" "));
+    auto *pLayout = new QVBoxLayout(patterns);
+    for (int p = 0; p < WeekPatternCount; ++p) {
+        auto *box = new QCheckBox(toQString(weekPatternCaptions()[static_cast<std::size_t>(p)]));
+        box->setChecked(initial.patterns & (1 << p));
+        m_patterns[static_cast<std::size_t>(p)] = box;
+        pLayout->addWidget(box);
+    }
+    layout->addWidget(patterns);
+    m_autoTimetabling = new QCheckBox(tr("Schedule events automatically after allocating periods "
+                                         "to weeks in Weeks view"));
+    m_autoTimetabling->setChecked(initial.autoTimetabling);
+    layout->addWidget(m_autoTimetabling);
+    m_abovePlanned = new QCheckBox(tr("Allow allocations above PLANNED without asking"));
+    m_abovePlanned->setChecked(initial.allowAbovePlanned);
+    layout->addWidget(m_abovePlanned);
+    layout->addStretch();
+    return page;
+}
+
+QWidget *OptionsDialog::buildColoursPage()
+{
+    m_colours = m_initial.colours;
+    auto *page = new QWidget;
+    auto *layout = new QVBoxLayout(page);
+    m_useColors = new QCheckBox(tr("Draw the views in these colours"));
+    m_useColors->setChecked(m_initial.useColors);
+    layout->addWidget(m_useColors);
+    auto *grid = new QGridLayout;
+    grid->addWidget(new QLabel(tr("Background")), 0, 1);
+    grid->addWidget(new QLabel(tr("Text")), 0, 2);
+    grid->addWidget(new QLabel(tr("Sample")), 0, 3);
+    const auto &entries = viewColourEntries();
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+        const ViewColourEntry &e = entries[k];
+        const int row = static_cast<int>(k) + 1;
+        grid->addWidget(new QLabel(tr(e.caption)), row, 0);
+        auto choose = [this, caption = QString::fromUtf8(e.caption)](std::int32_t &stored) {
+            const QColor shown(stored & 0xFF, (stored >> 8) & 0xFF, (stored >> 16) & 0xFF);
+            const QColor chosen = QColorDialog::getColor(shown, this, caption);
+            if (chosen.isValid()) {
+                stored = (chosen.blue() << 16) | (chosen.green() << 8) | chosen.red();
+                showViewColours();
+            }
+        };
+        auto *background = new QPushButton(tr("Background ..."));
+        connect(background, &QPushButton::clicked, this,
+                [this, choose, field = e.background] { choose(m_colours.*field); });
+        m_backgrounds.push_back(background);
+        grid->addWidget(background, row, 1);
+        QPushButton *text = nullptr;
+        if (e.text) {
+            text = new QPushButton(tr("Text ..."));
+            connect(text, &QPushButton::clicked, this,
+                    [this, choose, field = e.text] { choose(m_colours.*field); });
+            grid->addWidget(text, row, 2);
+        }
+        m_texts.push_back(text);
+        auto *sample = new QLabel(tr(" Sample 123 "));
+        sample->setAutoFillBackground(true);
+        m_colourSamples.push_back(sample);
+        grid->addWidget(sample, row, 3);
+    }
+    layout->addLayout(grid);
+    m_restoreColours = new QPushButton(tr("Restore default colours"));
+    connect(m_restoreColours, &QPushButton::clicked, this, [this] {
+        m_colours = defaultViewColours();
+        showViewColours();
+    });
+    layout->addWidget(m_restoreColours, 0, Qt::AlignLeft);
+    layout->addStretch();
+    showViewColours();
+    return page;
+}
+
+void OptionsDialog::showViewColours()
+{
+    const auto stored = [](std::int32_t c) {
+        return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+    };
+    const auto &entries = viewColourEntries();
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+        QPalette palette = m_colourSamples[k]->palette();
+        palette.setColor(QPalette::Window, stored(m_colours.*entries[k].background));
+        if (entries[k].text)
+            palette.setColor(QPalette::WindowText, stored(m_colours.*entries[k].text));
+        m_colourSamples[k]->setPalette(palette);
+    }
+}
+
 void OptionsDialog::followPrevent(int k)
 {
     const auto i = static_cast<std::size_t>(k);
@@ -490,6 +589,14 @@ OptionsValues OptionsDialog::values() const
     v.useCodeColors = m_codeColors->isChecked();
     v.showSeats = m_seats->isChecked();
     v.undoBudget = m_undoBudget->value();
+    v.weeks.patterns = 0;
+    for (int p = 0; p < WeekPatternCount; ++p)
+        if (m_patterns[static_cast<std::size_t>(p)]->isChecked())
+            v.weeks.patterns |= 1 << p;
+    v.weeks.autoTimetabling = m_autoTimetabling->isChecked();
+    v.weeks.allowAbovePlanned = m_abovePlanned->isChecked();
+    v.useColors = m_useColors->isChecked();
+    v.colours = m_colours;
     return v;
 }
 

@@ -19,12 +19,14 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QSpinBox;
 class QTabWidget;
 class QTableWidget;
@@ -80,6 +82,16 @@ public:
     // The check boxes of resource category k (nullptr for a category without a name).
     QCheckBox *preventBox(int k) const;
     QCheckBox *gapsBox(int k) const;
+    // Weeks: the boxes of the week patterns 0..7.
+    QCheckBox *patternBox(int p) const { return m_patterns[static_cast<std::size_t>(p)]; }
+    // Colours: the buttons of entry k of viewColourEntries (text: nullptr for an entry
+    // without a text colour), the preview and the restore button.
+    QPushButton *backgroundButton(int k) const
+    {
+        return m_backgrounds[static_cast<std::size_t>(k)];
+    }
+    QPushButton *textButton(int k) const { return m_texts[static_cast<std::size_t>(k)]; }
+    QPushButton *restoreColoursButton() const { return m_restoreColours; }
     // Report titles, Vocabulary, Description and Other.
     FileOptionPages *filePages() const { return m_filePages; }
 
@@ -93,6 +105,9 @@ private:
     QWidget *buildTimetablesPage();
     QWidget *buildBookingsPage();
     QWidget *buildDisplayPage();
+    QWidget *buildWeeksPage();
+    QWidget *buildColoursPage();
+    void showViewColours();
 
     void followPrevent(int k);
     // The hidden rows and the cell count follow the limits as they are typed.
@@ -131,6 +146,14 @@ private:
     QCheckBox *m_codeColors = nullptr;
     QCheckBox *m_seats = nullptr;
     QSpinBox *m_undoBudget = nullptr;
+    std::array<QCheckBox *, WeekPatternCount> m_patterns{};
+    QCheckBox *m_autoTimetabling = nullptr;
+    QCheckBox *m_abovePlanned = nullptr;
+    Settings::WinColors m_colours{};
+    std::vector<QPushButton *> m_backgrounds, m_texts;
+    std::vector<QLabel *> m_colourSamples;
+    QCheckBox *m_useColors = nullptr;
+    QPushButton *m_restoreColours = nullptr;
     FileOptionPages *m_filePages = nullptr;
 };
 

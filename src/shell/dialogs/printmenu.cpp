@@ -7,8 +7,10 @@
 #include "views/qtext.h"
 
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFontComboBox>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -19,6 +21,8 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <tuple>
 
 namespace quivra {
 
@@ -48,6 +52,21 @@ QString slotCaption(int slot)
         caption += QStringLiteral(" (%1)").arg(number % 10);
     return caption;
 }
+
+// The settings keep colours as 0x00BBGGRR.
+QColor fromStored(std::int32_t bgr)
+{
+    return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+}
+
+std::int32_t toStored(const QColor &c)
+{
+    return static_cast<std::int32_t>((c.blue() << 16) | (c.green() << 8) | c.red());
+}
+
+const char *const ColourNames[] = {"Color 0 (Titles)", "Color 1 (Free)", "Color 2 (Bookings)",
+                                   "Color 3",          "Color 4",        "Color 5",
+                                   "Color 6",          "Color 7"};
 
 } // namespace
 
@@ -140,6 +159,7 @@ TPrintMenu::TPrintMenu(const ScheduleData &d, SlotLoader loader, int slot, QWidg
     htmlGroup->setLayout(html);
     form->addRow(htmlGroup);
     m_pages->addTab(selections, QStringLiteral("Selections"));
+    m_pages->addTab(buildPrintPage(), QStringLiteral("Print"));
 
     // Timetables: the cells of reports 3 and 6.
     const QStringList formats = {QStringLiteral("None"), QStringLiteral("Code"),
@@ -187,15 +207,10 @@ TPrintMenu::TPrintMenu(const ScheduleData &d, SlotLoader loader, int slot, QWidg
     m_pages->addTab(timetables, QStringLiteral("Timetables"));
 
     // Other: the list reports.
-    m_weekFormat = combo({QStringLiteral("None"), QStringLiteral("Week name"),
-                          QStringLiteral("Date range"), QStringLiteral("Both")});
-    m_codeFormat = combo(formats);
     m_categoryMode =
         combo({QStringLiteral("Code"), QStringLiteral("Name"), QStringLiteral("Both")});
     auto *other = new QWidget;
     auto *oform = new QFormLayout(other);
-    oform->addRow(QStringLiteral(" Week format "), m_weekFormat);
-    oform->addRow(QStringLiteral(" Code format "), m_codeFormat);
     oform->addRow(QStringLiteral(" Reports 1, 2, 4 and 5 - Category display (Web) "),
                   m_categoryMode);
     auto *fields = new QGridLayout;
@@ -212,7 +227,6 @@ TPrintMenu::TPrintMenu(const ScheduleData &d, SlotLoader loader, int slot, QWidg
         bit("Linked codes (lists of resources)", &ReportParams::weekOptions, WeekLinkedCodes),
         bit("Linked rows (detailed)", &ReportParams::weekOptions, WeekLinkedRows),
         bit("Averages", &ReportParams::weekOptions, WeekAverages),
-        bit("Show time with date", &ReportParams::miscOptions, MiscTimeWithDate),
         bit("Select allocated codes only (ALLOCATED>0)", &ReportParams::miscOptions,
             MiscAllocatedOnly),
         bit("ALLOCATED and SCHEDULED from selected weeks", &ReportParams::miscOptions,
@@ -244,14 +258,181 @@ TPrintMenu::TPrintMenu(const ScheduleData &d, SlotLoader loader, int slot, QWidg
     addHelpButton(buttons, HelpTopic::PrintMenu);
     layout->addWidget(buttons);
 
+    setPrintSettings(PrintSettings{});
     connect(m_reports, &QListWidget::currentRowChanged, this, [this] { slotChosen(); });
     m_reports->setCurrentRow(clampInt(slot, 1, ReportSlotCount) - 1);
+}
+
+QWidget *TPrintMenu::buildPrintPage()
+{
+    auto flag = [this](const char *caption, bool ReportParams::*field) {
+        auto *box = new QCheckBox(QString::fromUtf8(caption));
+        m_flags.push_back({box, field});
+        return box;
+    };
+    auto bit = [this](const char *caption, int ReportParams::*field, int value) {
+        auto *box = new QCheckBox(QString::fromUtf8(caption));
+        m_bits.push_back({box, field, value});
+        return box;
+    };
+    auto *page = new QWidget;
+    auto *form = new QFormLayout(page);
+
+    // The fonts, each with a sample.
+    m_printerFont = new QFontComboBox;
+    m_printerSize = spin(4, 72);
+    m_printerSample = new QLabel(QStringLiteral("AaBbCc 123 - Printer"));
+    m_webFont = new QFontComboBox;
+    m_webSize = spin(4, 72);
+    m_webSample = new QLabel(QStringLiteral("AaBbCc 123 - Web"));
+    for (auto [font, size, caption, sample] :
+         {std::tuple{m_printerFont, m_printerSize, "Select printer font", m_printerSample},
+          std::tuple{m_webFont, m_webSize, "Select web page font", m_webSample}}) {
+        auto *row = new QHBoxLayout;
+        row->addWidget(font, 1);
+        row->addWidget(size);
+        row->addWidget(sample, 1);
+        form->addRow(QString::fromUtf8(caption), row);
+        connect(font, &QFontComboBox::currentFontChanged, this, [this] { showSamples(); });
+        connect(size, &QSpinBox::valueChanged, this, [this] { showSamples(); });
+    }
+
+    // The page header.
+    m_logoSpace = spin(0, 30);
+    auto *header = new QHBoxLayout;
+    header->addWidget(flag("Three-line headers", &ReportParams::threeLineHeaders));
+    header->addWidget(new QLabel(QStringLiteral("Logo height (lines):")));
+    header->addWidget(m_logoSpace);
+    header->addStretch();
+    form->addRow(header);
+
+    // What all reports share.
+    m_weekFormat = combo({QStringLiteral("None"), QStringLiteral("Week name"),
+                          QStringLiteral("Date range"), QStringLiteral("Both")});
+    m_codeFormat = combo({QStringLiteral("None"), QStringLiteral("Code"), QStringLiteral("Name"),
+                          QStringLiteral("Both")});
+    m_comment = new QLineEdit;
+    m_formatChoice = combo({QStringLiteral("Event codes"), QStringLiteral("Event names"),
+                            QStringLiteral("Event codes and names")});
+    auto *all = new QGroupBox(QStringLiteral(" Settings for all reports "));
+    auto *allForm = new QFormLayout(all);
+    auto *switches = new QHBoxLayout;
+    switches->addWidget(bit("Show time with date", &ReportParams::miscOptions, MiscTimeWithDate));
+    switches->addWidget(bit("Show comment", &ReportParams::miscOptions, MiscShowComment));
+    switches->addStretch();
+    allForm->addRow(switches);
+    allForm->addRow(QStringLiteral("Comment on top of all reports:"), m_comment);
+    allForm->addRow(QStringLiteral(" Week format "), m_weekFormat);
+    allForm->addRow(QStringLiteral(" Code format "), m_codeFormat);
+    allForm->addRow(QStringLiteral("Events on resource pages"), m_formatChoice);
+    form->addRow(all);
+
+    // The table colours of the web pages.
+    auto *colours = new QGroupBox(QStringLiteral(" Table colours "));
+    auto *grid = new QGridLayout(colours);
+    for (int k = 0; k < 8; ++k) {
+        auto *button = new QPushButton(QString::fromUtf8(ColourNames[k]));
+        button->setObjectName(QStringLiteral("colour%1").arg(k));
+        m_colourButtons.push_back(button);
+        grid->addWidget(button, k / 4, k % 4);
+        connect(button, &QPushButton::clicked, this, [this, k] {
+            const QColor chosen =
+                QColorDialog::getColor(fromStored(m_tableColours[static_cast<std::size_t>(k)]),
+                                       this, QString::fromUtf8(ColourNames[k]));
+            if (chosen.isValid()) {
+                m_tableColours[static_cast<std::size_t>(k)] = toStored(chosen);
+                showColours();
+            }
+        });
+    }
+    m_restoreColours = new QPushButton(QStringLiteral("Restore default colours"));
+    connect(m_restoreColours, &QPushButton::clicked, this, [this] {
+        const ReportParams defaults;
+        m_tableColours = defaults.tableColours;
+        m_linkColours = defaults.linkColours;
+        showColours();
+    });
+    m_editStyle = new QPushButton(QStringLiteral("Edit HTML style file \"style.txt\""));
+    m_editStyle->setVisible(false);
+    connect(m_editStyle, &QPushButton::clicked, this, [this] {
+        if (m_styleEditor)
+            m_styleEditor();
+    });
+    grid->addWidget(m_restoreColours, 2, 0, 1, 2);
+    grid->addWidget(m_editStyle, 2, 2, 1, 2);
+    form->addRow(colours);
+
+    // The report chosen and where it was last published.
+    m_selected = new QLabel;
+    m_latest = new QLabel;
+    m_latest->setWordWrap(true);
+    m_latest->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    form->addRow(m_selected);
+    form->addRow(m_latest);
+    return page;
+}
+
+void TPrintMenu::showColours()
+{
+    for (std::size_t k = 0; k < m_colourButtons.size(); ++k) {
+        const QColor c = fromStored(m_tableColours[k]);
+        m_colourButtons[k]->setStyleSheet(QStringLiteral("background-color: %1; color: %2")
+                                              .arg(c.name(), c.lightness() < 128
+                                                                 ? QStringLiteral("white")
+                                                                 : QStringLiteral("black")));
+    }
+}
+
+void TPrintMenu::showSamples()
+{
+    QFont printer = m_printerFont->currentFont();
+    printer.setPointSize(m_printerSize->value());
+    m_printerSample->setFont(printer);
+    QFont web = m_webFont->currentFont();
+    web.setPointSize(m_webSize->value());
+    m_webSample->setFont(web);
+}
+
+void TPrintMenu::setPrintSettings(const PrintSettings &settings)
+{
+    m_printerFontSetting = settings.printerFont;
+    m_printerFont->setCurrentFont(QFont(QString::fromStdString(
+        settings.printerFont.empty() ? std::string("DejaVu Sans") : settings.printerFont)));
+    m_shownPrinterFamily = m_printerFont->currentFont().family();
+    m_printerSize->setValue(clampInt(settings.printerFontSize, 4, 72));
+    m_comment->setText(QString::fromStdString(settings.comment));
+    showSamples();
+}
+
+TPrintMenu::PrintSettings TPrintMenu::printSettings() const
+{
+    PrintSettings settings;
+    settings.printerFont = m_printerFont->currentFont().family() == m_shownPrinterFamily
+                               ? m_printerFontSetting
+                               : m_printerFont->currentFont().family().toStdString();
+    settings.printerFontSize = m_printerSize->value();
+    settings.comment = m_comment->text().toStdString();
+    return settings;
+}
+
+void TPrintMenu::setLatestFileLookup(LatestFileLookup lookup)
+{
+    m_latestLookup = std::move(lookup);
+    slotChosen();
+}
+
+void TPrintMenu::setStyleEditor(std::function<void()> editor)
+{
+    m_styleEditor = std::move(editor);
+    m_editStyle->setVisible(static_cast<bool>(m_styleEditor));
 }
 
 void TPrintMenu::slotChosen()
 {
     if (m_loader)
         setParams(m_loader(slot()));
+    m_selected->setText(m_reports->currentItem() ? m_reports->currentItem()->text() : QString());
+    m_latest->setText(m_latestLookup ? m_latestLookup(slot()) : QString());
 }
 
 int TPrintMenu::slot() const
@@ -285,6 +466,15 @@ void TPrintMenu::setParams(const ReportParams &params)
     m_weekFormat->setCurrentIndex(params.weekFormat);
     m_codeFormat->setCurrentIndex(params.codeFormat);
     m_categoryMode->setCurrentIndex(params.categoryMode);
+    m_logoSpace->setValue(clampInt(params.logoSpace, 0, 30));
+    m_formatChoice->setCurrentIndex(clampInt(params.formatChoice, 1, 3) - 1);
+    m_webFont->setCurrentFont(QFont(QString::fromStdString(params.webFont.name)));
+    m_shownWebFamily = m_webFont->currentFont().family();
+    m_webSize->setValue(clampInt(params.webFont.size, 4, 72));
+    m_tableColours = params.tableColours;
+    m_linkColours = params.linkColours;
+    showColours();
+    showSamples();
     for (const FlagBox &f : m_flags)
         f.box->setChecked(params.*f.field);
     for (const BitBox &b : m_bits)
@@ -319,6 +509,13 @@ ReportParams TPrintMenu::params() const
     p.weekFormat = m_weekFormat->currentIndex();
     p.codeFormat = m_codeFormat->currentIndex();
     p.categoryMode = m_categoryMode->currentIndex();
+    p.logoSpace = m_logoSpace->value();
+    p.formatChoice = m_formatChoice->currentIndex() + 1;
+    if (m_webFont->currentFont().family() != m_shownWebFamily)
+        p.webFont.name = m_webFont->currentFont().family().toStdString();
+    p.webFont.size = m_webSize->value();
+    p.tableColours = m_tableColours;
+    p.linkColours = m_linkColours;
     for (const FlagBox &f : m_flags)
         p.*f.field = f.box->isChecked();
     for (const BitBox &b : m_bits)

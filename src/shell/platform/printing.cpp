@@ -30,6 +30,16 @@ QFont printerFont()
     return font;
 }
 
+QFont printerFont(const std::string &family, int points)
+{
+    QFont font = printerFont();
+    if (!family.empty())
+        font.setFamily(QString::fromStdString(family));
+    if (points >= 4 && points <= 72)
+        font.setPointSizeF(points);
+    return font;
+}
+
 // ---- The drawing port ----
 
 QtPrintSurface::QtPrintSurface(QPagedPaintDevice &device, QFont font)
@@ -139,8 +149,8 @@ void QtPrintSurface::drawPicture(const PrintRect &box, const std::string &path)
 
 // ---- The desktop's printer ----
 
-QtReportPrinter::QtReportPrinter(QPrinter &printer, QWidget *parent)
-    : m_printer(printer), m_parent(parent)
+QtReportPrinter::QtReportPrinter(QPrinter &printer, QWidget *parent, QFont font)
+    : m_printer(printer), m_parent(parent), m_font(std::move(font))
 {}
 
 QtReportPrinter::~QtReportPrinter() = default;
@@ -162,14 +172,14 @@ bool QtReportPrinter::choose(int &firstPage, int &lastPage)
     // The report draws only the pages of the range: the printer is sent every page it gets.
     m_printer.setPrintRange(QPrinter::AllPages);
     m_printer.setFromTo(0, 0);
-    m_surface = std::make_unique<QtPrintSurface>(m_printer, printerFont());
+    m_surface = std::make_unique<QtPrintSurface>(m_printer, m_font);
     return true;
 }
 
 PrintSurface &QtReportPrinter::surface()
 {
     if (!m_surface)
-        m_surface = std::make_unique<QtPrintSurface>(m_printer, printerFont());
+        m_surface = std::make_unique<QtPrintSurface>(m_printer, m_font);
     return *m_surface;
 }
 

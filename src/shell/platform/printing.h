@@ -22,8 +22,10 @@ class QWidget;
 
 namespace quivra {
 
-// The font printed reports use: a sans-serif face at 9 points.
+// The font printed reports use: a sans-serif face at 9 points, or the family and size chosen on
+// the "Print" page of the report catalogue (an empty family keeps the built-in face).
 QFont printerFont();
+QFont printerFont(const std::string &family, int points);
 
 // Draws on a printer or a PDF writer; the device is begun by beginDocument.
 class QtPrintSurface final : public PrintSurface
@@ -58,7 +60,7 @@ private:
 class QtReportPrinter final : public ReportPrinter
 {
 public:
-    QtReportPrinter(QPrinter &printer, QWidget *parent);
+    QtReportPrinter(QPrinter &printer, QWidget *parent, QFont font = printerFont());
     ~QtReportPrinter() override;
     bool choose(int &firstPage, int &lastPage) override;
     PrintSurface &surface() override;
@@ -66,6 +68,7 @@ public:
 private:
     QPrinter &m_printer;
     QWidget *m_parent;
+    QFont m_font;
     std::unique_ptr<QtPrintSurface> m_surface;
 };
 

@@ -104,7 +104,7 @@ void bindTimetableRows(std::vector<ViewCommand> &rows)
         bindDataCommand(*row, [item](ScheduleData &d, Prompter &p, ViewForm &view) {
             ViewHost &host = *view.host();
             copyTimetablesToClipboard(d, p, host.clipboard(), host.clipTarget(), item,
-                                      viewState(timetablesView(view)));
+                                      viewState(timetablesView(view)), &host.progress());
             return false;
         });
     }

@@ -54,6 +54,8 @@ void bindStateCommand(std::vector<ViewCommand> &rows, const QString &id, StateCo
             bool &remembered = view.host()->settings().preferences.ignoreAskExceed;
             f.state().ignorePlanned = remembered;
             f.state().autoFill = view.host()->settings().preferences.autoTimetabling;
+            f.state().patterns.enabled =
+                static_cast<std::uint8_t>(view.host()->settings().preferences.weekPatterns);
             const CodeId e = f.currentEvent();
             const int w = f.currentWeek();
             const bool changed = command(d, p, f.state(), f);

@@ -234,6 +234,8 @@ QVariant WeeksModel::data(const QModelIndex &index, int role) const
     case Qt::ForegroundRole:
         if (c.allocated > weekSlots)
             return QColor(Qt::red);
+        if (week < m_d.currentWeek && m_options.oldWeeksText.isValid())
+            return m_options.oldWeeksText;
         if (week == m_copiedWeek)
             return QColor(Qt::blue);
         if (c.scheduled < c.allocated)
@@ -264,7 +266,8 @@ QVariant WeeksModel::data(const QModelIndex &index, int role) const
         // Weeks before the current week are protected; events without resources cannot be
         // scheduled. Both are drawn apart from the cells one works in.
         if (week < m_d.currentWeek)
-            return QColor(0xE8, 0xE8, 0xE8);
+            return m_options.oldWeeksBackground.isValid() ? m_options.oldWeeksBackground
+                                                          : QColor(0xE8, 0xE8, 0xE8);
         if (!m_hasResources[index.row()])
             return QPalette().color(QPalette::Window);
         return {};

@@ -93,5 +93,60 @@ TEST(OptionPages, AcceptedValuesAreStored)
     EXPECT_EQ(readOptions(*d, settings).file, v.file);
 }
 
+// Weeks: the patterns "Allocate by pattern" may use and the Weeks view's habits go into the
+// settings; no pattern at all is refused on the Weeks page and nothing is stored.
+TEST(OptionPages, WeekPatternsAreStoredAndNoneIsRefused)
+{
+    struct Case
+    {
+        int patterns;
+        bool accepted;
+    };
+    for (const Case &c :
+         {Case{1, true}, Case{0b10000110, true}, Case{0, false}, Case{0x100, false}}) {
+        SCOPED_TRACE(c.patterns);
+        auto d = twoEventsInOneRoom();
+        Settings settings;
+        OptionsValues v = readOptions(*d, settings);
+        EXPECT_EQ(v.weeks.patterns, 1);
+        v.weeks.patterns = c.patterns;
+        v.weeks.autoTimetabling = true;
+        const OptionsProblem problem = validateOptions(*d, v);
+        EXPECT_EQ(problem.message.empty(), c.accepted) << problem.message;
+        if (!c.accepted) {
+            EXPECT_EQ(problem.page, OptionsPage::Weeks);
+        }
+        EXPECT_EQ(applyWeekOptions(settings, v.weeks), c.accepted);
+        EXPECT_EQ(settings.preferences.weekPatterns, c.accepted ? c.patterns : 1);
+        EXPECT_EQ(settings.preferences.autoTimetabling, c.accepted);
+    }
+    EXPECT_EQ(weekPatternCaptions()[1], "X|0|X|0|X|0|X|0|X|0 (odd weeks)");
+    EXPECT_EQ(weekPatternCaptions()[7], "0|0|X|X|0|0|X|X|0|0");
+}
+
+// Colours: the views' colours go into the settings; a value that is no colour is named and
+// nothing is stored.
+TEST(OptionPages, ViewColoursAreStoredWhenTheyAreColours)
+{
+    auto d = twoEventsInOneRoom();
+    Settings settings;
+    OptionsValues v = readOptions(*d, settings);
+    EXPECT_EQ(v.colours, defaultViewColours());
+    v.colours.clWeek = 0x00FF00;
+    v.colours.fcNotOk = 0x0000FF;
+    applyOptions(*d, settings, v);
+    EXPECT_EQ(settings.winColors.clWeek, 0x00FF00);
+    EXPECT_EQ(settings.winColors.fcNotOk, 0x0000FF);
+    EXPECT_FALSE(d->modified);
+
+    v.colours.clTTGrid = -1;
+    const OptionsProblem problem = validateOptions(*d, v);
+    EXPECT_EQ(problem.page, OptionsPage::Colours);
+    EXPECT_NE(problem.message.find("\"Timetable grid\""), std::string::npos) << problem.message;
+    v.colours.clWeek = 0x123456;
+    applyOptions(*d, settings, v);
+    EXPECT_EQ(settings.winColors.clWeek, 0x00FF00);
+}
+
 } // namespace
 } // namespace quivra

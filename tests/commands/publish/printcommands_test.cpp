@@ -4,8 +4,8 @@
 
 #include "commands/publish/printcommands.h"
 #include "commands/publish/reportcommands.h"
-#include "engine/codetable.h"
 #include "commands/sessionfixture.h"
+#include "engine/codetable.h"
 
 #include <gtest/gtest.h>
 
@@ -113,6 +113,67 @@ TEST_F(PrintCommandsTest, NothingIsPrintedWhenCancelledOrWithoutCodes)
     EXPECT_EQ(printer.asked, 1);
     EXPECT_EQ(printer.recording.pages, 0);
     EXPECT_FALSE(fs::exists(reportSlotPath(f.session, 2)));
+}
+
+TEST(LargePrintQuestion, IsAskedForTimetablesOfAHundredPagesOrMore)
+{
+    struct Case
+    {
+        int report, weeks, codes;
+        const char *question;
+    };
+    const Case cases[] = {
+        {3, 50, 2, "You are about to print about 100 pages from 50 weeks. Are you sure?"},
+        {3, 4, 30, "You are about to print about 120 pages from 4 weeks. Are you sure?"},
+        {3, 33, 3, ""},
+        {2, 50, 2, ""},
+        {6, 50, 2, ""},
+    };
+    for (const Case &c : cases) {
+        ReportParams p;
+        p.setReportNumber(c.report == 6 ? 61 : c.report);
+        EXPECT_EQ(largePrintQuestion(p, c.weeks, c.codes), c.question)
+            << c.report << " " << c.weeks << " " << c.codes;
+    }
+}
+
+// Timetables of two resources over 50 weeks: the question comes after the codes are chosen and
+// No prints nothing.
+TEST_F(PrintCommandsTest, APrintOfManyPagesIsPrintedOnlyWhenConfirmed)
+{
+    clearScheduleData(*f.data);
+    FixtureBuilder b(*f.data);
+    b.calendar(50, 5, 6).resources('T', {"T1", "T2"});
+    b.event("E1", {"T1", "T2"}, 1).allocate("E1", 1, 1, 1).place("E1", 1, 1, 1, 1);
+    b.finish();
+    ReportParams p;
+    p.firstWeek = 1;
+    p.lastWeek = 50;
+    f.ui.pick({id("T1"), id("T2")});
+    f.ui.expect("about 100 pages from 50 weeks").answer(Answer::No);
+    printReportSlot(f.session, 3, p, printer);
+    ASSERT_TRUE(f.ui.finished()) << f.ui.problems();
+    EXPECT_EQ(printer.asked, 0);
+    EXPECT_EQ(printer.recording.pages, 0);
+
+    f.ui.pick({id("T1"), id("T2")});
+    f.ui.expect("about 100 pages from 50 weeks").answer(Answer::Yes);
+    printReportSlot(f.session, 3, p, printer);
+    ASSERT_TRUE(f.ui.finished()) << f.ui.problems();
+    EXPECT_EQ(printer.asked, 1);
+    EXPECT_GE(printer.recording.pages, 100);
+}
+
+TEST_F(PrintCommandsTest, TheCommentLineOfThePrintPageHeadsThePages)
+{
+    f.settings.reports.comment = "Draft for the staff meeting";
+    ReportParams p;
+    p.threeLineHeaders = true;
+    p.miscOptions |= MiscShowComment;
+    f.ui.pick({id("T1")});
+    printReportSlot(f.session, 2, p, printer);
+    ASSERT_TRUE(f.ui.finished()) << f.ui.problems();
+    EXPECT_TRUE(printer.recording.contains("Draft for the staff meeting"));
 }
 
 TEST_F(PrintCommandsTest, APrinterThatCannotStartIsReported)

@@ -47,8 +47,8 @@ TEST(ConflictCheck, CountingAndRemovingShowTheSameCountAndOnlyRemovingModifies)
         bool modified;
     };
     const Case cases[] = {
-        {"only count", 2, "Conflicts from week 1: 1 conflicting cell(s) found, 0 removed.", false},
-        {"remove", 1, "Conflicts from week 1: 1 conflicting cell(s) found, 1 removed.", true},
+        {"only count", 2, "Conflicts: 1 conflicting cell(s) found, 0 removed.", false},
+        {"remove", 1, "Conflicts: 1 conflicting cell(s) found, 1 removed.", true},
     };
     for (const Case &c : cases) {
         auto d = oneClashInThreeResources();
@@ -80,7 +80,7 @@ TEST(ConflictCheck, AStoppedCheckSaysItsCountsArePartial)
         Prompter prompter(ui);
         CountingProgress progress(c.stopAtPoll);
         ui.choose(2); // only count; no clipboard, so no offer of the lines
-        ui.expect("Conflicts from week 1: ").answer(Answer::Ok);
+        ui.expect("Conflicts: ").answer(Answer::Ok);
         const auto report = checkForConflicts(*d, prompter, progress, nullptr, 1, false);
         EXPECT_TRUE(ui.finished()) << ui.problems();
         ASSERT_TRUE(report.has_value());
@@ -109,9 +109,12 @@ TEST(ConflictCheck, FromAPickedWeekWithTheLinesOnTheClipboard)
     auto d = oneClashInThreeResources();
     Check k;
     k.ui.choose(2).choose(1).expect("Clipboard").answer(Answer::Yes);
-    k.ui.expect("Conflicts from week 2: 1 conflicting").answer(Answer::Ok);
+    k.ui.expect("Conflicts: 1 conflicting").answer(Answer::Ok);
     const auto report = checkForConflicts(*d, k.prompter, k.progress, &k.clipboard, 1, true);
     EXPECT_TRUE(k.ui.finished()) << k.ui.problems();
+    EXPECT_NE(k.ui.shown().back().text.find("(Weeks before week 2 were not checked.)"),
+              std::string::npos)
+        << k.ui.shown().back().text;
     ASSERT_TRUE(report.has_value());
     EXPECT_TRUE(k.clipboard.text().starts_with("2\t2\t3\t")) << k.clipboard.text();
     EXPECT_EQ(d->codes[findCode(*d, "ENG")].scheduled, 0);

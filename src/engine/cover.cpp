@@ -511,6 +511,54 @@ std::vector<CoverTally> coverTally(const ScheduleData &d, std::int32_t first, st
     return out;
 }
 
+std::vector<FoldedCover> foldedCover(const ScheduleData &d, CodeId from, CodeId into)
+{
+    std::vector<FoldedCover> out;
+    if (!validCode(d, from) || !validCode(d, into))
+        return out;
+    const auto text = [&d](CodeId c) { return validCode(d, c) ? codeText(d, c) : std::string(); };
+    for (const CoverAssignment &c : d.cover.assignments) {
+        const bool lesson = c.event == from;
+        const bool mergedInto = c.outcome == CoverOutcome::Merged && c.by == from;
+        if (!lesson && !mergedInto)
+            continue;
+        FoldedCover f{c, text(lesson ? into : c.event), text(c.absent),
+                      text(mergedInto ? into : c.by)};
+        f.record.event = f.record.absent = f.record.by = 0;
+        out.push_back(std::move(f));
+    }
+    return out;
+}
+
+int restoreFoldedCover(ScheduleData &d, const std::vector<FoldedCover> &folded)
+{
+    std::map<std::int32_t, std::vector<AffectedLesson>> byDate;
+    int carried = 0;
+    for (const FoldedCover &f : folded) {
+        CoverAssignment c = f.record;
+        c.event = findCode(d, f.event);
+        c.absent = findCode(d, f.absent);
+        c.by = f.by.empty() ? CodeId(0) : findCode(d, f.by);
+        if (c.event == 0 || c.absent == 0 || (!f.by.empty() && c.by == 0) || c.event == c.by)
+            continue;
+        auto at = byDate.find(c.date);
+        if (at == byDate.end())
+            at = byDate.emplace(c.date, affectedLessons(d, c.date)).first;
+        for (AffectedLesson &l : at->second) {
+            if (!sameLesson(c, l) || l.assignment >= 0)
+                continue;
+            if (d.cover.assignments.size() >= static_cast<std::size_t>(MaxCoverAssignments))
+                return carried;
+            l.assignment = static_cast<int>(d.cover.assignments.size());
+            d.cover.assignments.push_back(c);
+            d.modified = true;
+            ++carried;
+            break;
+        }
+    }
+    return carried;
+}
+
 int renumberCover(CoverStore &cover, const std::function<int(int)> &newId)
 {
     const auto map = [&newId](std::uint16_t &c) {

@@ -104,6 +104,20 @@ struct CoverTally
 // Per resource that gave or missed a lesson in first..last (0: open end), in table order.
 std::vector<CoverTally> coverTally(const ScheduleData &d, std::int32_t first, std::int32_t last);
 
+// The outcomes of the lessons of event `from`, for an operation that folds `from` into the event
+// `into` and then deletes `from` (Combine): read before the deletion with the records' codes as
+// texts, since a deletion renumbers the codes, and put back after it by restoreFoldedCover.
+struct FoldedCover
+{
+    CoverAssignment record; // codes zero; the texts below name them
+    std::string event, absent, by;
+};
+std::vector<FoldedCover> foldedCover(const ScheduleData &d, CodeId from, CodeId into);
+// Gives each folded outcome back to its lesson where the surviving event holds the same lesson
+// on that date (the same absent resource and bells) and it has no outcome yet; the rest are
+// dropped. Returns the outcomes carried.
+int restoreFoldedCover(ScheduleData &d, const std::vector<FoldedCover> &folded);
+
 // Rewrites the codes of the layer through `newId` (0: the code is gone); a record that loses its
 // code goes. Returns the records that went.
 int renumberCover(CoverStore &cover, const std::function<int(int)> &newId);

@@ -76,12 +76,15 @@ struct CoverCandidate
     bool teachesSubject = false; // teaches a subject (resource of the subjects category) of it
     int covers = 0;              // covers given in the window
     int periodsThatDay = 0;      // own periods and covers on the date
+    int spareSeats = 0;          // a room: its seats beyond the lesson's groups
 };
 // Resources of the absent one's category free for the whole lesson: not teaching, not booked,
 // not absent, not covering elsewhere, and within their daily period limit where a rule sets one.
-// Ranked: those with at most one cover more than the least covered candidate first, among them
-// who teaches the lesson's group, then its subject, then the fewest covers, the lightest day and
-// table order; then the rest by covers.
+// A lesson whose groups (the first resource category) are all absent keeps nobody busy; an absent
+// group's own lessons need no cover and are not listed. A room is a candidate only where it seats
+// the lesson's groups. Ranked: those with at most one cover more than the least covered candidate
+// first, among them who teaches the lesson's group, then its subject, then (rooms) the fewest
+// spare seats, the fewest covers, the lightest day and table order; then the rest by covers.
 std::vector<CoverCandidate> coverCandidates(const ScheduleData &d, const AffectedLesson &lesson,
                                             const CoverWindow &window = {});
 

@@ -55,7 +55,8 @@ std::string masterDump(const ScheduleData &d)
 }
 
 // The cover school with ANN absent on Monday of week 1: EN7A (bells 1-2) covered by DEE, MA7B
-// (bell 4) cancelled; opened in week 2, so choosing the date has to bring the view to week 1.
+// (bell 4) cancelled, 8A away at bell 4; opened in week 2, so choosing the date has to bring the
+// view to week 1.
 void writeSchool(const QString &path)
 {
     auto d = coverSchool();
@@ -67,6 +68,12 @@ void writeSchool(const QString &path)
     QCOMPARE(lessons.size(), 2U);
     QVERIFY(assignCover(*d, lessons[0], CoverOutcome::Covered, findCode(*d, "DEE")));
     QVERIFY(assignCover(*d, lessons[1], CoverOutcome::Cancelled));
+    Absence trip; // 8A away at bell 4: its lesson there needs no cover
+    trip.code = findCode(*d, "8A");
+    trip.date = coverMonday();
+    trip.firstBell = trip.lastBell = 4;
+    QVERIFY(addAbsence(*d, trip));
+    QCOMPARE(affectedLessons(*d, coverMonday()).size(), 2U);
     d->currentWeek = 2;
     QVERIFY(writeDataFile(*d, path.toStdString()));
 }
@@ -138,6 +145,7 @@ private slots:
             {"ANN", 2, "EN7A: covered DEE", true, TimetableModel::MissedColour},
             {"ANN", 3, "absent", false, TimetableModel::MissedColour},
             {"ANN", 4, "MA7B: cancelled", true, TimetableModel::MissedColour},
+            {"8A", 4, "EN8A: absent", true, TimetableModel::MissedColour},
             {"DEE", 1, "EN7A for ANN", false, TimetableModel::CoveringColour},
             {"DEE", 2, "EN7A for ANN", false, TimetableModel::CoveringColour},
         };

@@ -39,9 +39,13 @@ QVariant TimetableModel::coverData(int day, int bell, int role) const
     if (c.kind == CoverCellKind::None)
         return {};
     const bool missed = c.kind == CoverCellKind::Missed || c.kind == CoverCellKind::Absent;
+    // An absence over a lesson that needs no cover (a class away): the lesson, struck through.
+    const TimetableCell &master = m_cells.at(day, bell);
+    const bool awayFromLesson =
+        c.kind == CoverCellKind::Absent && master.code != 0 && !master.text.empty();
     switch (role) {
     case Qt::DisplayRole:
-        return toQString(c.text);
+        return toQString(awayFromLesson ? master.text + ": " + c.text : c.text);
     case Qt::ToolTipRole:
         return toQString(c.hint);
     case Qt::BackgroundRole:
@@ -50,8 +54,8 @@ QVariant TimetableModel::coverData(int day, int bell, int role) const
         return missed ? QColor(110, 110, 110) : QColor(Qt::black);
     case Qt::FontRole: {
         QFont font;
-        font.setStrikeOut(c.kind == CoverCellKind::Missed);
-        font.setItalic(c.kind == CoverCellKind::Absent);
+        font.setStrikeOut(c.kind == CoverCellKind::Missed || awayFromLesson);
+        font.setItalic(c.kind == CoverCellKind::Absent && !awayFromLesson);
         font.setBold(c.kind == CoverCellKind::Covering);
         return font;
     }

@@ -6,6 +6,7 @@
 #include "engine/conflicts.h"
 #include "engine/lecturestore.h"
 #include "engine/rules.h"
+#include "engine/seats.h"
 #include "engine/textutil.h"
 
 #include <algorithm>
@@ -18,6 +19,11 @@ namespace quivra {
 namespace {
 
 constexpr std::string_view OutcomeNames[] = {"", "covered", "merged", "study", "cancelled"};
+
+// The groups are the first resource category (the default categories name it so, and a room's
+// seats are measured against it). A lesson whose groups are all away needs no cover, and whoever
+// else it holds is free meanwhile.
+constexpr int GroupsCategory = 1;
 
 std::uint32_t bellsMask(int first, int last)
 {
@@ -97,6 +103,33 @@ public:
         }
         return m_partners.emplace(c, std::move(out)).first->second;
     }
+    // The bells of the date at which every group of event e is absent; 0 for an event without
+    // groups.
+    std::uint32_t groupsAway(CodeId e)
+    {
+        auto it = m_groupsAway.find(e);
+        if (it != m_groupsAway.end())
+            return it->second;
+        std::uint32_t away = 0;
+        bool any = false;
+        for (const CodeId r : memberCodes(collectionOf(m_d, e))) {
+            if (!validCode(m_d, r) || categoryOf(m_d, r) != GroupsCategory)
+                continue;
+            const std::uint32_t bells = absentBells(m_d, r, m_date);
+            away = any ? away & bells : bells;
+            any = true;
+        }
+        return m_groupsAway.emplace(e, any ? away : 0U).first->second;
+    }
+    // Whether cell word w at bell b holds a lesson its groups are away from.
+    bool lessonAway(CellWord w, int b)
+    {
+        if (w == 0 || isBookingCell(w))
+            return false;
+        const CodeId e = cellCode(m_d, w);
+        return validCode(m_d, e) && (groupsAway(e) >> (b - 1) & 1U) != 0;
+    }
+
     // The smallest daily period limit of c's rules in force this week; -1 without one.
     int dailyLimit(CodeId c) const
     {
@@ -123,6 +156,7 @@ private:
     std::vector<std::vector<int>> m_rules;
     std::map<CodeId, std::array<CellWord, MaxBells + 1>> m_cells;
     std::map<CodeId, std::set<CodeId>> m_partners;
+    std::map<CodeId, std::uint32_t> m_groupsAway;
 };
 
 std::vector<AffectedLesson> lessonsOf(const ScheduleData &d, DayPlan &plan)
@@ -135,6 +169,9 @@ std::vector<AffectedLesson> lessonsOf(const ScheduleData &d, DayPlan &plan)
     }
     const int bells = calendarBells(d);
     for (const CodeId c : absent) {
+        // An absent group's lessons need no cover.
+        if (categoryOf(d, c) == GroupsCategory)
+            continue;
         const std::uint32_t away = absentBells(d, c, plan.date());
         const auto &cells = plan.cells(c);
         for (int b = 1; b <= bells;) {
@@ -147,7 +184,8 @@ std::vector<AffectedLesson> lessonsOf(const ScheduleData &d, DayPlan &plan)
             while (last < bells && cells[static_cast<std::size_t>(last + 1)] == w)
                 ++last;
             const CodeId e = cellCode(d, w);
-            if ((bellsMask(b, last) & away) != 0 && validCode(d, e)) {
+            const std::uint32_t lesson = bellsMask(b, last);
+            if ((lesson & away) != 0 && validCode(d, e) && (lesson & ~plan.groupsAway(e)) != 0) {
                 AffectedLesson l{plan.date(), plan.day().week, plan.day().day, e, c, b, last, -1};
                 for (std::size_t i = 0; i < d.cover.assignments.size(); ++i) {
                     if (sameLesson(d.cover.assignments[i], l))
@@ -203,8 +241,15 @@ std::vector<CoverCandidate> candidatesOf(const ScheduleData &d, DayPlan &plan,
             groups.push_back(r);
     }
 
+    // A room stands in for a room only where it seats the lesson's groups.
+    const bool room = category == d.roomsCategory;
+    const int seatsNeeded = room ? seats(d, lesson.event, GroupsCategory) : 0;
+
     for (const CodeId c : resourcesOf(d)) {
         if (c == lesson.absent || !validCode(d, c) || categoryOf(d, c) != category)
+            continue;
+        const int spare = room ? seats(d, c) - seatsNeeded : 0;
+        if (spare < 0)
             continue;
         if ((absentBells(d, c, lesson.date) & need) != 0)
             continue;
@@ -215,6 +260,8 @@ std::vector<CoverCandidate> candidatesOf(const ScheduleData &d, DayPlan &plan,
         int periods = 0;
         for (int b = 1; b <= bells; ++b) {
             const CellWord w = cells[static_cast<std::size_t>(b)];
+            if (plan.lessonAway(w, b))
+                continue;
             if (w != 0 && (need >> (b - 1) & 1U) != 0)
                 free = false;
             if (w != 0 && !isBookingCell(w))
@@ -235,6 +282,7 @@ std::vector<CoverCandidate> candidatesOf(const ScheduleData &d, DayPlan &plan,
                                        [&](CodeId s) { return partners.count(s) != 0; });
         k.covers = covers[c];
         k.periodsThatDay = periods;
+        k.spareSeats = spare;
         out.push_back(k);
     }
     if (out.empty())
@@ -244,8 +292,8 @@ std::vector<CoverCandidate> candidatesOf(const ScheduleData &d, DayPlan &plan,
                       })->covers;
     const auto key = [least](const CoverCandidate &k) {
         const bool band = k.covers <= least + 1;
-        return std::make_tuple(!band, band && !k.teachesGroup, band && !k.teachesSubject, k.covers,
-                               k.periodsThatDay, k.code);
+        return std::make_tuple(!band, band && !k.teachesGroup, band && !k.teachesSubject,
+                               k.spareSeats, k.covers, k.periodsThatDay, k.code);
     };
     std::stable_sort(out.begin(), out.end(),
                      [&](const auto &a, const auto &b) { return key(a) < key(b); });
@@ -509,6 +557,54 @@ std::vector<CoverTally> coverTally(const ScheduleData &d, std::int32_t first, st
         out.push_back(t);
     }
     return out;
+}
+
+std::vector<FoldedCover> foldedCover(const ScheduleData &d, CodeId from, CodeId into)
+{
+    std::vector<FoldedCover> out;
+    if (!validCode(d, from) || !validCode(d, into))
+        return out;
+    const auto text = [&d](CodeId c) { return validCode(d, c) ? codeText(d, c) : std::string(); };
+    for (const CoverAssignment &c : d.cover.assignments) {
+        const bool lesson = c.event == from;
+        const bool mergedInto = c.outcome == CoverOutcome::Merged && c.by == from;
+        if (!lesson && !mergedInto)
+            continue;
+        FoldedCover f{c, text(lesson ? into : c.event), text(c.absent),
+                      text(mergedInto ? into : c.by)};
+        f.record.event = f.record.absent = f.record.by = 0;
+        out.push_back(std::move(f));
+    }
+    return out;
+}
+
+int restoreFoldedCover(ScheduleData &d, const std::vector<FoldedCover> &folded)
+{
+    std::map<std::int32_t, std::vector<AffectedLesson>> byDate;
+    int carried = 0;
+    for (const FoldedCover &f : folded) {
+        CoverAssignment c = f.record;
+        c.event = findCode(d, f.event);
+        c.absent = findCode(d, f.absent);
+        c.by = f.by.empty() ? CodeId(0) : findCode(d, f.by);
+        if (c.event == 0 || c.absent == 0 || (!f.by.empty() && c.by == 0) || c.event == c.by)
+            continue;
+        auto at = byDate.find(c.date);
+        if (at == byDate.end())
+            at = byDate.emplace(c.date, affectedLessons(d, c.date)).first;
+        for (AffectedLesson &l : at->second) {
+            if (!sameLesson(c, l) || l.assignment >= 0)
+                continue;
+            if (d.cover.assignments.size() >= static_cast<std::size_t>(MaxCoverAssignments))
+                return carried;
+            l.assignment = static_cast<int>(d.cover.assignments.size());
+            d.cover.assignments.push_back(c);
+            d.modified = true;
+            ++carried;
+            break;
+        }
+    }
+    return carried;
 }
 
 int renumberCover(CoverStore &cover, const std::function<int(int)> &newId)

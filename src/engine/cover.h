@@ -76,12 +76,15 @@ struct CoverCandidate
     bool teachesSubject = false; // teaches a subject (resource of the subjects category) of it
     int covers = 0;              // covers given in the window
     int periodsThatDay = 0;      // own periods and covers on the date
+    int spareSeats = 0;          // a room: its seats beyond the lesson's groups
 };
 // Resources of the absent one's category free for the whole lesson: not teaching, not booked,
 // not absent, not covering elsewhere, and within their daily period limit where a rule sets one.
-// Ranked: those with at most one cover more than the least covered candidate first, among them
-// who teaches the lesson's group, then its subject, then the fewest covers, the lightest day and
-// table order; then the rest by covers.
+// A lesson whose groups (the first resource category) are all absent keeps nobody busy; an absent
+// group's own lessons need no cover and are not listed. A room is a candidate only where it seats
+// the lesson's groups. Ranked: those with at most one cover more than the least covered candidate
+// first, among them who teaches the lesson's group, then its subject, then (rooms) the fewest
+// spare seats, the fewest covers, the lightest day and table order; then the rest by covers.
 std::vector<CoverCandidate> coverCandidates(const ScheduleData &d, const AffectedLesson &lesson,
                                             const CoverWindow &window = {});
 
@@ -103,6 +106,20 @@ struct CoverTally
 };
 // Per resource that gave or missed a lesson in first..last (0: open end), in table order.
 std::vector<CoverTally> coverTally(const ScheduleData &d, std::int32_t first, std::int32_t last);
+
+// The outcomes of the lessons of event `from`, for an operation that folds `from` into the event
+// `into` and then deletes `from` (Combine): read before the deletion with the records' codes as
+// texts, since a deletion renumbers the codes, and put back after it by restoreFoldedCover.
+struct FoldedCover
+{
+    CoverAssignment record; // codes zero; the texts below name them
+    std::string event, absent, by;
+};
+std::vector<FoldedCover> foldedCover(const ScheduleData &d, CodeId from, CodeId into);
+// Gives each folded outcome back to its lesson where the surviving event holds the same lesson
+// on that date (the same absent resource and bells) and it has no outcome yet; the rest are
+// dropped. Returns the outcomes carried.
+int restoreFoldedCover(ScheduleData &d, const std::vector<FoldedCover> &folded);
 
 // Rewrites the codes of the layer through `newId` (0: the code is gone); a record that loses its
 // code goes. Returns the records that went.

@@ -484,6 +484,10 @@ public:
             m_text += qp("LOCATION", item.location);
             m_text += qp("DESCRIPTION", item.description);
             m_text += qp("SUMMARY", item.subject);
+            // A lesson the resource misses: version 1.0 has no cancelled status, the resource
+            // declines it; the sequence makes a reader replace the item it holds.
+            if (!item.status.empty())
+                m_text += "STATUS:DECLINED\r\nSEQUENCE:" + std::to_string(item.sequence) + "\r\n";
             m_text += "PRIORITY:3\r\nEND:VEVENT\r\n";
             break;
         }

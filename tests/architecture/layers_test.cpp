@@ -94,8 +94,8 @@ bool linksQt(const std::map<std::string, Layer> &layers, const std::set<std::str
 // A layer without an entry has no feature folders.
 const std::map<std::string, std::vector<std::string>> FolderOrders = {
     {"commands",
-     {"", "publish", "file", "options", "tools", "collections", "codelists", "events", "weeks",
-      "timetables", "clipboard"}},
+     {"", "publish", "file", "options", "tools", "cover", "collections", "codelists", "events",
+      "weeks", "timetables", "clipboard"}},
     {"views", {"", "codelists", "weeks", "timetables"}},
     {"shell", {"platform", "dialogs", ""}},
 };

@@ -177,6 +177,75 @@ TEST(CoverCandidates, RankedByGroupThenSubjectAndRefusedWhenNotFree)
     EXPECT_EQ(d->cover.assignments.size(), 1U);
 }
 
+// A class away (a trip) needs no cover for its lessons, and its teacher is free for other
+// lessons meanwhile. BRC is absent: EN7B at bell 1 needs a teacher; ANN teaches 7A at bells 1-2.
+TEST(CoverGroups, AnAbsentGroupsLessonsNeedNoCoverAndFreeTheirTeacher)
+{
+    struct Case
+    {
+        const char *why;
+        int groupFrom, groupTo; // 7A away (-1: not)
+        bool annOffered;
+    };
+    const Case cases[] = {
+        {"7A at school", -1, -1, false},
+        {"7A away the whole day", 0, 0, true},
+        {"7A away at bell 1", 1, 1, true},
+        {"7A away at bell 2 only: ANN still teaches at bell 1", 2, 2, false},
+    };
+    for (const Case &c : cases) {
+        auto d = coverSchool();
+        if (c.groupFrom >= 0) {
+            ASSERT_TRUE(addAbsence(*d, absent(*d, "7A", c.groupFrom, c.groupTo))) << c.why;
+        }
+        ASSERT_TRUE(addAbsence(*d, absent(*d, "BRC"))) << c.why;
+        const auto lessons = affectedLessons(*d, coverMonday());
+        ASSERT_EQ(lessons.size(), 1U) << c.why; // the group's own lessons are not listed
+        const auto codes = candidateCodes(*d, lessons[0]);
+        EXPECT_EQ(std::count(codes.begin(), codes.end(), "ANN"), c.annOffered ? 1 : 0) << c.why;
+        EXPECT_EQ(std::count(codes.begin(), codes.end(), "EVA"), 0) << c.why; // booked
+    }
+    // ANN absent on the trip day too: EN7A (7A's) needs nobody, MA7B (7B's) still does.
+    auto d = coverSchool();
+    ASSERT_TRUE(addAbsence(*d, absent(*d, "7A")));
+    ASSERT_TRUE(addAbsence(*d, absent(*d, "ANN")));
+    const auto lessons = affectedLessons(*d, coverMonday());
+    ASSERT_EQ(lessons.size(), 1U);
+    EXPECT_EQ(lessons[0].event, findCode(*d, "MA7B"));
+}
+
+// An absent room is stood in for by rooms free for the whole lesson that seat its groups. R3 is
+// out of use: MA7A (7A, bell 2) may go to R2, EN8A (8A, bell 4) to R1; the others are busy.
+TEST(CoverRooms, AFreeRoomThatSeatsTheGroupsStandsIn)
+{
+    struct Case
+    {
+        const char *why;
+        const char *r1, *r2, *a7, *a8; // names with seats after "#"
+        std::vector<std::string> forMA7A, forEN8A;
+    };
+    const Case cases[] = {
+        {"no sizes given", "R1", "R2", "7A", "8A", {"R2"}, {"R1"}},
+        {"R1 too small for 8A", "R1 #10", "R2 #30", "7A #28", "8A #25", {"R2"}, {}},
+        {"both fit", "R1 #25", "R2 #28", "7A #28", "8A #25", {"R2"}, {"R1"}},
+        {"R2 too small for 7A", "R1 #30", "R2 #20", "7A #28", "8A #25", {}, {"R1"}},
+    };
+    for (const Case &c : cases) {
+        auto d = coverSchool();
+        const std::pair<const char *, const char *> names[] = {
+            {"R1", c.r1}, {"R2", c.r2}, {"7A", c.a7}, {"8A", c.a8}};
+        for (const auto &[code, name] : names)
+            d->codes[findCode(*d, code)].name.assign(name);
+        ASSERT_TRUE(addAbsence(*d, absent(*d, "R3"))) << c.why;
+        const auto lessons = affectedLessons(*d, coverMonday());
+        const AffectedLesson *ma = lessonOf(lessons, *d, "MA7A", "R3");
+        const AffectedLesson *en = lessonOf(lessons, *d, "EN8A", "R3");
+        ASSERT_TRUE(ma && en) << c.why;
+        EXPECT_EQ(candidateCodes(*d, *ma), c.forMA7A) << c.why;
+        EXPECT_EQ(candidateCodes(*d, *en), c.forEN8A) << c.why;
+    }
+}
+
 TEST(CoverAutomatic, AWholeDayInOneStepEveryLessonWithACandidateCoveredWhole)
 {
     auto d = coverSchool();

@@ -99,5 +99,54 @@ TEST(CoverCalendar, TheICalendarFileSaysCancelledAndIsUnchangedWithoutALayer)
     EXPECT_NE(text.find("SUMMARY:Cancelled: "), std::string::npos);
 }
 
+// The vCalendar and CSV files carry the layer as the iCalendar file does: the missed lesson says
+// what became of it under its own id, the covering teacher's file holds the cover, and a file
+// without a layer is written as before.
+TEST(CoverCalendar, TheVCalendarAndCsvFilesCarryTheCoversToo)
+{
+    struct Case
+    {
+        CalendarFormat format;
+        const char *file;
+        const char *missed;  // what marks ANN's missed lesson
+        const char *covered; // what DEE's file holds for the cover
+    };
+    const Case cases[] = {
+        {CalendarFormat::VCalendar, "calendar.vcs", "STATUS:DECLINED\r\nSEQUENCE:1\r\n",
+         "Cover for ANN"},
+        {CalendarFormat::Csv, "calendar.csv", "\nCovered by DEE: [ANN] ", "Cover for ANN"},
+    };
+    for (const Case &c : cases) {
+        auto d = coverSchool();
+        RunEnvironment env;
+        env.now = 1700000000;
+        const auto exported = [&](const char *who) {
+            CalendarExportOptions o;
+            o.format = c.format;
+            o.resources = {findCode(*d, who)};
+            MemorySink sink;
+            FileNames names;
+            EXPECT_FALSE(exportCalendar(*d, o, sink, names, env).refused);
+            return sink.files.at(c.file);
+        };
+        const std::string annPlain = exported("ANN"), deePlain = exported("DEE");
+        Absence a;
+        a.code = findCode(*d, "ANN");
+        a.date = coverMonday() + 1; // a Tuesday: ANN teaches nothing then
+        ASSERT_TRUE(addAbsence(*d, a));
+        EXPECT_EQ(exported("ANN"), annPlain) << c.file;
+        a.date = coverMonday();
+        ASSERT_TRUE(addAbsence(*d, a));
+        const auto lessons = affectedLessons(*d, coverMonday());
+        ASSERT_TRUE(assignCover(*d, lessons[0], CoverOutcome::Covered, findCode(*d, "DEE")));
+        const std::string ann = exported("ANN"), dee = exported("DEE");
+        EXPECT_EQ(annPlain.find(c.missed), std::string::npos) << c.file;
+        EXPECT_NE(ann.find(c.missed), std::string::npos) << c.file << "\n" << ann;
+        EXPECT_EQ(deePlain.find(c.covered), std::string::npos) << c.file;
+        EXPECT_NE(dee.find(c.covered), std::string::npos) << c.file << "\n" << dee;
+        EXPECT_EQ(exported("DEE"), dee) << c.file; // the same ids and text from export to export
+    }
+}
+
 } // namespace
 } // namespace quivra

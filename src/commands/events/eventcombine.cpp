@@ -6,6 +6,7 @@
 #include "engine/codetable.h"
 #include "engine/collections.h"
 #include "engine/conflicts.h"
+#include "engine/cover.h"
 #include "engine/lecturestore.h"
 #include "engine/recount.h"
 #include "engine/rules.h"
@@ -141,7 +142,10 @@ bool combineIdenticalPair(ScheduleData &d, CodeId kept, CodeId other, const std:
     // The other event goes first: its references are removed by its code text, which the kept
     // event may take next. Its rules stay with the combined event.
     carryRules(d, other, kept);
+    // The other event's covers go to the combined event where it holds the same lesson.
+    const std::vector<FoldedCover> covers = foldedCover(d, other, kept);
     deleteCode(d, other);
+    restoreFoldedCover(d, covers);
     if (code != keptCode)
         renameCode(d, keptCode, code);
     return true;
@@ -214,7 +218,9 @@ bool combineDisjointPair(ScheduleData &d, CodeId kept, CodeId other)
         return false;
     setCodeName(d, kept, codeText(d, kept) + "+" + codeText(d, other));
     carryRules(d, other, kept);
+    const std::vector<FoldedCover> covers = foldedCover(d, other, kept);
     deleteCode(d, other);
+    restoreFoldedCover(d, covers);
     return true;
 }
 

@@ -2,16 +2,12 @@
 
 #include "engine/calendar.h"
 #include "engine/codetable.h"
-#include "engine/cover.h"
-#include "reports/coversheet.h"
 #include "shell/platform/printing.h"
 #include "views/qtext.h"
 
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialogButtonBox>
-#include <QFile>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -27,29 +23,13 @@ namespace {
 
 const QDate DateBase(1899, 12, 30);
 
-QString bellsText(int first, int last)
-{
-    return first == last ? QString::number(first) : QStringLiteral("%1-%2").arg(first).arg(last);
-}
-
-QString outcomeText(const ScheduleData &d, const AffectedLesson &l)
-{
-    if (l.assignment < 0)
-        return QStringLiteral("open");
-    const CoverAssignment &a = d.cover.assignments[static_cast<std::size_t>(l.assignment)];
-    QString text = QString::fromStdString(std::string(coverOutcomeName(a.outcome)));
-    if (validCode(d, a.by))
-        text += QStringLiteral(" ") + toQString(codeText(d, a.by));
-    return text;
-}
-
 } // namespace
 
-TCoverDlg::TCoverDlg(ScheduleData &d, QWidget *parent)
-    : QDialog(parent), m_d(d), m_date(new QDateEdit(this)), m_resource(new QComboBox(this)),
-      m_from(new QSpinBox(this)), m_to(new QSpinBox(this)), m_absences(new QListWidget(this)),
-      m_lessons(new QTableWidget(0, 4, this)), m_candidates(new QListWidget(this)),
-      m_message(new QLabel(this))
+TCoverDlg::TCoverDlg(ScheduleData &d, Prompter &p, QWidget *parent)
+    : QDialog(parent), m_d(d), m_desk(d, p), m_date(new QDateEdit(this)),
+      m_resource(new QComboBox(this)), m_from(new QSpinBox(this)), m_to(new QSpinBox(this)),
+      m_absences(new QListWidget(this)), m_lessons(new QTableWidget(0, 4, this)),
+      m_candidates(new QListWidget(this)), m_message(new QLabel(this))
 {
     setObjectName("TCoverDlg");
     setWindowTitle(QStringLiteral("Cover"));
@@ -121,14 +101,13 @@ TCoverDlg::TCoverDlg(ScheduleData &d, QWidget *parent)
     layout->addWidget(buttons);
     resize(900, 480);
 
-    if (weeksDated(d)) {
-        const int week = std::clamp(d.currentWeek, 1, calendarWeeks(d));
-        setDate(weekDate(d, week));
-    } else {
-        m_message->setText(toQString(calendarDayOf(d, 0).error().detail));
-    }
+    if (m_desk.date() != 0)
+        m_date->setDate(DateBase.addDays(m_desk.date()));
 
-    connect(m_date, &QDateEdit::dateChanged, this, [this] { refresh(); });
+    connect(m_date, &QDateEdit::dateChanged, this, [this] {
+        m_desk.setDate(date());
+        refresh();
+    });
     connect(mark, &QPushButton::clicked, this, [this] {
         markAbsent(m_resource->currentData().toString().toStdString(), m_from->value(),
                    m_to->value());
@@ -145,7 +124,10 @@ TCoverDlg::TCoverDlg(ScheduleData &d, QWidget *parent)
             [this] { setOutcome(static_cast<int>(CoverOutcome::Cancelled)); });
     connect(clear, &QPushButton::clicked, this, [this] { setOutcome(0); });
     connect(all, &QPushButton::clicked, this, [this] { assignAll(); });
-    connect(sheet, &QPushButton::clicked, this, [this] { askForSheet(); });
+    connect(sheet, &QPushButton::clicked, this, [this] {
+        m_desk.printSheet(writeCoverSheetPdf);
+        m_message->setText(toQString(m_desk.status()));
+    });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     refresh();
 }
@@ -162,67 +144,35 @@ void TCoverDlg::setDate(std::int32_t date)
 
 bool TCoverDlg::markAbsent(const std::string &code, int from, int to)
 {
-    Absence a;
-    a.code = findCode(m_d, code);
-    a.date = date();
-    if (from > 0) {
-        a.firstBell = static_cast<std::uint8_t>(from);
-        a.lastBell = static_cast<std::uint8_t>(std::max(from, to));
-    }
-    const auto added = addAbsence(m_d, a);
+    const bool held = m_desk.markAbsent(code, from, to);
     refresh();
-    if (!added) {
-        m_message->setText(toQString(added.error().detail));
-        return false;
-    }
-    return true;
-}
-
-const AffectedLesson *TCoverDlg::chosenLesson() const
-{
-    const int row = m_lessons->currentRow();
-    return row >= 0 && row < static_cast<int>(m_current.size())
-               ? &m_current[static_cast<std::size_t>(row)]
-               : nullptr;
+    return held;
 }
 
 bool TCoverDlg::assignCandidate(int row)
 {
-    const AffectedLesson *lesson = chosenLesson();
-    if (!lesson || row < 0)
-        return false;
-    const auto list = coverCandidates(m_d, *lesson);
-    if (row >= static_cast<int>(list.size()))
-        return false;
     const int keep = m_lessons->currentRow();
-    const auto done =
-        assignCover(m_d, *lesson, CoverOutcome::Covered, list[static_cast<std::size_t>(row)].code);
+    const bool done = m_desk.assign(keep, row);
     refresh();
     m_lessons->selectRow(keep);
-    if (!done)
-        m_message->setText(toQString(done.error().detail));
-    return done.has_value();
+    return done;
 }
 
 void TCoverDlg::setOutcome(int outcome)
 {
-    const AffectedLesson *lesson = chosenLesson();
-    if (!lesson)
-        return;
     const int keep = m_lessons->currentRow();
     if (outcome == 0)
-        clearCover(m_d, *lesson);
-    else if (const auto done = assignCover(m_d, *lesson, static_cast<CoverOutcome>(outcome)); !done)
-        m_message->setText(toQString(done.error().detail));
+        m_desk.clear(keep);
+    else
+        m_desk.setOutcome(keep, static_cast<CoverOutcome>(outcome));
     refresh();
     m_lessons->selectRow(keep);
 }
 
 int TCoverDlg::assignAll()
 {
-    const int n = autoAssignDay(m_d, date());
+    const int n = m_desk.assignAll();
     refresh();
-    m_message->setText(QStringLiteral("%1 lessons covered.").arg(n));
     return n;
 }
 
@@ -231,65 +181,32 @@ void TCoverDlg::removeAbsence()
     const int row = m_absences->currentRow();
     if (row < 0)
         return;
-    const int index = m_absences->item(row)->data(Qt::UserRole).toInt();
-    ::quivra::removeAbsence(m_d, index);
+    m_desk.removeAbsence(m_absences->item(row)->data(Qt::UserRole).toInt());
     refresh();
 }
 
 bool TCoverDlg::printSheet(const std::string &path)
 {
-    const CoverSheet sheet = coverSheet(m_d, date());
-    std::string error = sheet.refusal;
-    if (error.empty() && writeCoverSheetPdf(sheet, path, error))
-        return true;
-    m_message->setText(toQString(error));
-    return false;
-}
-
-void TCoverDlg::askForSheet()
-{
-    QFileDialog dialog(this, QStringLiteral("Cover sheet"));
-    dialog.setObjectName("fileDialog");
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilter(QStringLiteral("PDF files (*.pdf)"));
-    dialog.setDefaultSuffix(QStringLiteral("pdf"));
-    dialog.selectFile(
-        QStringLiteral("cover-%1.pdf").arg(m_date->date().toString(QStringLiteral("yyyyMMdd"))));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return;
-    const QString path = dialog.selectedFiles().constFirst();
-    if (printSheet(QFile::encodeName(path).toStdString()))
-        m_message->setText(QStringLiteral("The cover sheet is in %1.").arg(path));
+    const bool written = m_desk.writeSheet(path, writeCoverSheetPdf);
+    m_message->setText(toQString(m_desk.status()));
+    return written;
 }
 
 void TCoverDlg::refresh()
 {
-    m_message->clear();
+    m_message->setText(toQString(m_desk.status()));
     m_absences->clear();
-    const std::int32_t day = date();
-    if (const auto where = calendarDayOf(m_d, day); !where)
-        m_message->setText(toQString(where.error().detail));
-    for (std::size_t i = 0; i < m_d.cover.absences.size(); ++i) {
-        const Absence &a = m_d.cover.absences[i];
-        if (a.date != day || !validCode(m_d, a.code))
-            continue;
-        QString text = toQString(codeText(m_d, a.code));
-        text += a.wholeDay()
-                    ? QStringLiteral(" (day)")
-                    : QStringLiteral(" (bells %1)").arg(bellsText(a.firstBell, a.lastBell));
-        auto *item = new QListWidgetItem(text, m_absences);
-        item->setData(Qt::UserRole, static_cast<int>(i));
+    for (const CoverAbsenceRow &a : m_desk.absences()) {
+        auto *item = new QListWidgetItem(toQString(a.text), m_absences);
+        item->setData(Qt::UserRole, a.index);
     }
-    m_current = affectedLessons(m_d, day);
-    m_lessons->setRowCount(static_cast<int>(m_current.size()));
-    for (int r = 0; r < static_cast<int>(m_current.size()); ++r) {
-        const AffectedLesson &l = m_current[static_cast<std::size_t>(r)];
-        const QString cells[] = {bellsText(l.firstBell, l.lastBell),
-                                 toQString(codeText(m_d, l.event)),
-                                 toQString(codeText(m_d, l.absent)), outcomeText(m_d, l)};
+    const int rows = static_cast<int>(m_desk.lessons().size());
+    m_lessons->setRowCount(rows);
+    for (int r = 0; r < rows; ++r) {
+        const CoverLessonRow row = m_desk.lessonRow(r);
+        const std::string *cells[] = {&row.bells, &row.lesson, &row.absent, &row.outcome};
         for (int c = 0; c < 4; ++c)
-            m_lessons->setItem(r, c, new QTableWidgetItem(cells[c]));
+            m_lessons->setItem(r, c, new QTableWidgetItem(toQString(*cells[c])));
     }
     m_lessons->resizeColumnsToContents();
     showCandidates();
@@ -298,28 +215,15 @@ void TCoverDlg::refresh()
 void TCoverDlg::showCandidates()
 {
     m_candidates->clear();
-    const AffectedLesson *lesson = chosenLesson();
-    if (!lesson)
-        return;
-    for (const CoverCandidate &k : coverCandidates(m_d, *lesson)) {
-        QString text = toQString(codeText(m_d, k.code));
-        QStringList why;
-        if (k.teachesGroup)
-            why << QStringLiteral("group");
-        if (k.teachesSubject)
-            why << QStringLiteral("subject");
-        why << QStringLiteral("%1 covers").arg(k.covers);
-        m_candidates->addItem(text + QStringLiteral(" (") + why.join(QStringLiteral(", ")) +
-                              QStringLiteral(")"));
-    }
+    for (const CoverCandidate &k : m_desk.candidates(m_lessons->currentRow()))
+        m_candidates->addItem(toQString(m_desk.candidateText(k)));
 }
 
 void runCoverWindow(ViewHost &host, QWidget *parent)
 {
-    const CoverStore before = host.data().cover;
-    TCoverDlg dialog(host.data(), parent);
+    TCoverDlg dialog(host.data(), host.prompter(), parent);
     dialog.exec();
-    if (host.data().cover != before)
+    if (dialog.desk().changed())
         host.dataChanged();
 }
 

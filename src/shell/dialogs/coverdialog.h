@@ -2,16 +2,16 @@
 
 // The Cover window (Tools|Cover): a date, who is absent on it, the lessons their absence touches
 // with what becomes of each, and the ranked candidates of the chosen lesson; one click assigns.
-// Every edit goes straight into the data set's cover layer (engine/cover.h); the frame makes the
-// whole visit one undo step. "Cover sheet ..." prints the day's sheet to a PDF file.
+// The window draws what its CoverDesk (commands/cover/coverdesk.h) holds and forwards the
+// clicks to it; the frame makes the whole visit one undo step. "Cover sheet ..." prints the
+// day's sheet to a PDF file.
 
-#include "engine/cover.h"
+#include "commands/cover/coverdesk.h"
 #include "views/viewhost.h"
 
 #include <QDialog>
 
 #include <string>
-#include <vector>
 
 class QComboBox;
 class QDateEdit;
@@ -28,7 +28,7 @@ class TCoverDlg : public QDialog
     Q_OBJECT
 
 public:
-    TCoverDlg(ScheduleData &d, QWidget *parent = nullptr);
+    TCoverDlg(ScheduleData &d, Prompter &p, QWidget *parent = nullptr);
 
     std::int32_t date() const;
     void setDate(std::int32_t date);
@@ -46,17 +46,16 @@ public:
     QListWidget *candidates() const { return m_candidates; }
     QListWidget *absences() const { return m_absences; }
     QLabel *message() const { return m_message; }
+    const CoverDesk &desk() const { return m_desk; }
 
 private:
     void refresh();
     void showCandidates();
-    const AffectedLesson *chosenLesson() const;
     void setOutcome(int outcome);
     void removeAbsence();
-    void askForSheet();
 
     ScheduleData &m_d;
-    std::vector<AffectedLesson> m_current;
+    CoverDesk m_desk;
     QDateEdit *m_date;
     QComboBox *m_resource;
     QSpinBox *m_from;

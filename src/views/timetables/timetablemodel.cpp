@@ -54,6 +54,7 @@ void TimetableModel::fill()
 {
     fillTimetableCells(m_d, m_code, m_options.activeWeek, shownOptions(), m_session, m_cells);
     m_filledFor = sessionState();
+    fillCover();
 }
 
 void TimetableModel::setCellOptions(const CellDisplayOptions &options)
@@ -160,6 +161,8 @@ QVariant TimetableModel::data(const QModelIndex &index, int role) const
         return {};
     const int day = index.column() + 1;
     const int bell = index.row() + 1;
+    if (const QVariant cover = coverData(day, bell, role); cover.isValid())
+        return cover;
     const TimetableCell &cell = m_cells.at(day, bell);
     const Mark mark = this->mark(day, bell);
     if (role == FreeBlockRole) {

@@ -8,6 +8,7 @@
 // drawn too: where its block could move, the blocks it could swap with, and the day's gaps; the
 // hint of a cell is then the session's cell hint.
 
+#include "commands/cover/coverday.h"
 #include "commands/timetables/timetabledisplay.h"
 #include "commands/tools/blockscheduling.h"
 #include "engine/conflicts.h"
@@ -87,6 +88,16 @@ public:
     // `metrics` (with `padding` beside it), else shows them in full.
     void fitDayNames(int columnWidth, const QFontMetrics &metrics, int padding);
 
+    // The date whose absences and covers are drawn over the timetable (0: none). In the week
+    // that holds it, that day's cells show the code's missed lessons struck through with their
+    // outcome and the lessons it covers in the cover colour (timetablecover.cpp); the data set is
+    // only read. Reloads.
+    void setCoverDate(std::int32_t date);
+    std::int32_t coverDate() const { return m_coverDate; }
+    const CoverDayCells &coverCells() const { return m_coverCells; }
+    static inline const QColor MissedColour{225, 225, 225};
+    static inline const QColor CoveringColour{255, 224, 140};
+
     // "Clash in Monday 1: MATH and ENG" for the cells two events hold, empty when none.
     std::string clashText() const;
 
@@ -123,6 +134,9 @@ private:
     };
     SessionState sessionState() const;
     void fill();
+    void fillCover();
+    // What a cell of the cover date shows in `role`; invalid for the other cells and roles.
+    QVariant coverData(int day, int bell, int role) const;
 
     const ScheduleData &m_d;
     const ViewOptions &m_options;
@@ -138,6 +152,8 @@ private:
     Marks m_marks{};
     Costs m_costs{};
     FreeBlockSlots m_blocks = noFreeBlocks();
+    std::int32_t m_coverDate = 0;
+    CoverDayCells m_coverCells;
 
     static FreeBlockSlots noFreeBlocks()
     {

@@ -9,6 +9,7 @@
 #include "commands/timetables/timetablehistory.h"
 #include "commands/tools/optimisecommands.h"
 #include "views/qtext.h"
+#include "views/timetables/timetablecover.h"
 #include "views/timetables/timetabledisplayrows.h"
 #include "views/timetables/timetableeditrows.h"
 #include "views/timetables/timetablepanels.h"
@@ -361,6 +362,7 @@ std::vector<ViewCommand> timetablesTable()
     };
     last.enabled = hasTimetables;
     t.add("findTimetable", "Find timetable ...", "Find a timetable by part of its code or name");
+    t.add("coverDate", "Cover date ...", "Show a date's absences and covers over the timetable");
     t.group("birdsEye", "Bird's eye view", "Display timetable contents in timeline format");
     t.add("quality", "Timetable quality", "Show timetable quality");
     t.add("fit", "Fit events", "Find events which can be fit this slot");
@@ -389,6 +391,7 @@ std::vector<ViewCommand> timetablesTable()
     t.add("removeLinked", "Remove this resource");
     bindTimetableRows(t.rows);
     bindTimetableEditRows(t.rows);
+    bindTimetableCoverRows(t.rows);
     return std::move(t.rows);
 }
 

@@ -7,14 +7,17 @@
 #include "engine/codeedits.h"
 #include "engine/codetable.h"
 #include "engine/collections.h"
+#include "engine/cover.h"
 #include "engine/dump.h"
 #include "engine/lecturestore.h"
 #include "engine/notes.h"
+#include "support/coverfixture.h"
 #include "support/fixture.h"
 #include "ui/scripteddialogs.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -234,6 +237,48 @@ TEST_F(EventCombineTest, DisjointPairThatWouldOverfillACollectionIsNotOffered)
     EXPECT_FALSE(combineDisjointEvents(*d, p, findCode(*d, "A1")));
     EXPECT_TRUE(ui.finished()) << ui.problems();
     EXPECT_EQ(dumpScheduleData(*d), before);
+}
+
+// MA7B (7B ANN R2 MA) and EN8A (8A DEE R3 EN) are held at the same bell with disjoint
+// resources; with ANN and DEE absent that Monday, both lessons have an outcome. The event that
+// goes takes none of them with it: the combined event holds both lessons, so both stay.
+TEST(EventCombineCover, TheOutcomesOfTheRemovedEventGoToTheCombinedOne)
+{
+    auto d = coverSchool();
+    for (const char *who : {"ANN", "DEE"}) {
+        Absence a;
+        a.code = findCode(*d, who);
+        a.date = coverMonday();
+        ASSERT_TRUE(addAbsence(*d, a));
+    }
+    for (const AffectedLesson &l : affectedLessons(*d, coverMonday())) {
+        if (l.event == findCode(*d, "MA7B")) {
+            ASSERT_TRUE(assignCover(*d, l, CoverOutcome::Cancelled));
+        } else if (l.event == findCode(*d, "EN8A")) {
+            ASSERT_TRUE(assignCover(*d, l, CoverOutcome::Covered, findCode(*d, "CID")));
+        }
+    }
+    ASSERT_EQ(d->cover.assignments.size(), 2U);
+    ScriptedDialogs ui;
+    Prompter p(ui);
+    ui.expect("MA7B").answer(Answer::Yes).expect("combined 1 times").answer(Answer::Ok);
+    ASSERT_TRUE(combineDisjointEvents(*d, p, findCode(*d, "MA7B")));
+    ASSERT_TRUE(ui.finished()) << ui.problems();
+
+    const CodeId kept = findCode(*d, "MA7B") != 0 ? findCode(*d, "MA7B") : findCode(*d, "EN8A");
+    ASSERT_NE(kept, 0);
+    ASSERT_EQ(d->cover.assignments.size(), 2U);
+    std::vector<std::string> outcomes;
+    for (const AffectedLesson &l : affectedLessons(*d, coverMonday())) {
+        if (l.event != kept)
+            continue;
+        ASSERT_GE(l.assignment, 0) << codeText(*d, l.absent);
+        const CoverAssignment &c = d->cover.assignments[static_cast<std::size_t>(l.assignment)];
+        outcomes.push_back(codeText(*d, l.absent) + " " + std::string(coverOutcomeName(c.outcome)) +
+                           (c.by != 0 ? " " + codeText(*d, c.by) : std::string()));
+    }
+    std::sort(outcomes.begin(), outcomes.end());
+    EXPECT_EQ(outcomes, (std::vector<std::string>{"ANN cancelled", "DEE covered CID"}));
 }
 
 } // namespace

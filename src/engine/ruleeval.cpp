@@ -297,10 +297,15 @@ const DayMasks &RuleEvaluator::cellsOf(const WeekMatrix &m, CodeId e) const
 RuleCost RuleEvaluator::rowCost(int row, const DayMasks &masks, Sink *sink) const
 {
     RuleCost cost;
-    const auto &rules = m_rowRules[static_cast<std::size_t>(row)];
-    if (rules.empty())
-        return cost;
-    for (const RowRule &r : rules) {
+    for (const RowRule &r : m_rowRules[static_cast<std::size_t>(row)])
+        cost += rowRuleCost(r, masks, sink);
+    return cost;
+}
+
+RuleCost RuleEvaluator::rowRuleCost(const RowRule &r, const DayMasks &masks, Sink *sink) const
+{
+    RuleCost cost;
+    {
         const auto add = [&](int day, int amount) {
             if (amount <= 0)
                 return;
@@ -376,7 +381,16 @@ RuleCost RuleEvaluator::rowCost(int row, const DayMasks &masks, Sink *sink) cons
 RuleCost RuleEvaluator::eventCost(CodeId e, const DayMasks &cells, Sink *sink) const
 {
     RuleCost cost;
-    for (const EventRule &r : m_eventRules[e]) {
+    for (const EventRule &r : m_eventRules[e])
+        cost += eventRuleCost(e, r, cells, sink);
+    return cost;
+}
+
+RuleCost RuleEvaluator::eventRuleCost(CodeId e, const EventRule &r, const DayMasks &cells,
+                                      Sink *sink) const
+{
+    RuleCost cost;
+    {
         const auto add = [&](int day, int amount) {
             if (amount <= 0)
                 return;
@@ -390,7 +404,7 @@ RuleCost RuleEvaluator::eventCost(CodeId e, const DayMasks &cells, Sink *sink) c
                 const std::uint32_t counted = r.startsOnly ? startsOf(mask) : mask;
                 add(day, bitsOf(counted & ~r.allowed[static_cast<std::size_t>(day)]));
             }
-            continue;
+            return cost;
         }
         // Spacing.
         int previous = 0;
@@ -571,7 +585,8 @@ RuleCost RuleEvaluator::cost(const WeekMatrix &m) const
     return walk(m, nullptr);
 }
 
-RuleCost RuleEvaluator::delta(const WeekMatrix &m, const Edit *edits, int count) const
+RuleCost RuleEvaluator::delta(const WeekMatrix &m, const Edit *edits, int count,
+                              std::int64_t *hardRise) const
 {
     RuleCost change;
     // The events the edits touch, with their cells after the edits.
@@ -619,11 +634,18 @@ RuleCost RuleEvaluator::delta(const WeekMatrix &m, const Edit *edits, int count)
             m_rowAfter.push_back(masks);
         }
     }
+    // Each rule's own change, per what it is measured on: a row's rule, an end-of-day rule on
+    // a row, an event's rule, a relation. A hard one whose amount grows adds to the rise.
+    std::int64_t rise = 0;
+    const auto note = [&](const RuleCost &before, const RuleCost &after) {
+        change += after - before;
+        rise += std::max<std::int64_t>(after.hard - before.hard, 0);
+    };
     for (std::size_t r = 0; r < m_rows.size(); ++r) {
         const int row = m_rows[r];
-        const bool ruled = !m_rowRules[static_cast<std::size_t>(row)].empty() ||
-                           !m_endsDayOf[static_cast<std::size_t>(row)].empty();
-        if (!ruled)
+        const auto &rules = m_rowRules[static_cast<std::size_t>(row)];
+        const auto &ends = m_endsDayOf[static_cast<std::size_t>(row)];
+        if (rules.empty() && ends.empty())
             continue;
         DayMasks before{};
         for (int day = 1; day <= MaxDays; ++day)
@@ -641,17 +663,21 @@ RuleCost RuleEvaluator::delta(const WeekMatrix &m, const Edit *edits, int count)
                 mask = edit.add ? mask | edit.bits : mask & ~edit.bits;
             }
         }
-        change += rowCost(row, after, nullptr) - rowCost(row, before, nullptr);
-        for (const EndsDay &e : m_endsDayOf[static_cast<std::size_t>(row)]) {
-            change += endsDayCost(row, after, e, afterOf(e.event), nullptr) -
-                      endsDayCost(row, before, e, cellsOf(m, e.event), nullptr);
+        for (const RowRule &rule : rules)
+            note(rowRuleCost(rule, before, nullptr), rowRuleCost(rule, after, nullptr));
+        for (const EndsDay &e : ends) {
+            note(endsDayCost(row, before, e, cellsOf(m, e.event), nullptr),
+                 endsDayCost(row, after, e, afterOf(e.event), nullptr));
         }
     }
 
     for (std::size_t k = 0; k < m_events.size(); ++k) {
         const CodeId e = m_events[k];
-        if (e < m_eventRules.size() && !m_eventRules[e].empty())
-            change += eventCost(e, m_eventAfter[k], nullptr) - eventCost(e, cellsOf(m, e), nullptr);
+        if (e >= m_eventRules.size())
+            continue;
+        for (const EventRule &rule : m_eventRules[e])
+            note(eventRuleCost(e, rule, cellsOf(m, e), nullptr),
+                 eventRuleCost(e, rule, m_eventAfter[k], nullptr));
     }
 
     m_relationsSeen.clear();
@@ -673,26 +699,120 @@ RuleCost RuleEvaluator::delta(const WeekMatrix &m, const Edit *edits, int count)
                 before[i] = &cellsOf(m, r.events[i]);
                 after[i] = &afterOf(r.events[i]);
             }
-            change += relationCost(r, after, nullptr) - relationCost(r, before, nullptr);
+            note(relationCost(r, before, nullptr), relationCost(r, after, nullptr));
         }
     }
+    if (hardRise)
+        *hardRise = rise;
     return change;
 }
 
-RuleCost RuleEvaluator::moveDelta(const WeekMatrix &m, const RuleBlock &from,
-                                  const RuleBlock &to) const
+void RuleEvaluator::hardBreaches(const WeekMatrix &m, const std::vector<CodeId> &events,
+                                 std::vector<RuleHardBreach> &out) const
 {
+    out.clear();
+    m_rows.clear();
+    for (const CodeId e : events) {
+        if (const MatrixEvent *ev = m.event(e)) {
+            for (const std::uint16_t row : ev->rows)
+                if (std::find(m_rows.begin(), m_rows.end(), row) == m_rows.end())
+                    m_rows.push_back(row);
+        }
+    }
+    for (const int row : m_rows) {
+        const auto &rules = m_rowRules[static_cast<std::size_t>(row)];
+        const auto &ends = m_endsDayOf[static_cast<std::size_t>(row)];
+        if (rules.empty() && ends.empty())
+            continue;
+        DayMasks masks{};
+        for (int day = 1; day <= MaxDays; ++day)
+            masks[static_cast<std::size_t>(day)] = m.eventMask(row, day);
+        for (const RowRule &r : rules) {
+            if (!r.hard)
+                continue;
+            if (const std::int64_t amount = rowRuleCost(r, masks, nullptr).hard; amount > 0)
+                out.push_back({r.rule, row, 0, 0, amount});
+        }
+        for (const EndsDay &e : ends) {
+            if (!e.hard)
+                continue;
+            if (const std::int64_t amount =
+                    endsDayCost(row, masks, e, cellsOf(m, e.event), nullptr).hard;
+                amount > 0)
+                out.push_back({e.rule, row, e.event, 0, amount});
+        }
+    }
+    m_relationsSeen.clear();
+    const DayMasks *cells[MaxMembers];
+    for (const CodeId e : events) {
+        if (e >= m_eventRules.size())
+            continue;
+        for (const EventRule &r : m_eventRules[e]) {
+            if (!r.hard)
+                continue;
+            if (const std::int64_t amount = eventRuleCost(e, r, cellsOf(m, e), nullptr).hard;
+                amount > 0)
+                out.push_back({r.rule, 0, e, 0, amount});
+        }
+        for (const int index : m_relationsOf[e]) {
+            const Relation &r = m_relations[static_cast<std::size_t>(index)];
+            if (!r.hard || r.events.size() > MaxMembers ||
+                std::find(m_relationsSeen.begin(), m_relationsSeen.end(), index) !=
+                    m_relationsSeen.end())
+                continue;
+            m_relationsSeen.push_back(index);
+            for (std::size_t i = 0; i < r.events.size(); ++i)
+                cells[i] = &cellsOf(m, r.events[i]);
+            if (const std::int64_t amount = relationCost(r, cells, nullptr).hard; amount > 0)
+                out.push_back({r.rule, 0, 0, index + 1, amount});
+        }
+    }
+}
+
+std::int64_t hardBreachRise(std::vector<RuleHardBreach> before, std::vector<RuleHardBreach> after)
+{
+    const auto order = [](const RuleHardBreach &a, const RuleHardBreach &b) {
+        return a.key() < b.key();
+    };
+    std::sort(before.begin(), before.end(), order);
+    std::sort(after.begin(), after.end(), order);
+    std::int64_t rise = 0;
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (j < after.size()) {
+        const auto key = after[j].key();
+        std::int64_t now = 0;
+        for (; j < after.size() && after[j].key() == key; ++j)
+            now += after[j].amount;
+        while (i < before.size() && before[i].key() < key)
+            ++i;
+        std::int64_t was = 0;
+        for (; i < before.size() && before[i].key() == key; ++i)
+            was += before[i].amount;
+        rise += std::max<std::int64_t>(now - was, 0);
+    }
+    return rise;
+}
+
+RuleCost RuleEvaluator::moveDelta(const WeekMatrix &m, const RuleBlock &from, const RuleBlock &to,
+                                  std::int64_t *hardRise) const
+{
+    if (hardRise)
+        *hardRise = 0;
     const Edit edits[] = {
         {from.event, from.day, blockBits(from.bell, from.length), false},
         {from.event, to.day, blockBits(to.bell, to.length), true},
     };
     if (from.day < 1 || from.day > MaxDays || to.day < 1 || to.day > MaxDays)
         return {};
-    return delta(m, edits, 2);
+    return delta(m, edits, 2, hardRise);
 }
 
-RuleCost RuleEvaluator::swapDelta(const WeekMatrix &m, const RuleBlock &a, const RuleBlock &b) const
+RuleCost RuleEvaluator::swapDelta(const WeekMatrix &m, const RuleBlock &a, const RuleBlock &b,
+                                  std::int64_t *hardRise) const
 {
+    if (hardRise)
+        *hardRise = 0;
     if (a.day < 1 || a.day > MaxDays || b.day < 1 || b.day > MaxDays)
         return {};
     const Edit edits[] = {
@@ -701,7 +821,7 @@ RuleCost RuleEvaluator::swapDelta(const WeekMatrix &m, const RuleBlock &a, const
         {a.event, b.day, blockBits(b.bell, a.length), true},
         {b.event, a.day, blockBits(a.bell, b.length), true},
     };
-    return delta(m, edits, 4);
+    return delta(m, edits, 4, hardRise);
 }
 
 } // namespace quivra

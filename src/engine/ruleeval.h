@@ -38,6 +38,7 @@
 #include "engine/weekmatrix.h"
 
 #include <cstdint>
+#include <tuple>
 #include <vector>
 
 namespace quivra {
@@ -83,6 +84,24 @@ struct RuleBlock
     int length = 0;
 };
 
+// One hard rule's breach on what it is measured on: `rule` (index into d.rules.list) on a row of
+// the week (`row`, and `event` for an end-of-day rule), on an event (`event`), or on a relation
+// (`relation`, the others 0).
+struct RuleHardBreach
+{
+    int rule = 0;
+    int row = 0;
+    CodeId event = 0;
+    int relation = 0;
+    std::int64_t amount = 0;
+
+    auto key() const { return std::tuple(rule, row, event, relation); }
+};
+
+// By how much the breaches of `after` that are larger than in `before` are larger, summed (the
+// entries of either are in any order, each key at most once); 0 when no breach grew.
+std::int64_t hardBreachRise(std::vector<RuleHardBreach> before, std::vector<RuleHardBreach> after);
+
 class RuleEvaluator
 {
 public:
@@ -95,10 +114,23 @@ public:
     std::vector<RuleViolation> violations(const WeekMatrix &m) const;
     RuleCost cost(const WeekMatrix &m) const;
     // The change of the cost if `from` were taken out and `to` put in (for the same event), as
-    // the matrix stands; nothing changes.
-    RuleCost moveDelta(const WeekMatrix &m, const RuleBlock &from, const RuleBlock &to) const;
+    // the matrix stands; nothing changes. `hardRise`, when given, receives how much the hard
+    // breaches that would grow grow: each hard rule is measured on its own resource, event or
+    // relation (see RuleHardBreach), and every such amount that rises adds its rise, whatever
+    // others fall; 0 when no hard breach grows.
+    RuleCost moveDelta(const WeekMatrix &m, const RuleBlock &from, const RuleBlock &to,
+                       std::int64_t *hardRise = nullptr) const;
     // The change if two blocks exchanged places: a moves to b's start and b to a's.
-    RuleCost swapDelta(const WeekMatrix &m, const RuleBlock &a, const RuleBlock &b) const;
+    RuleCost swapDelta(const WeekMatrix &m, const RuleBlock &a, const RuleBlock &b,
+                       std::int64_t *hardRise = nullptr) const;
+
+    // The hard breaches that the cells of `events` bear on, as the matrix stands: one entry with
+    // its amount for every hard rule broken on a row of those events (a row's rule; an end-of-day
+    // rule, per row and event), on one of the events, or on a relation holding one of them.
+    // Taken before and after a series of changes to the same events, hardBreachRise compares
+    // them.
+    void hardBreaches(const WeekMatrix &m, const std::vector<CodeId> &events,
+                      std::vector<RuleHardBreach> &out) const;
 
     // Whether any rule is evaluated at all in this week.
     bool empty() const;
@@ -112,12 +144,14 @@ private:
     struct Sink;
 
     RuleCost rowCost(int row, const DayMasks &masks, Sink *sink) const;
+    RuleCost rowRuleCost(const RowRule &r, const DayMasks &masks, Sink *sink) const;
     RuleCost eventCost(CodeId e, const DayMasks &cells, Sink *sink) const;
+    RuleCost eventRuleCost(CodeId e, const EventRule &r, const DayMasks &cells, Sink *sink) const;
     RuleCost relationCost(const Relation &r, const DayMasks *const *cells, Sink *sink) const;
     RuleCost endsDayCost(int row, const DayMasks &rowMasks, const EndsDay &rule,
                          const DayMasks &cells, Sink *sink) const;
     RuleCost walk(const WeekMatrix &m, Sink *sink) const;
-    RuleCost delta(const WeekMatrix &m, const Edit *edits, int count) const;
+    RuleCost delta(const WeekMatrix &m, const Edit *edits, int count, std::int64_t *hardRise) const;
     const DayMasks &cellsOf(const WeekMatrix &m, CodeId e) const;
 
     const ScheduleData &m_d;

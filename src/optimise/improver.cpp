@@ -126,6 +126,11 @@ private:
         return true;
     }
     bool balanced() const;
+    // Whether the step in the log made a hard breach grow, comparing each hard rule's breach on
+    // what it is measured on before and after the whole step: a step may take a block out and
+    // put it back elsewhere, breaking a rule for a moment, but it may not end with one breach
+    // traded for another.
+    bool stepRaisesHardBreach();
     // A random event with a block and that block's day; false when none was drawn.
     bool drawBlock(std::size_t &i, int &day, std::uint32_t &cells);
     // A drawn block and a place of the same length for it: a day where the event has none or
@@ -170,6 +175,9 @@ private:
     const RuleEvaluator *m_eval = nullptr;
     std::unique_ptr<WeekMatrix> m_mirror;
     RuleCost m_rules;
+    std::int64_t m_stepRise = 0; // hard breach rises of the step's single changes, summed
+    std::vector<CodeId> m_stepEvents;
+    std::vector<RuleHardBreach> m_breachesBefore, m_breachesAfter;
     RuleCost m_startRules;
     RuleCost m_bestRules;
     std::uint64_t m_steps = 0;
@@ -189,13 +197,16 @@ RuleCost WeekSearch::ruleChange(std::size_t i, int day, std::uint32_t cells)
             mask &= ~bellSpan(first + 1, first + length);
         }
     };
+    std::int64_t rise = 0;
     runs(now & ~cells, [&](int bell, int length) {
-        total += m_eval->moveDelta(*m_mirror, {e, day, bell, length}, {e, day, bell, 0});
+        total += m_eval->moveDelta(*m_mirror, {e, day, bell, length}, {e, day, bell, 0}, &rise);
+        m_stepRise += rise;
         now &= ~bellSpan(bell, bell + length - 1);
         m_mirror->probeSetDay(e, day, now);
     });
     runs(cells & ~now, [&](int bell, int length) {
-        total += m_eval->moveDelta(*m_mirror, {e, day, bell, 0}, {e, day, bell, length});
+        total += m_eval->moveDelta(*m_mirror, {e, day, bell, 0}, {e, day, bell, length}, &rise);
+        m_stepRise += rise;
         now |= bellSpan(bell, bell + length - 1);
         m_mirror->probeSetDay(e, day, now);
     });
@@ -656,6 +667,7 @@ void WeekSearch::run(Clock::time_point deadline, std::uint64_t steps, Progress &
         }
         const std::int64_t before = objective();
         const std::int64_t hardBefore = m_rules.hard;
+        m_stepRise = 0;
         // Mostly rebuilds; now and then a single move, exchange or push.
         const std::uint32_t kind = m_random.below(16);
         const bool changed = kind < 13   ? rebuild()
@@ -668,7 +680,8 @@ void WeekSearch::run(Clock::time_point deadline, std::uint64_t steps, Progress &
         if (!changed)
             continue;
         const std::int64_t now = objective();
-        if (!balanced() || m_rules.hard > hardBefore || (now > before && now > past)) {
+        if (!balanced() || m_rules.hard > hardBefore || (now > before && now > past) ||
+            stepRaisesHardBreach()) {
             undo();
             continue;
         }
@@ -682,6 +695,28 @@ void WeekSearch::run(Clock::time_point deadline, std::uint64_t steps, Progress &
             better(m_bestGaps);
         }
     }
+}
+
+bool WeekSearch::stepRaisesHardBreach()
+{
+    // No single change of the step made a breach grow: none grew over the step.
+    if (!m_eval || m_stepRise == 0)
+        return false;
+    m_stepEvents.clear();
+    for (const Step &st : m_log) {
+        const CodeId e = m_events[st.event].code;
+        if (std::find(m_stepEvents.begin(), m_stepEvents.end(), e) == m_stepEvents.end())
+            m_stepEvents.push_back(e);
+    }
+    m_eval->hardBreaches(*m_mirror, m_stepEvents, m_breachesAfter);
+    // The mirror back at the step's start, measured, and forward again.
+    for (auto st = m_log.rbegin(); st != m_log.rend(); ++st)
+        m_mirror->probeSetDay(m_events[st->event].code, st->day, st->cells);
+    m_eval->hardBreaches(*m_mirror, m_stepEvents, m_breachesBefore);
+    for (const Step &st : m_log)
+        m_mirror->probeSetDay(m_events[st.event].code, st.day,
+                              m_events[st.event].cells[static_cast<std::size_t>(st.day)]);
+    return hardBreachRise(m_breachesBefore, m_breachesAfter) > 0;
 }
 
 std::array<int, MaxCategories + 1> WeekSearch::categoryGaps() const

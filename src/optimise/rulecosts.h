@@ -6,7 +6,8 @@
 // events a change to one event can bear on through the relations between events.
 //
 // The optimiser's objective is the weighted gaps plus the soft cost; a change that raises the
-// hard cost is never taken, so the hard cost of a run's end is never above its start.
+// hard cost, or makes the breach of any one hard rule grow while others fall, is never taken, so
+// the hard cost of a run's end is never above its start and no breach is traded for another.
 
 #include "engine/ruleeval.h"
 #include "engine/rulemodel.h"

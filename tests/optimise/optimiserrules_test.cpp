@@ -5,10 +5,12 @@
 #include "engine/rules.h"
 #include "engine/weekmatrix.h"
 #include "optimise/improver.h"
+#include "optimise/initialsolution.h"
 #include "optimise/optimiser.h"
 #include "optimise/rulecosts.h"
 #include "support/fixture.h"
 #include "support/generator.h"
+#include "support/ruleplanting.h"
 
 #include <gtest/gtest.h>
 
@@ -382,6 +384,44 @@ TEST(OptimiserRulesTest, NoHardBreachIsTradedForAnother)
             }
             EXPECT_EQ(scheduledPeriods(*d), 4);
         }
+    }
+}
+
+// Institutions of about 20 and 200 events with hard rules of every kind that a timetable of
+// theirs keeps: scheduled with the completion, then optimised on both cores (the descent and the
+// search for a budget of steps), every period stays placed and the timetables break none of the
+// rules, as the rules' own judge says; the gaps plus the soft cost never end above the start.
+TEST(OptimiserRulesTest, ScheduleThenOptimiseKeepsPlantedRulesOfEveryKind)
+{
+    struct Case
+    {
+        int periods;
+        std::uint32_t seed;
+    };
+    for (const Case c : {Case{50, 3}, Case{500, 5}}) {
+        SCOPED_TRACE(c.periods);
+        InstitutionPlan plan = smallInstitution(c.seed);
+        plan.periodsPerWeek = c.periods;
+        plan.planted = true;
+        auto solved = makeScheduleData();
+        generateInstitution(*solved, plan);
+        ASSERT_EQ(scheduleAll(*solved, 1, true).left, 0);
+        auto d = makeScheduleData();
+        generateInstitution(*d, plan);
+        ASSERT_GT(plantRules(*d, *solved), c.periods / 10);
+
+        const ScheduleSummary placed = scheduleAll(*d, 1, true);
+        ASSERT_EQ(placed.left, 0) << placed.unplaced;
+        ASSERT_TRUE(brokenHardRules(*d).empty());
+        const OptimiseResult r = optimiseSideBySide(*d, steps(4000, c.seed));
+        EXPECT_TRUE(r.end != OptimiseEnd::Refused && r.end != OptimiseEnd::StoreFailed)
+            << r.message;
+        EXPECT_GT(r.swaps + r.moves, 0);
+        EXPECT_EQ(scheduledPeriods(*d), placed.scheduled);
+        EXPECT_EQ(r.conflictsAfter, 0);
+        const std::vector<std::string> broken = brokenHardRules(*d);
+        EXPECT_TRUE(broken.empty()) << broken.size() << " first: " << broken.front();
+        EXPECT_LE(r.objectiveAfter(), r.objectiveBefore());
     }
 }
 

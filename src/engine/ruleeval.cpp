@@ -518,13 +518,13 @@ RuleCost RuleEvaluator::relationCost(const Relation &r, const DayMasks *const *c
 }
 
 RuleCost RuleEvaluator::endsDayCost(int, const DayMasks &rowMasks, const EndsDay &rule,
-                                    const DayMasks &cells, Sink *sink) const
+                                    const DayMasks &cells, Sink *sink, std::uint32_t days) const
 {
     RuleCost cost;
     for (int day = 1; day <= m_days; ++day) {
         const auto k = static_cast<std::size_t>(day);
         const std::uint32_t own = cells[k];
-        if (own == 0)
+        if (own == 0 || ((days >> day) & 1U) == 0)
             continue;
         const std::uint32_t after = ~((2U << (31 - std::countl_zero(own))) - 1U);
         if ((rowMasks[k] & after & ~own) != 0) {
@@ -533,6 +533,23 @@ RuleCost RuleEvaluator::endsDayCost(int, const DayMasks &rowMasks, const EndsDay
                 sink->add(rule.rule, rule.event, day, 1, rule.hard);
         }
     }
+    return cost;
+}
+
+RuleCost RuleEvaluator::slotsCost(const EventRule &r, const DayMasks &cells,
+                                  std::uint32_t days) const
+{
+    std::int64_t amount = 0;
+    for (; days != 0; days &= days - 1) {
+        const auto k = static_cast<std::size_t>(std::countr_zero(days));
+        const std::uint32_t counted = r.startsOnly ? startsOf(cells[k]) : cells[k];
+        amount += bitsOf(counted & ~r.allowed[k]);
+    }
+    RuleCost cost;
+    if (r.hard)
+        cost.hard = amount;
+    else
+        cost.soft = static_cast<std::int64_t>(r.weight) * amount;
     return cost;
 }
 
@@ -585,105 +602,201 @@ RuleCost RuleEvaluator::cost(const WeekMatrix &m) const
     return walk(m, nullptr);
 }
 
+// The change of one row rule's cost when the row's masks go from `before` to `after`, which
+// differ only on the days of `days` (bit n: day n): the terms of a day are read on those days
+// alone, the week's totals as those of before changed by those days'.
+RuleCost RuleEvaluator::rowRuleChange(const RowRule &r, const DayMasks &before,
+                                      const DayMasks &after, std::uint32_t days) const
+{
+    std::int64_t amount = 0;
+    const auto perDay = [&](auto &&term) {
+        for (std::uint32_t left = days; left != 0; left &= left - 1) {
+            const auto k = static_cast<std::size_t>(std::countr_zero(left));
+            amount += std::max(term(after[k]), 0) - std::max(term(before[k]), 0);
+        }
+    };
+    // The week's total of `measure` before, and after: before's changed on the days of `days`.
+    const auto weekly = [&](auto &&measure, int &was, int &now) {
+        was = 0;
+        for (int day = 1; day <= m_days; ++day)
+            was += measure(before[static_cast<std::size_t>(day)]);
+        now = was;
+        for (std::uint32_t left = days; left != 0; left &= left - 1) {
+            const auto k = static_cast<std::size_t>(std::countr_zero(left));
+            now += measure(after[k]) - measure(before[k]);
+        }
+    };
+    const auto over = [](int n) { return std::max(n, 0); };
+    switch (r.kind) {
+    case RuleKind::MaxPerDay:
+        perDay([&](std::uint32_t mask) { return bitsOf(mask) - r.a; });
+        break;
+    case RuleKind::MinPerDay:
+        perDay([&](std::uint32_t mask) {
+            const int n = bitsOf(mask);
+            return n > 0 || !r.freeDays ? r.a - n : 0;
+        });
+        break;
+    case RuleKind::DaysPerWeek: {
+        int was = 0, now = 0;
+        weekly([](std::uint32_t mask) { return mask != 0 ? 1 : 0; }, was, now);
+        if (r.a != RuleNoLimit)
+            amount += over(now - r.a) - over(was - r.a);
+        if (r.b != RuleNoLimit)
+            amount += over(r.b - now) - over(r.b - was);
+        break;
+    }
+    case RuleKind::MaxGaps:
+        if (r.a != RuleNoLimit)
+            perDay([&](std::uint32_t mask) { return gapsOf(mask) - r.a; });
+        if (r.b != RuleNoLimit) {
+            int was = 0, now = 0;
+            weekly([](std::uint32_t mask) { return gapsOf(mask); }, was, now);
+            amount += over(now - r.b) - over(was - r.b);
+        }
+        break;
+    case RuleKind::MaxConsecutive:
+        perDay([&](std::uint32_t mask) { return longestRun(mask) - r.a; });
+        break;
+    case RuleKind::EarlyStart: {
+        int was = 0, now = 0;
+        weekly([](std::uint32_t mask) { return mask != 0 && (mask & 1U) == 0 ? 1 : 0; }, was, now);
+        const int allowed = std::max<int>(r.a, 0);
+        amount += over(now - allowed) - over(was - allowed);
+        break;
+    }
+    case RuleKind::IntervalLoad:
+        perDay([&](std::uint32_t mask) { return bitsOf(mask & r.interval) - r.a; });
+        if (r.b != RuleNoLimit) {
+            int was = 0, now = 0;
+            weekly([&](std::uint32_t mask) { return (mask & r.interval) != 0 ? 1 : 0; }, was, now);
+            amount += over(now - r.b) - over(was - r.b);
+        }
+        break;
+    default:
+        break;
+    }
+    RuleCost cost;
+    if (r.hard)
+        cost.hard = amount;
+    else
+        cost.soft = static_cast<std::int64_t>(r.weight) * amount;
+    return cost;
+}
+
 RuleCost RuleEvaluator::delta(const WeekMatrix &m, const Edit *edits, int count,
                               std::int64_t *hardRise) const
 {
-    RuleCost change;
-    // The events the edits touch, with their cells after the edits.
-    m_events.clear();
-    m_eventAfter.clear();
+    // The events the edits touch (at most four edits, so at most four events), with their cells
+    // after the edits, and the days the edits change (those the week counts).
+    constexpr int MaxEdits = 4;
+    CodeId events[MaxEdits];
+    DayMasks eventAfter[MaxEdits];
+    int eventOf[MaxEdits];
+    int eventCount = 0;
+    std::uint32_t days = 0;
     for (int i = 0; i < count; ++i) {
-        if (std::find(m_events.begin(), m_events.end(), edits[i].event) == m_events.end()) {
-            m_events.push_back(edits[i].event);
-            m_eventAfter.push_back(cellsOf(m, edits[i].event));
+        int k = 0;
+        while (k < eventCount && events[k] != edits[i].event)
+            ++k;
+        if (k == eventCount) {
+            events[k] = edits[i].event;
+            eventAfter[k] = cellsOf(m, edits[i].event);
+            ++eventCount;
         }
+        eventOf[i] = k;
+        if (edits[i].bits != 0 && edits[i].day <= m_days)
+            days |= 1U << edits[i].day;
     }
-    const auto afterOf = [&](CodeId e) -> const DayMasks & {
-        for (std::size_t k = 0; k < m_events.size(); ++k) {
-            if (m_events[k] == e)
-                return m_eventAfter[k];
-        }
-        return cellsOf(m, e);
-    };
     for (int pass = 0; pass < 2; ++pass) {
         for (int i = 0; i < count; ++i) {
             const Edit &edit = edits[i];
             if (edit.add != (pass == 1))
                 continue;
-            const auto k = static_cast<std::size_t>(
-                std::find(m_events.begin(), m_events.end(), edit.event) - m_events.begin());
-            auto &mask = m_eventAfter[k][static_cast<std::size_t>(edit.day)];
+            auto &mask = eventAfter[eventOf[i]][static_cast<std::size_t>(edit.day)];
             mask = edit.add ? mask | edit.bits : mask & ~edit.bits;
         }
     }
+    const auto afterOf = [&](CodeId e) -> const DayMasks & {
+        for (int k = 0; k < eventCount; ++k) {
+            if (events[k] == e)
+                return eventAfter[k];
+        }
+        return cellsOf(m, e);
+    };
 
-    // The rows of those events, with their masks after the edits.
+    // Each rule's own change, per what it is measured on: a row's rule, an end-of-day rule on
+    // a row, an event's rule, a relation. A hard one whose amount grows adds to the rise.
+    RuleCost change;
+    std::int64_t rise = 0;
+    const auto note = [&](const RuleCost &delta) {
+        change += delta;
+        rise += std::max<std::int64_t>(delta.hard, 0);
+    };
+
+    // The ruled rows of those events, each once, with the events (bits of their places above)
+    // that hold it.
     m_rows.clear();
-    m_rowAfter.clear();
-    for (const CodeId e : m_events) {
-        const MatrixEvent *ev = m.event(e);
+    m_rowHolders.clear();
+    for (int k = 0; k < eventCount; ++k) {
+        const MatrixEvent *ev = m.event(events[k]);
         if (!ev)
             continue;
         for (const std::uint16_t row : ev->rows) {
-            if (std::find(m_rows.begin(), m_rows.end(), row) != m_rows.end())
+            if (m_rowRules[row].empty() && m_endsDayOf[row].empty())
                 continue;
-            m_rows.push_back(row);
-            DayMasks masks{};
-            for (int day = 1; day <= MaxDays; ++day)
-                masks[static_cast<std::size_t>(day)] = m.eventMask(row, day);
-            m_rowAfter.push_back(masks);
+            const auto at = std::find(m_rows.begin(), m_rows.end(), row);
+            if (at == m_rows.end()) {
+                m_rows.push_back(row);
+                m_rowHolders.push_back(1U << k);
+            } else {
+                m_rowHolders[static_cast<std::size_t>(at - m_rows.begin())] |= 1U << k;
+            }
         }
     }
-    // Each rule's own change, per what it is measured on: a row's rule, an end-of-day rule on
-    // a row, an event's rule, a relation. A hard one whose amount grows adds to the rise.
-    std::int64_t rise = 0;
-    const auto note = [&](const RuleCost &before, const RuleCost &after) {
-        change += after - before;
-        rise += std::max<std::int64_t>(after.hard - before.hard, 0);
-    };
     for (std::size_t r = 0; r < m_rows.size(); ++r) {
         const int row = m_rows[r];
-        const auto &rules = m_rowRules[static_cast<std::size_t>(row)];
-        const auto &ends = m_endsDayOf[static_cast<std::size_t>(row)];
-        if (rules.empty() && ends.empty())
-            continue;
         DayMasks before{};
-        for (int day = 1; day <= MaxDays; ++day)
+        for (int day = 1; day <= m_days; ++day)
             before[static_cast<std::size_t>(day)] = m.eventMask(row, day);
-        DayMasks &after = m_rowAfter[r];
+        DayMasks after = before;
         for (int pass = 0; pass < 2; ++pass) {
             for (int i = 0; i < count; ++i) {
                 const Edit &edit = edits[i];
-                if (edit.add != (pass == 1))
-                    continue;
-                const MatrixEvent *ev = m.event(edit.event);
-                if (!ev || std::find(ev->rows.begin(), ev->rows.end(), row) == ev->rows.end())
+                if (edit.add != (pass == 1) || edit.day > m_days ||
+                    (m_rowHolders[r] & (1U << eventOf[i])) == 0)
                     continue;
                 auto &mask = after[static_cast<std::size_t>(edit.day)];
                 mask = edit.add ? mask | edit.bits : mask & ~edit.bits;
             }
         }
-        for (const RowRule &rule : rules)
-            note(rowRuleCost(rule, before, nullptr), rowRuleCost(rule, after, nullptr));
-        for (const EndsDay &e : ends) {
-            note(endsDayCost(row, before, e, cellsOf(m, e.event), nullptr),
-                 endsDayCost(row, after, e, afterOf(e.event), nullptr));
+        for (const RowRule &rule : m_rowRules[static_cast<std::size_t>(row)])
+            note(rowRuleChange(rule, before, after, days));
+        for (const EndsDay &e : m_endsDayOf[static_cast<std::size_t>(row)]) {
+            note(endsDayCost(row, after, e, afterOf(e.event), nullptr, days) -
+                 endsDayCost(row, before, e, cellsOf(m, e.event), nullptr, days));
         }
     }
 
-    for (std::size_t k = 0; k < m_events.size(); ++k) {
-        const CodeId e = m_events[k];
+    for (int k = 0; k < eventCount; ++k) {
+        const CodeId e = events[k];
         if (e >= m_eventRules.size())
             continue;
-        for (const EventRule &rule : m_eventRules[e])
-            note(eventRuleCost(e, rule, cellsOf(m, e), nullptr),
-                 eventRuleCost(e, rule, m_eventAfter[k], nullptr));
+        for (const EventRule &rule : m_eventRules[e]) {
+            if (rule.kind == RuleKind::Slots) {
+                note(slotsCost(rule, eventAfter[k], days) - slotsCost(rule, cellsOf(m, e), days));
+            } else {
+                note(eventRuleCost(e, rule, eventAfter[k], nullptr) -
+                     eventRuleCost(e, rule, cellsOf(m, e), nullptr));
+            }
+        }
     }
 
     m_relationsSeen.clear();
     const DayMasks *before[MaxMembers];
     const DayMasks *after[MaxMembers];
-    for (const CodeId e : m_events) {
+    for (int k = 0; k < eventCount; ++k) {
+        const CodeId e = events[k];
         if (e >= m_relationsOf.size())
             continue;
         for (const int index : m_relationsOf[e]) {
@@ -699,7 +812,7 @@ RuleCost RuleEvaluator::delta(const WeekMatrix &m, const Edit *edits, int count,
                 before[i] = &cellsOf(m, r.events[i]);
                 after[i] = &afterOf(r.events[i]);
             }
-            note(relationCost(r, before, nullptr), relationCost(r, after, nullptr));
+            note(relationCost(r, after, nullptr) - relationCost(r, before, nullptr));
         }
     }
     if (hardRise)

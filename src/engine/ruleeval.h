@@ -148,8 +148,14 @@ private:
     RuleCost eventCost(CodeId e, const DayMasks &cells, Sink *sink) const;
     RuleCost eventRuleCost(CodeId e, const EventRule &r, const DayMasks &cells, Sink *sink) const;
     RuleCost relationCost(const Relation &r, const DayMasks *const *cells, Sink *sink) const;
+    // An end-of-day rule's cost on the days of `days` (bit n: day n).
     RuleCost endsDayCost(int row, const DayMasks &rowMasks, const EndsDay &rule,
-                         const DayMasks &cells, Sink *sink) const;
+                         const DayMasks &cells, Sink *sink, std::uint32_t days = ~0U) const;
+    // The change of a row rule's cost, on the days of `days` (see the source).
+    RuleCost rowRuleChange(const RowRule &r, const DayMasks &before, const DayMasks &after,
+                           std::uint32_t days) const;
+    // An allowed-slots rule's cost on the days of `days`.
+    RuleCost slotsCost(const EventRule &r, const DayMasks &cells, std::uint32_t days) const;
     RuleCost walk(const WeekMatrix &m, Sink *sink) const;
     RuleCost delta(const WeekMatrix &m, const Edit *edits, int count, std::int64_t *hardRise) const;
     const DayMasks &cellsOf(const WeekMatrix &m, CodeId e) const;
@@ -168,9 +174,7 @@ private:
 
     // Scratch of the change calculations.
     mutable std::vector<int> m_rows;
-    mutable std::vector<DayMasks> m_rowAfter;
-    mutable std::vector<CodeId> m_events;
-    mutable std::vector<DayMasks> m_eventAfter;
+    mutable std::vector<std::uint32_t> m_rowHolders;
     mutable std::vector<int> m_relationsSeen;
 };
 

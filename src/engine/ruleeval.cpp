@@ -517,6 +517,69 @@ RuleCost RuleEvaluator::relationCost(const Relation &r, const DayMasks *const *c
     return cost;
 }
 
+// The change of a relation's cost when its events' cells go from `before` to `after`, which
+// differ only on the days of `days`. The relations that sum over days read those days alone as
+// long as every event stays in the week or out of it; the others are read whole.
+RuleCost RuleEvaluator::relationChange(const Relation &r, const DayMasks *const *before,
+                                       const DayMasks *const *after, std::uint32_t days) const
+{
+    const std::size_t n = r.events.size();
+    const auto placed = [&](const DayMasks &cells) {
+        for (int day = 1; day <= m_days; ++day) {
+            if (cells[static_cast<std::size_t>(day)] != 0)
+                return true;
+        }
+        return false;
+    };
+    bool byDay = r.kind == RuleKind::NotOverlapping || r.kind == RuleKind::Consecutive;
+    if (r.kind == RuleKind::SameStart || r.kind == RuleKind::SameDay) {
+        byDay = true;
+        for (std::size_t i = 0; i < n && byDay; ++i)
+            byDay = before[i] == after[i] || placed(*before[i]) == placed(*after[i]);
+        // With the first event out of the week nothing is counted, whatever the days.
+        byDay = byDay && placed(*before[0]);
+    }
+    if (!byDay)
+        return relationCost(r, after, nullptr) - relationCost(r, before, nullptr);
+    const auto dayAmount = [&](const DayMasks *const *cells, std::size_t k) {
+        int amount = 0;
+        switch (r.kind) {
+        case RuleKind::SameStart:
+        case RuleKind::SameDay:
+            for (std::size_t i = 1; i < n; ++i) {
+                if (!placed(*cells[i]))
+                    continue;
+                const std::uint32_t a = (*cells[0])[k], b = (*cells[i])[k];
+                if (r.kind == RuleKind::SameStart)
+                    amount += bitsOf(startsOf(a) ^ startsOf(b));
+                else
+                    amount += (a != 0) != (b != 0) ? 1 : 0;
+            }
+            break;
+        case RuleKind::NotOverlapping:
+            for (std::size_t i = 0; i < n; ++i)
+                for (std::size_t j = i + 1; j < n; ++j)
+                    amount += bitsOf((*cells[i])[k] & (*cells[j])[k]);
+            break;
+        default: // Consecutive
+            amount += bitsOf(startsOf((*cells[1])[k]) & ~((*cells[0])[k] << 1));
+            break;
+        }
+        return amount;
+    };
+    std::int64_t amount = 0;
+    for (std::uint32_t left = days; left != 0; left &= left - 1) {
+        const auto k = static_cast<std::size_t>(std::countr_zero(left));
+        amount += dayAmount(after, k) - dayAmount(before, k);
+    }
+    RuleCost cost;
+    if (r.hard)
+        cost.hard = amount;
+    else
+        cost.soft = static_cast<std::int64_t>(r.weight) * amount;
+    return cost;
+}
+
 RuleCost RuleEvaluator::endsDayCost(int, const DayMasks &rowMasks, const EndsDay &rule,
                                     const DayMasks &cells, Sink *sink, std::uint32_t days) const
 {
@@ -685,8 +748,9 @@ RuleCost RuleEvaluator::rowRuleChange(const RowRule &r, const DayMasks &before,
 }
 
 RuleCost RuleEvaluator::delta(const WeekMatrix &m, const Edit *edits, int count,
-                              std::int64_t *hardRise) const
+                              std::int64_t *hardRise, bool stopAtRise) const
 {
+    stopAtRise = stopAtRise && hardRise;
     // The events the edits touch (at most four edits, so at most four events), with their cells
     // after the edits, and the days the edits change (those the week counts).
     constexpr int MaxEdits = 4;
@@ -733,6 +797,13 @@ RuleCost RuleEvaluator::delta(const WeekMatrix &m, const Edit *edits, int count,
         change += delta;
         rise += std::max<std::int64_t>(delta.hard, 0);
     };
+    // With stopAtRise the first breach that grows ends the reading: such a change is never made,
+    // so the rest of its cost is of no use.
+    const auto risen = [&] { return stopAtRise && rise > 0; };
+    const auto stop = [&] {
+        *hardRise = rise;
+        return change;
+    };
 
     // The ruled rows of those events, each once, with the events (bits of their places above)
     // that hold it.
@@ -770,11 +841,24 @@ RuleCost RuleEvaluator::delta(const WeekMatrix &m, const Edit *edits, int count,
                 mask = edit.add ? mask | edit.bits : mask & ~edit.bits;
             }
         }
-        for (const RowRule &rule : m_rowRules[static_cast<std::size_t>(row)])
-            note(rowRuleChange(rule, before, after, days));
+        // A row whose masks stay (an exchange within one timetable) keeps its rules' costs.
+        bool same = true;
+        for (std::uint32_t left = days; left != 0 && same; left &= left - 1) {
+            const auto k = static_cast<std::size_t>(std::countr_zero(left));
+            same = before[k] == after[k];
+        }
+        if (!same) {
+            for (const RowRule &rule : m_rowRules[static_cast<std::size_t>(row)]) {
+                note(rowRuleChange(rule, before, after, days));
+                if (risen())
+                    return stop();
+            }
+        }
         for (const EndsDay &e : m_endsDayOf[static_cast<std::size_t>(row)]) {
             note(endsDayCost(row, after, e, afterOf(e.event), nullptr, days) -
                  endsDayCost(row, before, e, cellsOf(m, e.event), nullptr, days));
+            if (risen())
+                return stop();
         }
     }
 
@@ -789,6 +873,8 @@ RuleCost RuleEvaluator::delta(const WeekMatrix &m, const Edit *edits, int count,
                 note(eventRuleCost(e, rule, eventAfter[k], nullptr) -
                      eventRuleCost(e, rule, cellsOf(m, e), nullptr));
             }
+            if (risen())
+                return stop();
         }
     }
 
@@ -812,7 +898,9 @@ RuleCost RuleEvaluator::delta(const WeekMatrix &m, const Edit *edits, int count,
                 before[i] = &cellsOf(m, r.events[i]);
                 after[i] = &afterOf(r.events[i]);
             }
-            note(relationCost(r, after, nullptr) - relationCost(r, before, nullptr));
+            note(relationChange(r, before, after, days));
+            if (risen())
+                return stop();
         }
     }
     if (hardRise)
@@ -908,7 +996,7 @@ std::int64_t hardBreachRise(std::vector<RuleHardBreach> before, std::vector<Rule
 }
 
 RuleCost RuleEvaluator::moveDelta(const WeekMatrix &m, const RuleBlock &from, const RuleBlock &to,
-                                  std::int64_t *hardRise) const
+                                  std::int64_t *hardRise, bool stopAtRise) const
 {
     if (hardRise)
         *hardRise = 0;
@@ -918,11 +1006,11 @@ RuleCost RuleEvaluator::moveDelta(const WeekMatrix &m, const RuleBlock &from, co
     };
     if (from.day < 1 || from.day > MaxDays || to.day < 1 || to.day > MaxDays)
         return {};
-    return delta(m, edits, 2, hardRise);
+    return delta(m, edits, 2, hardRise, stopAtRise);
 }
 
 RuleCost RuleEvaluator::swapDelta(const WeekMatrix &m, const RuleBlock &a, const RuleBlock &b,
-                                  std::int64_t *hardRise) const
+                                  std::int64_t *hardRise, bool stopAtRise) const
 {
     if (hardRise)
         *hardRise = 0;
@@ -934,7 +1022,7 @@ RuleCost RuleEvaluator::swapDelta(const WeekMatrix &m, const RuleBlock &a, const
         {a.event, b.day, blockBits(b.bell, a.length), true},
         {b.event, a.day, blockBits(a.bell, b.length), true},
     };
-    return delta(m, edits, 4, hardRise);
+    return delta(m, edits, 4, hardRise, stopAtRise);
 }
 
 } // namespace quivra

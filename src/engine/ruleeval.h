@@ -117,12 +117,14 @@ public:
     // the matrix stands; nothing changes. `hardRise`, when given, receives how much the hard
     // breaches that would grow grow: each hard rule is measured on its own resource, event or
     // relation (see RuleHardBreach), and every such amount that rises adds its rise, whatever
-    // others fall; 0 when no hard breach grows.
+    // others fall; 0 when no hard breach grows. With `stopAtRise` (and `hardRise`) the reading
+    // ends at the first breach that grows, for callers that never make such a change: the rise
+    // is then above 0 but no more than the whole, and the cost is incomplete.
     RuleCost moveDelta(const WeekMatrix &m, const RuleBlock &from, const RuleBlock &to,
-                       std::int64_t *hardRise = nullptr) const;
+                       std::int64_t *hardRise = nullptr, bool stopAtRise = false) const;
     // The change if two blocks exchanged places: a moves to b's start and b to a's.
     RuleCost swapDelta(const WeekMatrix &m, const RuleBlock &a, const RuleBlock &b,
-                       std::int64_t *hardRise = nullptr) const;
+                       std::int64_t *hardRise = nullptr, bool stopAtRise = false) const;
 
     // The hard breaches that the cells of `events` bear on, as the matrix stands: one entry with
     // its amount for every hard rule broken on a row of those events (a row's rule; an end-of-day
@@ -157,7 +159,10 @@ private:
     // An allowed-slots rule's cost on the days of `days`.
     RuleCost slotsCost(const EventRule &r, const DayMasks &cells, std::uint32_t days) const;
     RuleCost walk(const WeekMatrix &m, Sink *sink) const;
-    RuleCost delta(const WeekMatrix &m, const Edit *edits, int count, std::int64_t *hardRise) const;
+    RuleCost delta(const WeekMatrix &m, const Edit *edits, int count, std::int64_t *hardRise,
+                   bool stopAtRise) const;
+    RuleCost relationChange(const Relation &r, const DayMasks *const *before,
+                            const DayMasks *const *after, std::uint32_t days) const;
     const DayMasks &cellsOf(const WeekMatrix &m, CodeId e) const;
 
     const ScheduleData &m_d;

@@ -224,8 +224,11 @@ private:
     void prepareRules();
     void buildRules();
     bool ruled(int e) const { return m_eval && (*m_ruledEvent)[static_cast<std::size_t>(e)]; }
-    RuledDelta moveRules(const TimetableBlock &b, int day, int bell) const;
-    RuledDelta swapRules(const TimetableBlock &a, const TimetableBlock &p) const;
+    // With `scoring` the rules are read only as far as a score needs: a change with a rise scores
+    // 0 whatever the rest of its cost.
+    RuledDelta moveRules(const TimetableBlock &b, int day, int bell, bool scoring = true) const;
+    RuledDelta swapRules(const TimetableBlock &a, const TimetableBlock &p,
+                         bool scoring = true) const;
     static int ruledScore(int gapDelta, const RuledDelta &rules, int tie);
     MoveChoice ruledChoice(const TimetableBlock &block, const std::vector<MoveCandidate> &c) const;
     RuleCost rangeRules() const;
@@ -521,21 +524,22 @@ void OptimiserRun::buildRules()
     m_ruledEvent = &ruledEvent;
 }
 
-RuledDelta OptimiserRun::moveRules(const TimetableBlock &b, int day, int bell) const
+RuledDelta OptimiserRun::moveRules(const TimetableBlock &b, int day, int bell, bool scoring) const
 {
     RuledDelta r;
     if (ruled(b.event))
         r.cost = m_eval->moveDelta(m, {b.event, b.day, b.bell, b.length},
-                                   {b.event, day, bell, b.length}, &r.hardRise);
+                                   {b.event, day, bell, b.length}, &r.hardRise, scoring);
     return r;
 }
 
-RuledDelta OptimiserRun::swapRules(const TimetableBlock &a, const TimetableBlock &p) const
+RuledDelta OptimiserRun::swapRules(const TimetableBlock &a, const TimetableBlock &p,
+                                   bool scoring) const
 {
     RuledDelta r;
     if (ruled(a.event) || ruled(p.event))
         r.cost = m_eval->swapDelta(m, {a.event, a.day, a.bell, a.length},
-                                   {p.event, p.day, p.bell, p.length}, &r.hardRise);
+                                   {p.event, p.day, p.bell, p.length}, &r.hardRise, scoring);
     return r;
 }
 
@@ -1250,7 +1254,7 @@ int OptimiserRun::swapAlgorithm(int row, int limit)
             ++m_undone;
             break;
         }
-        const RuledDelta rules = swapRules(a, p);
+        const RuledDelta rules = swapRules(a, p, false);
         BlockOutcome outcome;
         tracked(a.event, p.event, a.day, p.day, [&] {
             outcome = m.swap(m_d, a.event, a.day, a.bell, p.event, p.day, p.bell, a.length);
@@ -1302,7 +1306,7 @@ int OptimiserRun::moveAlgorithm(int row, int limit)
             ++m_undone;
             break;
         }
-        const RuledDelta rules = moveRules(b, target.day, target.bell);
+        const RuledDelta rules = moveRules(b, target.day, target.bell, false);
         BlockOutcome outcome;
         tracked(b.event, 0, b.day, target.day, [&] {
             outcome = m.move(m_d, b.event, b.day, b.bell, b.length, target.day, target.bell);

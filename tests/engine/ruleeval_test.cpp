@@ -255,6 +255,18 @@ std::vector<Block> blocksOf(const WeekMatrix &m)
     return blocks;
 }
 
+// A reading that stops at the first breach that grows tells a rise as the whole reading does,
+// and without one gives the whole change.
+void expectStopsAtRise(const RuleCost &whole, std::int64_t rise, const RuleCost &quick,
+                       std::int64_t firstRise)
+{
+    EXPECT_EQ(firstRise > 0, rise > 0);
+    EXPECT_LE(firstRise, rise);
+    if (rise == 0) {
+        EXPECT_EQ(quick, whole);
+    }
+}
+
 TEST(RuleEvaluation, TheChangeOfAMoveOrSwapIsTheChangeOfTheWeeksCost)
 {
     auto d = makeScheduleData();
@@ -288,6 +300,10 @@ TEST(RuleEvaluation, TheChangeOfAMoveOrSwapIsTheChangeOfTheWeeksCost)
             std::int64_t rise = -1;
             const RuleCost predicted = eval.moveDelta(m, {a.event, a.day, a.bell, a.length},
                                                       {a.event, day, bell, a.length}, &rise);
+            std::int64_t firstRise = -1;
+            const RuleCost quick = eval.moveDelta(m, {a.event, a.day, a.bell, a.length},
+                                                  {a.event, day, bell, a.length}, &firstRise, true);
+            expectStopsAtRise(predicted, rise, quick, firstRise);
             eval.hardBreaches(m, all, breachesBefore);
             if (!m.moveBlock(*d, a.event, a.day, a.bell, a.length, day, bell))
                 continue;
@@ -306,6 +322,11 @@ TEST(RuleEvaluation, TheChangeOfAMoveOrSwapIsTheChangeOfTheWeeksCost)
             std::int64_t rise = -1;
             const RuleCost predicted = eval.swapDelta(m, {a.event, a.day, a.bell, a.length},
                                                       {b.event, b.day, b.bell, b.length}, &rise);
+            std::int64_t firstRise = -1;
+            const RuleCost quick =
+                eval.swapDelta(m, {a.event, a.day, a.bell, a.length},
+                               {b.event, b.day, b.bell, b.length}, &firstRise, true);
+            expectStopsAtRise(predicted, rise, quick, firstRise);
             eval.hardBreaches(m, all, breachesBefore);
             if (!m.swapBlocks(*d, a.event, a.day, a.bell, b.event, b.day, b.bell, a.length))
                 continue;

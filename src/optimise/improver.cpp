@@ -60,6 +60,11 @@ public:
     int startGaps() const { return m_startGaps; }
     // The week's rule cost at the start and of the best week found.
     RuleCost startRules() const { return m_startRules; }
+    // Every violation of the week as the search holds it now (none without rules).
+    std::vector<RuleViolation> violationsNow() const
+    {
+        return m_eval ? m_eval->violations(*m_mirror) : std::vector<RuleViolation>{};
+    }
     RuleCost bestRules() const { return m_bestRules; }
     // Weighted gaps per resource category of the week as it stands.
     std::array<int, MaxCategories + 1> categoryGaps() const;
@@ -851,6 +856,9 @@ OptimiseResult optimiseWithBudget(ScheduleData &d, const OptimiseSettings &s, Pr
     int gapsNow = r.gapsAfter;
     std::array<int, MaxCategories + 1> categoriesNow = r.categoryAfter;
     int changedEvents = 0;
+    // The rule costs per kind of the range, followed week by week: each week's own, read at its
+    // start, at each report and after its best is stored, replace what it had.
+    RuleKindCosts kindsNow = r.rulesAfter;
     auto lastReport = Clock::now();
     const int manualBefore = manualRoomAssignments(d);
     for (int w = first; w <= last && !stopped && Clock::now() < deadline; ++w) {
@@ -872,6 +880,9 @@ OptimiseResult optimiseWithBudget(ScheduleData &d, const OptimiseSettings &s, Pr
             stepsLeft / static_cast<std::uint64_t>(last - w + 1) + (stepsLeft != 0 ? 1 : 0);
         stepsLeft -= std::min(stepsLeft, weekSteps);
         const RuleCost otherRules = rulesNow - search.startRules();
+        RuleKindCosts otherKinds = kindsNow;
+        if (eval)
+            otherKinds -= ruleKindCostsOf(d, search.violationsNow());
         const int others = gapsNow - search.startGaps();
         std::array<int, MaxCategories + 1> otherCategories = categoriesNow;
         const std::array<int, MaxCategories + 1> weekStart = search.categoryGaps();
@@ -899,14 +910,19 @@ OptimiseResult optimiseWithBudget(ScheduleData &d, const OptimiseSettings &s, Pr
             st.weights = weights;
             st.rulesInitial = r.rulesBefore.total();
             st.kindsInitial = r.rulesBefore;
-            st.kindsInitial = r.rulesBefore;
             st.rulesNow = rulesNow;
-            st.kindsNow = r.rulesAfter;
+            // The search holds its best week as it reports it.
+            st.kindsNow = otherKinds;
+            st.kindsNow += ruleKindCostsOf(d, search.violationsNow());
             st.seconds = std::chrono::duration<double>(t - started).count();
             observer(st);
         });
         rulesNow = sumOf(otherRules, search.bestRules());
         changedEvents += storeCellChanges(d, m, search.changes(), storeFailed);
+        if (eval) {
+            kindsNow = otherKinds;
+            kindsNow += ruleKindCostsOf(d, eval->violations(m));
+        }
         r.steps += static_cast<std::int64_t>(search.steps());
         const GapTotals stored = gapCount(m, weights, s.bookings);
         gapsNow = others + stored.total;

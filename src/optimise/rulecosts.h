@@ -53,8 +53,13 @@ struct RuleKindCosts
     std::array<std::int64_t, RuleKindCount> soft{};
 
     RuleCost total() const;
+    RuleKindCosts &operator+=(const RuleKindCosts &o);
+    RuleKindCosts &operator-=(const RuleKindCosts &o);
     friend bool operator==(const RuleKindCosts &, const RuleKindCosts &) = default;
 };
+
+// The costs per kind of the violations `v` (of d's rules).
+RuleKindCosts ruleKindCostsOf(const ScheduleData &d, const std::vector<RuleViolation> &v);
 
 // The rule costs of weeks first..last, counted on fresh builds of the weeks. The room rules,
 // which hold for every week, count once. Empty when the data set states no enabled rule.

@@ -387,6 +387,28 @@ TEST(OptimiserRulesTest, NoHardBreachIsTradedForAnother)
     }
 }
 
+// What the search reports to its watcher per rule kind adds up to the rule costs it reports, as
+// the graph and the progress lines show them side by side.
+TEST(OptimiserRulesTest, TheSearchReportsItsCostPerRuleKind)
+{
+    auto d = school(3);
+    std::vector<OptimiseStatus> seen;
+    NullProgress progress;
+    const OptimiseResult r =
+        optimiseWithBudget(*d, steps(60000, 3), progress, [&](const OptimiseStatus &st) {
+            if (st.point == OptimiseStatus::Point::Cycle)
+                seen.push_back(st);
+        });
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back().kindsNow, r.rulesAfter);
+    const double searchFrom = r.seconds - r.searchSeconds;
+    for (const OptimiseStatus &st : seen) {
+        if (st.seconds > searchFrom) {
+            EXPECT_EQ(st.kindsNow.total(), st.rulesNow) << st.seconds;
+        }
+    }
+}
+
 // Institutions of about 20 and 200 events with hard rules of every kind that a timetable of
 // theirs keeps: scheduled with the completion, then optimised on both cores (the descent and the
 // search for a budget of steps), every period stays placed and the timetables break none of the

@@ -87,8 +87,9 @@ private:
     {
         std::uint32_t event;
         int day;
-        std::uint32_t cells;
-        RuleCost rules; // the change of the rule cost it made
+        std::uint32_t cells; // before the change
+        RuleCost rules;      // the change of the rule cost it made
+        std::uint32_t to;    // after it
     };
     std::int64_t objective() const { return m_gaps + m_rules.soft; }
     // The change of the rule cost when event i's cells of `day` become `cells`, made on the
@@ -106,7 +107,7 @@ private:
     {
         const RuleCost rules = m_eval ? ruleChange(i, day, cells) : RuleCost{};
         m_log.push_back({static_cast<std::uint32_t>(i), day,
-                         m_events[i].cells[static_cast<std::size_t>(day)], rules});
+                         m_events[i].cells[static_cast<std::size_t>(day)], rules, cells});
         setCells(i, day, cells);
     }
     void undo()
@@ -719,8 +720,7 @@ bool WeekSearch::stepRaisesHardBreach()
         m_mirror->probeSetDay(m_events[st->event].code, st->day, st->cells);
     m_eval->hardBreaches(*m_mirror, m_stepEvents, m_breachesBefore);
     for (const Step &st : m_log)
-        m_mirror->probeSetDay(m_events[st.event].code, st.day,
-                              m_events[st.event].cells[static_cast<std::size_t>(st.day)]);
+        m_mirror->probeSetDay(m_events[st.event].code, st.day, st.to);
     return hardBreachRise(m_breachesBefore, m_breachesAfter) > 0;
 }
 

@@ -297,10 +297,15 @@ const DayMasks &RuleEvaluator::cellsOf(const WeekMatrix &m, CodeId e) const
 RuleCost RuleEvaluator::rowCost(int row, const DayMasks &masks, Sink *sink) const
 {
     RuleCost cost;
-    const auto &rules = m_rowRules[static_cast<std::size_t>(row)];
-    if (rules.empty())
-        return cost;
-    for (const RowRule &r : rules) {
+    for (const RowRule &r : m_rowRules[static_cast<std::size_t>(row)])
+        cost += rowRuleCost(r, masks, sink);
+    return cost;
+}
+
+RuleCost RuleEvaluator::rowRuleCost(const RowRule &r, const DayMasks &masks, Sink *sink) const
+{
+    RuleCost cost;
+    {
         const auto add = [&](int day, int amount) {
             if (amount <= 0)
                 return;
@@ -376,7 +381,16 @@ RuleCost RuleEvaluator::rowCost(int row, const DayMasks &masks, Sink *sink) cons
 RuleCost RuleEvaluator::eventCost(CodeId e, const DayMasks &cells, Sink *sink) const
 {
     RuleCost cost;
-    for (const EventRule &r : m_eventRules[e]) {
+    for (const EventRule &r : m_eventRules[e])
+        cost += eventRuleCost(e, r, cells, sink);
+    return cost;
+}
+
+RuleCost RuleEvaluator::eventRuleCost(CodeId e, const EventRule &r, const DayMasks &cells,
+                                      Sink *sink) const
+{
+    RuleCost cost;
+    {
         const auto add = [&](int day, int amount) {
             if (amount <= 0)
                 return;
@@ -390,7 +404,7 @@ RuleCost RuleEvaluator::eventCost(CodeId e, const DayMasks &cells, Sink *sink) c
                 const std::uint32_t counted = r.startsOnly ? startsOf(mask) : mask;
                 add(day, bitsOf(counted & ~r.allowed[static_cast<std::size_t>(day)]));
             }
-            continue;
+            return cost;
         }
         // Spacing.
         int previous = 0;
@@ -503,14 +517,77 @@ RuleCost RuleEvaluator::relationCost(const Relation &r, const DayMasks *const *c
     return cost;
 }
 
+// The change of a relation's cost when its events' cells go from `before` to `after`, which
+// differ only on the days of `days`. The relations that sum over days read those days alone as
+// long as every event stays in the week or out of it; the others are read whole.
+RuleCost RuleEvaluator::relationChange(const Relation &r, const DayMasks *const *before,
+                                       const DayMasks *const *after, std::uint32_t days) const
+{
+    const std::size_t n = r.events.size();
+    const auto placed = [&](const DayMasks &cells) {
+        for (int day = 1; day <= m_days; ++day) {
+            if (cells[static_cast<std::size_t>(day)] != 0)
+                return true;
+        }
+        return false;
+    };
+    bool byDay = r.kind == RuleKind::NotOverlapping || r.kind == RuleKind::Consecutive;
+    if (r.kind == RuleKind::SameStart || r.kind == RuleKind::SameDay) {
+        byDay = true;
+        for (std::size_t i = 0; i < n && byDay; ++i)
+            byDay = before[i] == after[i] || placed(*before[i]) == placed(*after[i]);
+        // With the first event out of the week nothing is counted, whatever the days.
+        byDay = byDay && placed(*before[0]);
+    }
+    if (!byDay)
+        return relationCost(r, after, nullptr) - relationCost(r, before, nullptr);
+    const auto dayAmount = [&](const DayMasks *const *cells, std::size_t k) {
+        int amount = 0;
+        switch (r.kind) {
+        case RuleKind::SameStart:
+        case RuleKind::SameDay:
+            for (std::size_t i = 1; i < n; ++i) {
+                if (!placed(*cells[i]))
+                    continue;
+                const std::uint32_t a = (*cells[0])[k], b = (*cells[i])[k];
+                if (r.kind == RuleKind::SameStart)
+                    amount += bitsOf(startsOf(a) ^ startsOf(b));
+                else
+                    amount += (a != 0) != (b != 0) ? 1 : 0;
+            }
+            break;
+        case RuleKind::NotOverlapping:
+            for (std::size_t i = 0; i < n; ++i)
+                for (std::size_t j = i + 1; j < n; ++j)
+                    amount += bitsOf((*cells[i])[k] & (*cells[j])[k]);
+            break;
+        default: // Consecutive
+            amount += bitsOf(startsOf((*cells[1])[k]) & ~((*cells[0])[k] << 1));
+            break;
+        }
+        return amount;
+    };
+    std::int64_t amount = 0;
+    for (std::uint32_t left = days; left != 0; left &= left - 1) {
+        const auto k = static_cast<std::size_t>(std::countr_zero(left));
+        amount += dayAmount(after, k) - dayAmount(before, k);
+    }
+    RuleCost cost;
+    if (r.hard)
+        cost.hard = amount;
+    else
+        cost.soft = static_cast<std::int64_t>(r.weight) * amount;
+    return cost;
+}
+
 RuleCost RuleEvaluator::endsDayCost(int, const DayMasks &rowMasks, const EndsDay &rule,
-                                    const DayMasks &cells, Sink *sink) const
+                                    const DayMasks &cells, Sink *sink, std::uint32_t days) const
 {
     RuleCost cost;
     for (int day = 1; day <= m_days; ++day) {
         const auto k = static_cast<std::size_t>(day);
         const std::uint32_t own = cells[k];
-        if (own == 0)
+        if (own == 0 || ((days >> day) & 1U) == 0)
             continue;
         const std::uint32_t after = ~((2U << (31 - std::countl_zero(own))) - 1U);
         if ((rowMasks[k] & after & ~own) != 0) {
@@ -519,6 +596,23 @@ RuleCost RuleEvaluator::endsDayCost(int, const DayMasks &rowMasks, const EndsDay
                 sink->add(rule.rule, rule.event, day, 1, rule.hard);
         }
     }
+    return cost;
+}
+
+RuleCost RuleEvaluator::slotsCost(const EventRule &r, const DayMasks &cells,
+                                  std::uint32_t days) const
+{
+    std::int64_t amount = 0;
+    for (; days != 0; days &= days - 1) {
+        const auto k = static_cast<std::size_t>(std::countr_zero(days));
+        const std::uint32_t counted = r.startsOnly ? startsOf(cells[k]) : cells[k];
+        amount += bitsOf(counted & ~r.allowed[k]);
+    }
+    RuleCost cost;
+    if (r.hard)
+        cost.hard = amount;
+    else
+        cost.soft = static_cast<std::int64_t>(r.weight) * amount;
     return cost;
 }
 
@@ -571,93 +665,224 @@ RuleCost RuleEvaluator::cost(const WeekMatrix &m) const
     return walk(m, nullptr);
 }
 
-RuleCost RuleEvaluator::delta(const WeekMatrix &m, const Edit *edits, int count) const
+// The change of one row rule's cost when the row's masks go from `before` to `after`, which
+// differ only on the days of `days` (bit n: day n): the terms of a day are read on those days
+// alone, the week's totals as those of before changed by those days'.
+RuleCost RuleEvaluator::rowRuleChange(const RowRule &r, const DayMasks &before,
+                                      const DayMasks &after, std::uint32_t days) const
 {
-    RuleCost change;
-    // The events the edits touch, with their cells after the edits.
-    m_events.clear();
-    m_eventAfter.clear();
-    for (int i = 0; i < count; ++i) {
-        if (std::find(m_events.begin(), m_events.end(), edits[i].event) == m_events.end()) {
-            m_events.push_back(edits[i].event);
-            m_eventAfter.push_back(cellsOf(m, edits[i].event));
+    std::int64_t amount = 0;
+    const auto perDay = [&](auto &&term) {
+        for (std::uint32_t left = days; left != 0; left &= left - 1) {
+            const auto k = static_cast<std::size_t>(std::countr_zero(left));
+            amount += std::max(term(after[k]), 0) - std::max(term(before[k]), 0);
         }
-    }
-    const auto afterOf = [&](CodeId e) -> const DayMasks & {
-        for (std::size_t k = 0; k < m_events.size(); ++k) {
-            if (m_events[k] == e)
-                return m_eventAfter[k];
-        }
-        return cellsOf(m, e);
     };
+    // The week's total of `measure` before, and after: before's changed on the days of `days`.
+    const auto weekly = [&](auto &&measure, int &was, int &now) {
+        was = 0;
+        for (int day = 1; day <= m_days; ++day)
+            was += measure(before[static_cast<std::size_t>(day)]);
+        now = was;
+        for (std::uint32_t left = days; left != 0; left &= left - 1) {
+            const auto k = static_cast<std::size_t>(std::countr_zero(left));
+            now += measure(after[k]) - measure(before[k]);
+        }
+    };
+    const auto over = [](int n) { return std::max(n, 0); };
+    switch (r.kind) {
+    case RuleKind::MaxPerDay:
+        perDay([&](std::uint32_t mask) { return bitsOf(mask) - r.a; });
+        break;
+    case RuleKind::MinPerDay:
+        perDay([&](std::uint32_t mask) {
+            const int n = bitsOf(mask);
+            return n > 0 || !r.freeDays ? r.a - n : 0;
+        });
+        break;
+    case RuleKind::DaysPerWeek: {
+        int was = 0, now = 0;
+        weekly([](std::uint32_t mask) { return mask != 0 ? 1 : 0; }, was, now);
+        if (r.a != RuleNoLimit)
+            amount += over(now - r.a) - over(was - r.a);
+        if (r.b != RuleNoLimit)
+            amount += over(r.b - now) - over(r.b - was);
+        break;
+    }
+    case RuleKind::MaxGaps:
+        if (r.a != RuleNoLimit)
+            perDay([&](std::uint32_t mask) { return gapsOf(mask) - r.a; });
+        if (r.b != RuleNoLimit) {
+            int was = 0, now = 0;
+            weekly([](std::uint32_t mask) { return gapsOf(mask); }, was, now);
+            amount += over(now - r.b) - over(was - r.b);
+        }
+        break;
+    case RuleKind::MaxConsecutive:
+        perDay([&](std::uint32_t mask) { return longestRun(mask) - r.a; });
+        break;
+    case RuleKind::EarlyStart: {
+        int was = 0, now = 0;
+        weekly([](std::uint32_t mask) { return mask != 0 && (mask & 1U) == 0 ? 1 : 0; }, was, now);
+        const int allowed = std::max<int>(r.a, 0);
+        amount += over(now - allowed) - over(was - allowed);
+        break;
+    }
+    case RuleKind::IntervalLoad:
+        perDay([&](std::uint32_t mask) { return bitsOf(mask & r.interval) - r.a; });
+        if (r.b != RuleNoLimit) {
+            int was = 0, now = 0;
+            weekly([&](std::uint32_t mask) { return (mask & r.interval) != 0 ? 1 : 0; }, was, now);
+            amount += over(now - r.b) - over(was - r.b);
+        }
+        break;
+    default:
+        break;
+    }
+    RuleCost cost;
+    if (r.hard)
+        cost.hard = amount;
+    else
+        cost.soft = static_cast<std::int64_t>(r.weight) * amount;
+    return cost;
+}
+
+RuleCost RuleEvaluator::delta(const WeekMatrix &m, const Edit *edits, int count,
+                              std::int64_t *hardRise, bool stopAtRise) const
+{
+    stopAtRise = stopAtRise && hardRise;
+    // The events the edits touch (at most four edits, so at most four events), with their cells
+    // after the edits, and the days the edits change (those the week counts).
+    constexpr int MaxEdits = 4;
+    CodeId events[MaxEdits];
+    DayMasks eventAfter[MaxEdits];
+    int eventOf[MaxEdits];
+    int eventCount = 0;
+    std::uint32_t days = 0;
+    for (int i = 0; i < count; ++i) {
+        int k = 0;
+        while (k < eventCount && events[k] != edits[i].event)
+            ++k;
+        if (k == eventCount) {
+            events[k] = edits[i].event;
+            eventAfter[k] = cellsOf(m, edits[i].event);
+            ++eventCount;
+        }
+        eventOf[i] = k;
+        if (edits[i].bits != 0 && edits[i].day <= m_days)
+            days |= 1U << edits[i].day;
+    }
     for (int pass = 0; pass < 2; ++pass) {
         for (int i = 0; i < count; ++i) {
             const Edit &edit = edits[i];
             if (edit.add != (pass == 1))
                 continue;
-            const auto k = static_cast<std::size_t>(
-                std::find(m_events.begin(), m_events.end(), edit.event) - m_events.begin());
-            auto &mask = m_eventAfter[k][static_cast<std::size_t>(edit.day)];
+            auto &mask = eventAfter[eventOf[i]][static_cast<std::size_t>(edit.day)];
             mask = edit.add ? mask | edit.bits : mask & ~edit.bits;
         }
     }
+    const auto afterOf = [&](CodeId e) -> const DayMasks & {
+        for (int k = 0; k < eventCount; ++k) {
+            if (events[k] == e)
+                return eventAfter[k];
+        }
+        return cellsOf(m, e);
+    };
 
-    // The rows of those events, with their masks after the edits.
+    // Each rule's own change, per what it is measured on: a row's rule, an end-of-day rule on
+    // a row, an event's rule, a relation. A hard one whose amount grows adds to the rise.
+    RuleCost change;
+    std::int64_t rise = 0;
+    const auto note = [&](const RuleCost &delta) {
+        change += delta;
+        rise += std::max<std::int64_t>(delta.hard, 0);
+    };
+    // With stopAtRise the first breach that grows ends the reading: such a change is never made,
+    // so the rest of its cost is of no use.
+    const auto risen = [&] { return stopAtRise && rise > 0; };
+    const auto stop = [&] {
+        *hardRise = rise;
+        return change;
+    };
+
+    // The ruled rows of those events, each once, with the events (bits of their places above)
+    // that hold it.
     m_rows.clear();
-    m_rowAfter.clear();
-    for (const CodeId e : m_events) {
-        const MatrixEvent *ev = m.event(e);
+    m_rowHolders.clear();
+    for (int k = 0; k < eventCount; ++k) {
+        const MatrixEvent *ev = m.event(events[k]);
         if (!ev)
             continue;
         for (const std::uint16_t row : ev->rows) {
-            if (std::find(m_rows.begin(), m_rows.end(), row) != m_rows.end())
+            if (m_rowRules[row].empty() && m_endsDayOf[row].empty())
                 continue;
-            m_rows.push_back(row);
-            DayMasks masks{};
-            for (int day = 1; day <= MaxDays; ++day)
-                masks[static_cast<std::size_t>(day)] = m.eventMask(row, day);
-            m_rowAfter.push_back(masks);
+            const auto at = std::find(m_rows.begin(), m_rows.end(), row);
+            if (at == m_rows.end()) {
+                m_rows.push_back(row);
+                m_rowHolders.push_back(1U << k);
+            } else {
+                m_rowHolders[static_cast<std::size_t>(at - m_rows.begin())] |= 1U << k;
+            }
         }
     }
     for (std::size_t r = 0; r < m_rows.size(); ++r) {
         const int row = m_rows[r];
-        const bool ruled = !m_rowRules[static_cast<std::size_t>(row)].empty() ||
-                           !m_endsDayOf[static_cast<std::size_t>(row)].empty();
-        if (!ruled)
-            continue;
         DayMasks before{};
-        for (int day = 1; day <= MaxDays; ++day)
+        for (int day = 1; day <= m_days; ++day)
             before[static_cast<std::size_t>(day)] = m.eventMask(row, day);
-        DayMasks &after = m_rowAfter[r];
+        DayMasks after = before;
         for (int pass = 0; pass < 2; ++pass) {
             for (int i = 0; i < count; ++i) {
                 const Edit &edit = edits[i];
-                if (edit.add != (pass == 1))
-                    continue;
-                const MatrixEvent *ev = m.event(edit.event);
-                if (!ev || std::find(ev->rows.begin(), ev->rows.end(), row) == ev->rows.end())
+                if (edit.add != (pass == 1) || edit.day > m_days ||
+                    (m_rowHolders[r] & (1U << eventOf[i])) == 0)
                     continue;
                 auto &mask = after[static_cast<std::size_t>(edit.day)];
                 mask = edit.add ? mask | edit.bits : mask & ~edit.bits;
             }
         }
-        change += rowCost(row, after, nullptr) - rowCost(row, before, nullptr);
+        // A row whose masks stay (an exchange within one timetable) keeps its rules' costs.
+        bool same = true;
+        for (std::uint32_t left = days; left != 0 && same; left &= left - 1) {
+            const auto k = static_cast<std::size_t>(std::countr_zero(left));
+            same = before[k] == after[k];
+        }
+        if (!same) {
+            for (const RowRule &rule : m_rowRules[static_cast<std::size_t>(row)]) {
+                note(rowRuleChange(rule, before, after, days));
+                if (risen())
+                    return stop();
+            }
+        }
         for (const EndsDay &e : m_endsDayOf[static_cast<std::size_t>(row)]) {
-            change += endsDayCost(row, after, e, afterOf(e.event), nullptr) -
-                      endsDayCost(row, before, e, cellsOf(m, e.event), nullptr);
+            note(endsDayCost(row, after, e, afterOf(e.event), nullptr, days) -
+                 endsDayCost(row, before, e, cellsOf(m, e.event), nullptr, days));
+            if (risen())
+                return stop();
         }
     }
 
-    for (std::size_t k = 0; k < m_events.size(); ++k) {
-        const CodeId e = m_events[k];
-        if (e < m_eventRules.size() && !m_eventRules[e].empty())
-            change += eventCost(e, m_eventAfter[k], nullptr) - eventCost(e, cellsOf(m, e), nullptr);
+    for (int k = 0; k < eventCount; ++k) {
+        const CodeId e = events[k];
+        if (e >= m_eventRules.size())
+            continue;
+        for (const EventRule &rule : m_eventRules[e]) {
+            if (rule.kind == RuleKind::Slots) {
+                note(slotsCost(rule, eventAfter[k], days) - slotsCost(rule, cellsOf(m, e), days));
+            } else {
+                note(eventRuleCost(e, rule, eventAfter[k], nullptr) -
+                     eventRuleCost(e, rule, cellsOf(m, e), nullptr));
+            }
+            if (risen())
+                return stop();
+        }
     }
 
     m_relationsSeen.clear();
     const DayMasks *before[MaxMembers];
     const DayMasks *after[MaxMembers];
-    for (const CodeId e : m_events) {
+    for (int k = 0; k < eventCount; ++k) {
+        const CodeId e = events[k];
         if (e >= m_relationsOf.size())
             continue;
         for (const int index : m_relationsOf[e]) {
@@ -673,26 +898,122 @@ RuleCost RuleEvaluator::delta(const WeekMatrix &m, const Edit *edits, int count)
                 before[i] = &cellsOf(m, r.events[i]);
                 after[i] = &afterOf(r.events[i]);
             }
-            change += relationCost(r, after, nullptr) - relationCost(r, before, nullptr);
+            note(relationChange(r, before, after, days));
+            if (risen())
+                return stop();
         }
     }
+    if (hardRise)
+        *hardRise = rise;
     return change;
 }
 
-RuleCost RuleEvaluator::moveDelta(const WeekMatrix &m, const RuleBlock &from,
-                                  const RuleBlock &to) const
+void RuleEvaluator::hardBreaches(const WeekMatrix &m, const std::vector<CodeId> &events,
+                                 std::vector<RuleHardBreach> &out) const
 {
+    out.clear();
+    m_rows.clear();
+    for (const CodeId e : events) {
+        if (const MatrixEvent *ev = m.event(e)) {
+            for (const std::uint16_t row : ev->rows)
+                if (std::find(m_rows.begin(), m_rows.end(), row) == m_rows.end())
+                    m_rows.push_back(row);
+        }
+    }
+    for (const int row : m_rows) {
+        const auto &rules = m_rowRules[static_cast<std::size_t>(row)];
+        const auto &ends = m_endsDayOf[static_cast<std::size_t>(row)];
+        if (rules.empty() && ends.empty())
+            continue;
+        DayMasks masks{};
+        for (int day = 1; day <= MaxDays; ++day)
+            masks[static_cast<std::size_t>(day)] = m.eventMask(row, day);
+        for (const RowRule &r : rules) {
+            if (!r.hard)
+                continue;
+            if (const std::int64_t amount = rowRuleCost(r, masks, nullptr).hard; amount > 0)
+                out.push_back({r.rule, row, 0, 0, amount});
+        }
+        for (const EndsDay &e : ends) {
+            if (!e.hard)
+                continue;
+            if (const std::int64_t amount =
+                    endsDayCost(row, masks, e, cellsOf(m, e.event), nullptr).hard;
+                amount > 0)
+                out.push_back({e.rule, row, e.event, 0, amount});
+        }
+    }
+    m_relationsSeen.clear();
+    const DayMasks *cells[MaxMembers];
+    for (const CodeId e : events) {
+        if (e >= m_eventRules.size())
+            continue;
+        for (const EventRule &r : m_eventRules[e]) {
+            if (!r.hard)
+                continue;
+            if (const std::int64_t amount = eventRuleCost(e, r, cellsOf(m, e), nullptr).hard;
+                amount > 0)
+                out.push_back({r.rule, 0, e, 0, amount});
+        }
+        for (const int index : m_relationsOf[e]) {
+            const Relation &r = m_relations[static_cast<std::size_t>(index)];
+            if (!r.hard || r.events.size() > MaxMembers ||
+                std::find(m_relationsSeen.begin(), m_relationsSeen.end(), index) !=
+                    m_relationsSeen.end())
+                continue;
+            m_relationsSeen.push_back(index);
+            for (std::size_t i = 0; i < r.events.size(); ++i)
+                cells[i] = &cellsOf(m, r.events[i]);
+            if (const std::int64_t amount = relationCost(r, cells, nullptr).hard; amount > 0)
+                out.push_back({r.rule, 0, 0, index + 1, amount});
+        }
+    }
+}
+
+std::int64_t hardBreachRise(std::vector<RuleHardBreach> before, std::vector<RuleHardBreach> after)
+{
+    const auto order = [](const RuleHardBreach &a, const RuleHardBreach &b) {
+        return a.key() < b.key();
+    };
+    std::sort(before.begin(), before.end(), order);
+    std::sort(after.begin(), after.end(), order);
+    std::int64_t rise = 0;
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (j < after.size()) {
+        const auto key = after[j].key();
+        std::int64_t now = 0;
+        for (; j < after.size() && after[j].key() == key; ++j)
+            now += after[j].amount;
+        while (i < before.size() && before[i].key() < key)
+            ++i;
+        std::int64_t was = 0;
+        for (; i < before.size() && before[i].key() == key; ++i)
+            was += before[i].amount;
+        rise += std::max<std::int64_t>(now - was, 0);
+    }
+    return rise;
+}
+
+RuleCost RuleEvaluator::moveDelta(const WeekMatrix &m, const RuleBlock &from, const RuleBlock &to,
+                                  std::int64_t *hardRise, bool stopAtRise) const
+{
+    if (hardRise)
+        *hardRise = 0;
     const Edit edits[] = {
         {from.event, from.day, blockBits(from.bell, from.length), false},
         {from.event, to.day, blockBits(to.bell, to.length), true},
     };
     if (from.day < 1 || from.day > MaxDays || to.day < 1 || to.day > MaxDays)
         return {};
-    return delta(m, edits, 2);
+    return delta(m, edits, 2, hardRise, stopAtRise);
 }
 
-RuleCost RuleEvaluator::swapDelta(const WeekMatrix &m, const RuleBlock &a, const RuleBlock &b) const
+RuleCost RuleEvaluator::swapDelta(const WeekMatrix &m, const RuleBlock &a, const RuleBlock &b,
+                                  std::int64_t *hardRise, bool stopAtRise) const
 {
+    if (hardRise)
+        *hardRise = 0;
     if (a.day < 1 || a.day > MaxDays || b.day < 1 || b.day > MaxDays)
         return {};
     const Edit edits[] = {
@@ -701,7 +1022,7 @@ RuleCost RuleEvaluator::swapDelta(const WeekMatrix &m, const RuleBlock &a, const
         {a.event, b.day, blockBits(b.bell, a.length), true},
         {b.event, a.day, blockBits(a.bell, b.length), true},
     };
-    return delta(m, edits, 4);
+    return delta(m, edits, 4, hardRise, stopAtRise);
 }
 
 } // namespace quivra

@@ -38,6 +38,7 @@
 #include "engine/weekmatrix.h"
 
 #include <cstdint>
+#include <tuple>
 #include <vector>
 
 namespace quivra {
@@ -83,6 +84,24 @@ struct RuleBlock
     int length = 0;
 };
 
+// One hard rule's breach on what it is measured on: `rule` (index into d.rules.list) on a row of
+// the week (`row`, and `event` for an end-of-day rule), on an event (`event`), or on a relation
+// (`relation`, the others 0).
+struct RuleHardBreach
+{
+    int rule = 0;
+    int row = 0;
+    CodeId event = 0;
+    int relation = 0;
+    std::int64_t amount = 0;
+
+    auto key() const { return std::tuple(rule, row, event, relation); }
+};
+
+// By how much the breaches of `after` that are larger than in `before` are larger, summed (the
+// entries of either are in any order, each key at most once); 0 when no breach grew.
+std::int64_t hardBreachRise(std::vector<RuleHardBreach> before, std::vector<RuleHardBreach> after);
+
 class RuleEvaluator
 {
 public:
@@ -95,10 +114,25 @@ public:
     std::vector<RuleViolation> violations(const WeekMatrix &m) const;
     RuleCost cost(const WeekMatrix &m) const;
     // The change of the cost if `from` were taken out and `to` put in (for the same event), as
-    // the matrix stands; nothing changes.
-    RuleCost moveDelta(const WeekMatrix &m, const RuleBlock &from, const RuleBlock &to) const;
+    // the matrix stands; nothing changes. `hardRise`, when given, receives how much the hard
+    // breaches that would grow grow: each hard rule is measured on its own resource, event or
+    // relation (see RuleHardBreach), and every such amount that rises adds its rise, whatever
+    // others fall; 0 when no hard breach grows. With `stopAtRise` (and `hardRise`) the reading
+    // ends at the first breach that grows, for callers that never make such a change: the rise
+    // is then above 0 but no more than the whole, and the cost is incomplete.
+    RuleCost moveDelta(const WeekMatrix &m, const RuleBlock &from, const RuleBlock &to,
+                       std::int64_t *hardRise = nullptr, bool stopAtRise = false) const;
     // The change if two blocks exchanged places: a moves to b's start and b to a's.
-    RuleCost swapDelta(const WeekMatrix &m, const RuleBlock &a, const RuleBlock &b) const;
+    RuleCost swapDelta(const WeekMatrix &m, const RuleBlock &a, const RuleBlock &b,
+                       std::int64_t *hardRise = nullptr, bool stopAtRise = false) const;
+
+    // The hard breaches that the cells of `events` bear on, as the matrix stands: one entry with
+    // its amount for every hard rule broken on a row of those events (a row's rule; an end-of-day
+    // rule, per row and event), on one of the events, or on a relation holding one of them.
+    // Taken before and after a series of changes to the same events, hardBreachRise compares
+    // them.
+    void hardBreaches(const WeekMatrix &m, const std::vector<CodeId> &events,
+                      std::vector<RuleHardBreach> &out) const;
 
     // Whether any rule is evaluated at all in this week.
     bool empty() const;
@@ -112,12 +146,23 @@ private:
     struct Sink;
 
     RuleCost rowCost(int row, const DayMasks &masks, Sink *sink) const;
+    RuleCost rowRuleCost(const RowRule &r, const DayMasks &masks, Sink *sink) const;
     RuleCost eventCost(CodeId e, const DayMasks &cells, Sink *sink) const;
+    RuleCost eventRuleCost(CodeId e, const EventRule &r, const DayMasks &cells, Sink *sink) const;
     RuleCost relationCost(const Relation &r, const DayMasks *const *cells, Sink *sink) const;
+    // An end-of-day rule's cost on the days of `days` (bit n: day n).
     RuleCost endsDayCost(int row, const DayMasks &rowMasks, const EndsDay &rule,
-                         const DayMasks &cells, Sink *sink) const;
+                         const DayMasks &cells, Sink *sink, std::uint32_t days = ~0U) const;
+    // The change of a row rule's cost, on the days of `days` (see the source).
+    RuleCost rowRuleChange(const RowRule &r, const DayMasks &before, const DayMasks &after,
+                           std::uint32_t days) const;
+    // An allowed-slots rule's cost on the days of `days`.
+    RuleCost slotsCost(const EventRule &r, const DayMasks &cells, std::uint32_t days) const;
     RuleCost walk(const WeekMatrix &m, Sink *sink) const;
-    RuleCost delta(const WeekMatrix &m, const Edit *edits, int count) const;
+    RuleCost delta(const WeekMatrix &m, const Edit *edits, int count, std::int64_t *hardRise,
+                   bool stopAtRise) const;
+    RuleCost relationChange(const Relation &r, const DayMasks *const *before,
+                            const DayMasks *const *after, std::uint32_t days) const;
     const DayMasks &cellsOf(const WeekMatrix &m, CodeId e) const;
 
     const ScheduleData &m_d;
@@ -134,9 +179,7 @@ private:
 
     // Scratch of the change calculations.
     mutable std::vector<int> m_rows;
-    mutable std::vector<DayMasks> m_rowAfter;
-    mutable std::vector<CodeId> m_events;
-    mutable std::vector<DayMasks> m_eventAfter;
+    mutable std::vector<std::uint32_t> m_rowHolders;
     mutable std::vector<int> m_relationsSeen;
 };
 

@@ -60,6 +60,11 @@ public:
     int startGaps() const { return m_startGaps; }
     // The week's rule cost at the start and of the best week found.
     RuleCost startRules() const { return m_startRules; }
+    // Every violation of the week as the search holds it now (none without rules).
+    std::vector<RuleViolation> violationsNow() const
+    {
+        return m_eval ? m_eval->violations(*m_mirror) : std::vector<RuleViolation>{};
+    }
     RuleCost bestRules() const { return m_bestRules; }
     // Weighted gaps per resource category of the week as it stands.
     std::array<int, MaxCategories + 1> categoryGaps() const;
@@ -82,8 +87,9 @@ private:
     {
         std::uint32_t event;
         int day;
-        std::uint32_t cells;
-        RuleCost rules; // the change of the rule cost it made
+        std::uint32_t cells; // before the change
+        RuleCost rules;      // the change of the rule cost it made
+        std::uint32_t to;    // after it
     };
     std::int64_t objective() const { return m_gaps + m_rules.soft; }
     // The change of the rule cost when event i's cells of `day` become `cells`, made on the
@@ -101,7 +107,7 @@ private:
     {
         const RuleCost rules = m_eval ? ruleChange(i, day, cells) : RuleCost{};
         m_log.push_back({static_cast<std::uint32_t>(i), day,
-                         m_events[i].cells[static_cast<std::size_t>(day)], rules});
+                         m_events[i].cells[static_cast<std::size_t>(day)], rules, cells});
         setCells(i, day, cells);
     }
     void undo()
@@ -126,6 +132,11 @@ private:
         return true;
     }
     bool balanced() const;
+    // Whether the step in the log made a hard breach grow, comparing each hard rule's breach on
+    // what it is measured on before and after the whole step: a step may take a block out and
+    // put it back elsewhere, breaking a rule for a moment, but it may not end with one breach
+    // traded for another.
+    bool stepRaisesHardBreach();
     // A random event with a block and that block's day; false when none was drawn.
     bool drawBlock(std::size_t &i, int &day, std::uint32_t &cells);
     // A drawn block and a place of the same length for it: a day where the event has none or
@@ -170,6 +181,9 @@ private:
     const RuleEvaluator *m_eval = nullptr;
     std::unique_ptr<WeekMatrix> m_mirror;
     RuleCost m_rules;
+    std::int64_t m_stepRise = 0; // hard breach rises of the step's single changes, summed
+    std::vector<CodeId> m_stepEvents;
+    std::vector<RuleHardBreach> m_breachesBefore, m_breachesAfter;
     RuleCost m_startRules;
     RuleCost m_bestRules;
     std::uint64_t m_steps = 0;
@@ -189,13 +203,16 @@ RuleCost WeekSearch::ruleChange(std::size_t i, int day, std::uint32_t cells)
             mask &= ~bellSpan(first + 1, first + length);
         }
     };
+    std::int64_t rise = 0;
     runs(now & ~cells, [&](int bell, int length) {
-        total += m_eval->moveDelta(*m_mirror, {e, day, bell, length}, {e, day, bell, 0});
+        total += m_eval->moveDelta(*m_mirror, {e, day, bell, length}, {e, day, bell, 0}, &rise);
+        m_stepRise += rise;
         now &= ~bellSpan(bell, bell + length - 1);
         m_mirror->probeSetDay(e, day, now);
     });
     runs(cells & ~now, [&](int bell, int length) {
-        total += m_eval->moveDelta(*m_mirror, {e, day, bell, 0}, {e, day, bell, length});
+        total += m_eval->moveDelta(*m_mirror, {e, day, bell, 0}, {e, day, bell, length}, &rise);
+        m_stepRise += rise;
         now |= bellSpan(bell, bell + length - 1);
         m_mirror->probeSetDay(e, day, now);
     });
@@ -656,6 +673,7 @@ void WeekSearch::run(Clock::time_point deadline, std::uint64_t steps, Progress &
         }
         const std::int64_t before = objective();
         const std::int64_t hardBefore = m_rules.hard;
+        m_stepRise = 0;
         // Mostly rebuilds; now and then a single move, exchange or push.
         const std::uint32_t kind = m_random.below(16);
         const bool changed = kind < 13   ? rebuild()
@@ -668,7 +686,8 @@ void WeekSearch::run(Clock::time_point deadline, std::uint64_t steps, Progress &
         if (!changed)
             continue;
         const std::int64_t now = objective();
-        if (!balanced() || m_rules.hard > hardBefore || (now > before && now > past)) {
+        if (!balanced() || m_rules.hard > hardBefore || (now > before && now > past) ||
+            stepRaisesHardBreach()) {
             undo();
             continue;
         }
@@ -682,6 +701,27 @@ void WeekSearch::run(Clock::time_point deadline, std::uint64_t steps, Progress &
             better(m_bestGaps);
         }
     }
+}
+
+bool WeekSearch::stepRaisesHardBreach()
+{
+    // No single change of the step made a breach grow: none grew over the step.
+    if (!m_eval || m_stepRise == 0)
+        return false;
+    m_stepEvents.clear();
+    for (const Step &st : m_log) {
+        const CodeId e = m_events[st.event].code;
+        if (std::find(m_stepEvents.begin(), m_stepEvents.end(), e) == m_stepEvents.end())
+            m_stepEvents.push_back(e);
+    }
+    m_eval->hardBreaches(*m_mirror, m_stepEvents, m_breachesAfter);
+    // The mirror back at the step's start, measured, and forward again.
+    for (auto st = m_log.rbegin(); st != m_log.rend(); ++st)
+        m_mirror->probeSetDay(m_events[st->event].code, st->day, st->cells);
+    m_eval->hardBreaches(*m_mirror, m_stepEvents, m_breachesBefore);
+    for (const Step &st : m_log)
+        m_mirror->probeSetDay(m_events[st.event].code, st.day, st.to);
+    return hardBreachRise(m_breachesBefore, m_breachesAfter) > 0;
 }
 
 std::array<int, MaxCategories + 1> WeekSearch::categoryGaps() const
@@ -816,6 +856,9 @@ OptimiseResult optimiseWithBudget(ScheduleData &d, const OptimiseSettings &s, Pr
     int gapsNow = r.gapsAfter;
     std::array<int, MaxCategories + 1> categoriesNow = r.categoryAfter;
     int changedEvents = 0;
+    // The rule costs per kind of the range, followed week by week: each week's own, read at its
+    // start, at each report and after its best is stored, replace what it had.
+    RuleKindCosts kindsNow = r.rulesAfter;
     auto lastReport = Clock::now();
     const int manualBefore = manualRoomAssignments(d);
     for (int w = first; w <= last && !stopped && Clock::now() < deadline; ++w) {
@@ -837,6 +880,9 @@ OptimiseResult optimiseWithBudget(ScheduleData &d, const OptimiseSettings &s, Pr
             stepsLeft / static_cast<std::uint64_t>(last - w + 1) + (stepsLeft != 0 ? 1 : 0);
         stepsLeft -= std::min(stepsLeft, weekSteps);
         const RuleCost otherRules = rulesNow - search.startRules();
+        RuleKindCosts otherKinds = kindsNow;
+        if (eval)
+            otherKinds -= ruleKindCostsOf(d, search.violationsNow());
         const int others = gapsNow - search.startGaps();
         std::array<int, MaxCategories + 1> otherCategories = categoriesNow;
         const std::array<int, MaxCategories + 1> weekStart = search.categoryGaps();
@@ -864,14 +910,19 @@ OptimiseResult optimiseWithBudget(ScheduleData &d, const OptimiseSettings &s, Pr
             st.weights = weights;
             st.rulesInitial = r.rulesBefore.total();
             st.kindsInitial = r.rulesBefore;
-            st.kindsInitial = r.rulesBefore;
             st.rulesNow = rulesNow;
-            st.kindsNow = r.rulesAfter;
+            // The search holds its best week as it reports it.
+            st.kindsNow = otherKinds;
+            st.kindsNow += ruleKindCostsOf(d, search.violationsNow());
             st.seconds = std::chrono::duration<double>(t - started).count();
             observer(st);
         });
         rulesNow = sumOf(otherRules, search.bestRules());
         changedEvents += storeCellChanges(d, m, search.changes(), storeFailed);
+        if (eval) {
+            kindsNow = otherKinds;
+            kindsNow += ruleKindCostsOf(d, eval->violations(m));
+        }
         r.steps += static_cast<std::int64_t>(search.steps());
         const GapTotals stored = gapCount(m, weights, s.bookings);
         gapsNow = others + stored.total;

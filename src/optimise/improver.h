@@ -14,7 +14,8 @@
 // than the descent.
 //
 // With rules the search weighs the weighted gaps plus the soft rule cost, never takes a step that
-// raises the hard amount, and keeps the best week by fewer hard amounts first. With a step budget
+// raises the hard amount or makes any hard rule's breach grow (one broken rule is not traded for
+// another), and keeps the best week by fewer hard amounts first. With a step budget
 // (OptimiseSettings::maxSteps) it runs that many steps instead of, or within, the time.
 //
 // The search keeps what the descent keeps: the periods and their allocations, the events that are

@@ -47,6 +47,15 @@ constexpr int BestScore = 255;
 // How often the rule costs per kind are counted again for the observer (seconds).
 constexpr double KindsEvery = 0.25;
 
+// A change's effect on the rules: the change of the cost, and how much the hard breaches that
+// grow grow (RuleEvaluator::moveDelta); a change with a rise is never made, even when other
+// breaches fall by more.
+struct RuledDelta
+{
+    RuleCost cost;
+    std::int64_t hardRise = 0;
+};
+
 bool isPeriod(CellWord cell)
 {
     return (cell & CellEventBit) && !(cell & CellBookingBit);
@@ -210,14 +219,17 @@ private:
 
     // The rules: the evaluator of the open week (null when no rule is evaluated in it), whether a
     // change of event e can alter a rule cost, and the score of a candidate change whose gaps
-    // change by `gapDelta` and the rules by `rules`: 0 when it raises the hard amount, the best
-    // score when it lowers it.
+    // change by `gapDelta` and the rules by `rules`: 0 when a hard breach grows, the best score
+    // when the hard amount falls and none grows.
     void prepareRules();
     void buildRules();
     bool ruled(int e) const { return m_eval && (*m_ruledEvent)[static_cast<std::size_t>(e)]; }
-    RuleCost moveRules(const TimetableBlock &b, int day, int bell) const;
-    RuleCost swapRules(const TimetableBlock &a, const TimetableBlock &p) const;
-    static int ruledScore(int gapDelta, const RuleCost &rules, int tie);
+    // With `scoring` the rules are read only as far as a score needs: a change with a rise scores
+    // 0 whatever the rest of its cost.
+    RuledDelta moveRules(const TimetableBlock &b, int day, int bell, bool scoring = true) const;
+    RuledDelta swapRules(const TimetableBlock &a, const TimetableBlock &p,
+                         bool scoring = true) const;
+    static int ruledScore(int gapDelta, const RuledDelta &rules, int tie);
     MoveChoice ruledChoice(const TimetableBlock &block, const std::vector<MoveCandidate> &c) const;
     RuleCost rangeRules() const;
     void noteKinds(OptimiseStatus &st);
@@ -512,30 +524,36 @@ void OptimiserRun::buildRules()
     m_ruledEvent = &ruledEvent;
 }
 
-RuleCost OptimiserRun::moveRules(const TimetableBlock &b, int day, int bell) const
+RuledDelta OptimiserRun::moveRules(const TimetableBlock &b, int day, int bell, bool scoring) const
 {
-    if (!ruled(b.event))
-        return {};
-    return m_eval->moveDelta(m, {b.event, b.day, b.bell, b.length}, {b.event, day, bell, b.length});
+    RuledDelta r;
+    if (ruled(b.event))
+        r.cost = m_eval->moveDelta(m, {b.event, b.day, b.bell, b.length},
+                                   {b.event, day, bell, b.length}, &r.hardRise, scoring);
+    return r;
 }
 
-RuleCost OptimiserRun::swapRules(const TimetableBlock &a, const TimetableBlock &p) const
+RuledDelta OptimiserRun::swapRules(const TimetableBlock &a, const TimetableBlock &p,
+                                   bool scoring) const
 {
-    if (!ruled(a.event) && !ruled(p.event))
-        return {};
-    return m_eval->swapDelta(m, {a.event, a.day, a.bell, a.length},
-                             {p.event, p.day, p.bell, p.length});
+    RuledDelta r;
+    if (ruled(a.event) || ruled(p.event))
+        r.cost = m_eval->swapDelta(m, {a.event, a.day, a.bell, a.length},
+                                   {p.event, p.day, p.bell, p.length}, &r.hardRise, scoring);
+    return r;
 }
 
-// Lower hard amounts come first whatever the gaps; then the weighted gaps plus the soft cost,
-// with `tie` deciding between changes that leave both as they are.
-int OptimiserRun::ruledScore(int gapDelta, const RuleCost &rules, int tie)
+// A change that makes any hard breach grow is never made, even for a larger fall elsewhere: one
+// broken rule is not traded for another. Lower hard amounts come first whatever the gaps; then
+// the weighted gaps plus the soft cost, with `tie` deciding between changes that leave both as
+// they are.
+int OptimiserRun::ruledScore(int gapDelta, const RuledDelta &rules, int tie)
 {
-    if (rules.hard > 0)
+    if (rules.hardRise > 0 || rules.cost.hard > 0)
         return 0;
-    if (rules.hard < 0)
+    if (rules.cost.hard < 0)
         return BestScore;
-    const std::int64_t delta = gapDelta + rules.soft;
+    const std::int64_t delta = gapDelta + rules.cost.soft;
     const std::int64_t s = delta == 0 ? tie : -delta;
     return clampScore(static_cast<int>(std::clamp<std::int64_t>(ScoreBase + s, 0, BestScore)));
 }
@@ -1236,7 +1254,7 @@ int OptimiserRun::swapAlgorithm(int row, int limit)
             ++m_undone;
             break;
         }
-        const RuleCost rules = swapRules(a, p);
+        const RuledDelta rules = swapRules(a, p, false);
         BlockOutcome outcome;
         tracked(a.event, p.event, a.day, p.day, [&] {
             outcome = m.swap(m_d, a.event, a.day, a.bell, p.event, p.day, p.bell, a.length);
@@ -1244,7 +1262,7 @@ int OptimiserRun::swapAlgorithm(int row, int limit)
         if (!commit(outcome))
             break;
         if (m_eval)
-            m_weekRules[static_cast<std::size_t>(m.week() - m_firstWeek)] += rules;
+            m_weekRules[static_cast<std::size_t>(m.week() - m_firstWeek)] += rules.cost;
         stampRows(a.event, p.event);
         noteStored(a.event, p.event);
         ++successes;
@@ -1288,7 +1306,7 @@ int OptimiserRun::moveAlgorithm(int row, int limit)
             ++m_undone;
             break;
         }
-        const RuleCost rules = moveRules(b, target.day, target.bell);
+        const RuledDelta rules = moveRules(b, target.day, target.bell, false);
         BlockOutcome outcome;
         tracked(b.event, 0, b.day, target.day, [&] {
             outcome = m.move(m_d, b.event, b.day, b.bell, b.length, target.day, target.bell);
@@ -1296,7 +1314,7 @@ int OptimiserRun::moveAlgorithm(int row, int limit)
         if (!commit(outcome))
             break;
         if (m_eval)
-            m_weekRules[static_cast<std::size_t>(m.week() - m_firstWeek)] += rules;
+            m_weekRules[static_cast<std::size_t>(m.week() - m_firstWeek)] += rules.cost;
         stampRows(b.event, 0);
         noteStored(b.event, 0);
         ++successes;

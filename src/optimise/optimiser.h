@@ -2,8 +2,9 @@
 
 // Timetable optimisation: a randomised first-improvement local search that reduces the weighted
 // gaps of the resources' timetables plus the weighted cost of the soft rules (rules.h) without
-// adding or removing periods. A change that raises the amount of a hard rule is never taken; one
-// that lowers it is taken first.
+// adding or removing periods. A change that raises the amount of a hard rule on any resource,
+// event or relation is never taken, even when other hard breaches fall by more; one that lowers
+// the hard amount without raising any is taken first.
 //
 // The run visits one week of its range at a time, builds the week's matrix and walks its rows in
 // an order that changes with the round. For the visited row it takes the blocks of periods (runs

@@ -36,12 +36,35 @@ bool anyEnabledRule(const ScheduleData &d)
                        [](const Rule &r) { return r.enabled; });
 }
 
+RuleKindCosts &RuleKindCosts::operator+=(const RuleKindCosts &o)
+{
+    for (std::size_t i = 0; i < hard.size(); ++i) {
+        hard[i] += o.hard[i];
+        soft[i] += o.soft[i];
+    }
+    return *this;
+}
+
+RuleKindCosts &RuleKindCosts::operator-=(const RuleKindCosts &o)
+{
+    for (std::size_t i = 0; i < hard.size(); ++i) {
+        hard[i] -= o.hard[i];
+        soft[i] -= o.soft[i];
+    }
+    return *this;
+}
+
 RuleKindCosts ruleCostsOfWeeks(ScheduleData &d, int firstWeek, int lastWeek)
 {
-    RuleKindCosts out;
     if (!anyEnabledRule(d))
-        return out;
-    for (const RuleViolation &v : ruleViolationsOfWeeks(d, firstWeek, lastWeek)) {
+        return {};
+    return ruleKindCostsOf(d, ruleViolationsOfWeeks(d, firstWeek, lastWeek));
+}
+
+RuleKindCosts ruleKindCostsOf(const ScheduleData &d, const std::vector<RuleViolation> &violations)
+{
+    RuleKindCosts out;
+    for (const RuleViolation &v : violations) {
         if (v.rule < 0 || v.rule >= static_cast<int>(d.rules.list.size()))
             continue;
         const Rule &r = d.rules.list[static_cast<std::size_t>(v.rule)];

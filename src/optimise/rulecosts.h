@@ -6,7 +6,8 @@
 // events a change to one event can bear on through the relations between events.
 //
 // The optimiser's objective is the weighted gaps plus the soft cost; a change that raises the
-// hard cost is never taken, so the hard cost of a run's end is never above its start.
+// hard cost, or makes the breach of any one hard rule grow while others fall, is never taken, so
+// the hard cost of a run's end is never above its start and no breach is traded for another.
 
 #include "engine/ruleeval.h"
 #include "engine/rulemodel.h"
@@ -52,8 +53,13 @@ struct RuleKindCosts
     std::array<std::int64_t, RuleKindCount> soft{};
 
     RuleCost total() const;
+    RuleKindCosts &operator+=(const RuleKindCosts &o);
+    RuleKindCosts &operator-=(const RuleKindCosts &o);
     friend bool operator==(const RuleKindCosts &, const RuleKindCosts &) = default;
 };
+
+// The costs per kind of the violations `v` (of d's rules).
+RuleKindCosts ruleKindCostsOf(const ScheduleData &d, const std::vector<RuleViolation> &v);
 
 // The rule costs of weeks first..last, counted on fresh builds of the weeks. The room rules,
 // which hold for every week, count once. Empty when the data set states no enabled rule.

@@ -255,6 +255,18 @@ std::vector<Block> blocksOf(const WeekMatrix &m)
     return blocks;
 }
 
+// A reading that stops at the first breach that grows tells a rise as the whole reading does,
+// and without one gives the whole change.
+void expectStopsAtRise(const RuleCost &whole, std::int64_t rise, const RuleCost &quick,
+                       std::int64_t firstRise)
+{
+    EXPECT_EQ(firstRise > 0, rise > 0);
+    EXPECT_LE(firstRise, rise);
+    if (rise == 0) {
+        EXPECT_EQ(quick, whole);
+    }
+}
+
 TEST(RuleEvaluation, TheChangeOfAMoveOrSwapIsTheChangeOfTheWeeksCost)
 {
     auto d = makeScheduleData();
@@ -271,7 +283,11 @@ TEST(RuleEvaluation, TheChangeOfAMoveOrSwapIsTheChangeOfTheWeeksCost)
         state = state * 1664525U + 1013904223U;
         return static_cast<int>((std::uint64_t{state} * static_cast<std::uint32_t>(n)) >> 32);
     };
-    int moves = 0, swaps = 0;
+    // Every hard breach of the week, each measured on its own resource, event or relation: the
+    // rise a change reports is what those breaches grow by.
+    const std::vector<CodeId> all(m.weekEvents().begin(), m.weekEvents().end());
+    std::vector<RuleHardBreach> breachesBefore, breachesAfter;
+    int moves = 0, swaps = 0, risen = 0;
     for (int trial = 0; trial < 3000; ++trial) {
         const std::vector<Block> blocks = blocksOf(m);
         const Block a = blocks[static_cast<std::size_t>(below(static_cast<int>(blocks.size())))];
@@ -281,11 +297,20 @@ TEST(RuleEvaluation, TheChangeOfAMoveOrSwapIsTheChangeOfTheWeeksCost)
             const int bell = 1 + below(m.usedBells() - a.length + 1);
             if (!fitsWithout(m, a.event, day, bell, a.length, 0))
                 continue;
+            std::int64_t rise = -1;
             const RuleCost predicted = eval.moveDelta(m, {a.event, a.day, a.bell, a.length},
-                                                      {a.event, day, bell, a.length});
+                                                      {a.event, day, bell, a.length}, &rise);
+            std::int64_t firstRise = -1;
+            const RuleCost quick = eval.moveDelta(m, {a.event, a.day, a.bell, a.length},
+                                                  {a.event, day, bell, a.length}, &firstRise, true);
+            expectStopsAtRise(predicted, rise, quick, firstRise);
+            eval.hardBreaches(m, all, breachesBefore);
             if (!m.moveBlock(*d, a.event, a.day, a.bell, a.length, day, bell))
                 continue;
             EXPECT_EQ(eval.cost(m) - before, predicted) << "move " << trial;
+            eval.hardBreaches(m, all, breachesAfter);
+            EXPECT_EQ(rise, hardBreachRise(breachesBefore, breachesAfter)) << "move " << trial;
+            risen += rise > 0 ? 1 : 0;
             ++moves;
         } else {
             const Block b =
@@ -294,17 +319,28 @@ TEST(RuleEvaluation, TheChangeOfAMoveOrSwapIsTheChangeOfTheWeeksCost)
                 !fitsWithout(m, a.event, b.day, b.bell, a.length, b.event) ||
                 !fitsWithout(m, b.event, a.day, a.bell, b.length, a.event))
                 continue;
+            std::int64_t rise = -1;
             const RuleCost predicted = eval.swapDelta(m, {a.event, a.day, a.bell, a.length},
-                                                      {b.event, b.day, b.bell, b.length});
+                                                      {b.event, b.day, b.bell, b.length}, &rise);
+            std::int64_t firstRise = -1;
+            const RuleCost quick =
+                eval.swapDelta(m, {a.event, a.day, a.bell, a.length},
+                               {b.event, b.day, b.bell, b.length}, &firstRise, true);
+            expectStopsAtRise(predicted, rise, quick, firstRise);
+            eval.hardBreaches(m, all, breachesBefore);
             if (!m.swapBlocks(*d, a.event, a.day, a.bell, b.event, b.day, b.bell, a.length))
                 continue;
             EXPECT_EQ(eval.cost(m) - before, predicted) << "swap " << trial;
+            eval.hardBreaches(m, all, breachesAfter);
+            EXPECT_EQ(rise, hardBreachRise(breachesBefore, breachesAfter)) << "swap " << trial;
+            risen += rise > 0 ? 1 : 0;
             ++swaps;
         }
         EXPECT_EQ(eval.cost(m), costOf(*d, eval.violations(m)));
     }
     EXPECT_GT(moves, 0);
     EXPECT_GT(swaps, 0);
+    EXPECT_GT(risen, 0);
 }
 
 } // namespace

@@ -5,14 +5,20 @@
 #include "engine/rules.h"
 #include "engine/weekmatrix.h"
 #include "optimise/improver.h"
+#include "optimise/initialsolution.h"
 #include "optimise/optimiser.h"
+#include "optimise/rulecosts.h"
+#include "support/fixture.h"
 #include "support/generator.h"
+#include "support/ruleplanting.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <bit>
+#include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace quivra {
@@ -308,6 +314,137 @@ TEST(OptimiserRulesTest, SideBySideIsDeterministicAndKeepsTheBetterRun)
     EXPECT_EQ(a.objectiveAfter(), std::min(o11, o12));
     EXPECT_TRUE(sameStore(*first, o12 < o11 ? *alone12 : *alone11));
     EXPECT_EQ(a.seedKept, o12 < o11 ? 12u : 11u);
+}
+
+// Each hard rule's breach on each resource or event it is measured on, as the evaluator counts it.
+std::map<std::pair<int, CodeId>, std::int64_t> hardBreachesOf(ScheduleData &d)
+{
+    std::map<std::pair<int, CodeId>, std::int64_t> out;
+    for (const RuleViolation &v : ruleViolationsOfAllWeeks(d))
+        if (v.hard)
+            out[{v.rule, v.code}] += v.amount;
+    return out;
+}
+
+// T1 teaches four single periods on Monday and none on Tuesday, against at most 3 and at least 2
+// a working day, and each period may only be on Monday. Moving one to Tuesday lowers the daily
+// breaches by 2 in all and breaks its allowed slots by 1: fewer hard amounts in total, but one
+// breach traded for another, which no run may do.
+std::unique_ptr<ScheduleData> tradingSchool()
+{
+    auto d = makeScheduleData();
+    FixtureBuilder f(*d);
+    f.calendar(1, 2, 6).resources('G', {"G1"}).resources('T', {"T1"});
+    for (const char *e : {"E1", "E2", "E3", "E4"})
+        f.event(e, {"G1", "T1"}, 1).allocate(e, 1, 1, 1);
+    for (int bell = 1; bell <= 4; ++bell)
+        f.place(std::string("E") + std::to_string(bell), 1, 1, bell, bell);
+    f.finish();
+    const auto add = [&](Rule r) { ASSERT_TRUE(addRule(*d, r)) << ruleProblem(*d, r); };
+    Rule most;
+    most.codes = {f.id("T1")};
+    most.a = 3;
+    add(most);
+    Rule fewest = most;
+    fewest.kind = RuleKind::MinPerDay;
+    fewest.a = 2;
+    add(fewest);
+    for (const char *e : {"E1", "E2", "E3", "E4"}) {
+        Rule slots;
+        slots.kind = RuleKind::Slots;
+        slots.codes = {f.id(e)};
+        for (int bell = 1; bell <= 6; ++bell)
+            slots.setSlot(1, bell, true);
+        add(slots);
+    }
+    return d;
+}
+
+// Neither the descent nor the search ends with a hard breach larger than at the start, even
+// where the total would fall.
+TEST(OptimiserRulesTest, NoHardBreachIsTradedForAnother)
+{
+    struct Case
+    {
+        const char *name;
+        bool search;
+    };
+    for (const Case c : {Case{"descent", false}, Case{"search", true}}) {
+        SCOPED_TRACE(c.name);
+        for (const std::uint32_t seed : {1u, 2u, 3u}) {
+            SCOPED_TRACE(seed);
+            auto d = tradingSchool();
+            const auto before = hardBreachesOf(*d);
+            ASSERT_EQ(before.size(), 2u); // T1's most and fewest a day
+            c.search ? optimiseWithBudget(*d, steps(2000, seed)) : optimise(*d, steps(0, seed));
+            for (const auto &[key, amount] : hardBreachesOf(*d)) {
+                const auto was = before.find(key);
+                EXPECT_LE(amount, was == before.end() ? 0 : was->second)
+                    << "rule " << key.first + 1 << " on " << codeText(*d, key.second);
+            }
+            EXPECT_EQ(scheduledPeriods(*d), 4);
+        }
+    }
+}
+
+// What the search reports to its watcher per rule kind adds up to the rule costs it reports, as
+// the graph and the progress lines show them side by side.
+TEST(OptimiserRulesTest, TheSearchReportsItsCostPerRuleKind)
+{
+    auto d = school(3);
+    std::vector<OptimiseStatus> seen;
+    NullProgress progress;
+    const OptimiseResult r =
+        optimiseWithBudget(*d, steps(60000, 3), progress, [&](const OptimiseStatus &st) {
+            if (st.point == OptimiseStatus::Point::Cycle)
+                seen.push_back(st);
+        });
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back().kindsNow, r.rulesAfter);
+    const double searchFrom = r.seconds - r.searchSeconds;
+    for (const OptimiseStatus &st : seen) {
+        if (st.seconds > searchFrom) {
+            EXPECT_EQ(st.kindsNow.total(), st.rulesNow) << st.seconds;
+        }
+    }
+}
+
+// Institutions of about 20 and 200 events with hard rules of every kind that a timetable of
+// theirs keeps: scheduled with the completion, then optimised on both cores (the descent and the
+// search for a budget of steps), every period stays placed and the timetables break none of the
+// rules, as the rules' own judge says; the gaps plus the soft cost never end above the start.
+TEST(OptimiserRulesTest, ScheduleThenOptimiseKeepsPlantedRulesOfEveryKind)
+{
+    struct Case
+    {
+        int periods;
+        std::uint32_t seed;
+    };
+    for (const Case c : {Case{50, 3}, Case{500, 5}}) {
+        SCOPED_TRACE(c.periods);
+        InstitutionPlan plan = smallInstitution(c.seed);
+        plan.periodsPerWeek = c.periods;
+        plan.planted = true;
+        auto solved = makeScheduleData();
+        generateInstitution(*solved, plan);
+        ASSERT_EQ(scheduleAll(*solved, 1, true).left, 0);
+        auto d = makeScheduleData();
+        generateInstitution(*d, plan);
+        ASSERT_GT(plantRules(*d, *solved), c.periods / 10);
+
+        const ScheduleSummary placed = scheduleAll(*d, 1, true);
+        ASSERT_EQ(placed.left, 0) << placed.unplaced;
+        ASSERT_TRUE(brokenHardRules(*d).empty());
+        const OptimiseResult r = optimiseSideBySide(*d, steps(4000, c.seed));
+        EXPECT_TRUE(r.end != OptimiseEnd::Refused && r.end != OptimiseEnd::StoreFailed)
+            << r.message;
+        EXPECT_GT(r.swaps + r.moves, 0);
+        EXPECT_EQ(scheduledPeriods(*d), placed.scheduled);
+        EXPECT_EQ(r.conflictsAfter, 0);
+        const std::vector<std::string> broken = brokenHardRules(*d);
+        EXPECT_TRUE(broken.empty()) << broken.size() << " first: " << broken.front();
+        EXPECT_LE(r.objectiveAfter(), r.objectiveBefore());
+    }
 }
 
 } // namespace

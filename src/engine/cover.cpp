@@ -112,7 +112,11 @@ public:
             return it->second;
         std::uint32_t away = 0;
         bool any = false;
-        for (const CodeId r : memberCodes(collectionOf(m_d, e))) {
+        // Read in place: a copied member list trips GCC 12's free-nonheap-object warning.
+        const MemberList members = collectionOf(m_d, e);
+        const int count = std::clamp<int>(members[0], 0, MaxMembers);
+        for (int i = 1; i <= count; ++i) {
+            const CodeId r = members[static_cast<std::size_t>(i)];
             if (!validCode(m_d, r) || categoryOf(m_d, r) != GroupsCategory)
                 continue;
             const std::uint32_t bells = absentBells(m_d, r, m_date);

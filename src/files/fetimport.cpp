@@ -62,13 +62,22 @@ constexpr FetMapping MappingTable[] = {
     {"ConstraintActivitiesPreferredTimeSlots",
      "slots rule on the periods of the events matched by teacher, students, subject and tag"},
     {"ConstraintMinDaysBetweenActivities",
-     "spacing rule (fewest days between blocks) when the activities are all the event's blocks"},
+     "spacing rule (fewest days between blocks) when the activities are all the event's blocks; "
+     "beside fixed activities a slots rule keeping the free ones' event off the days too near"},
     {"ConstraintActivitiesSameStartingTime",
      "hard, single activities of one duration: one event; otherwise a same-start rule"},
     {"ConstraintActivitiesSameStartingDay", "same-day rule on the events"},
     {"ConstraintActivitiesNotOverlapping", "not-overlapping rule on the events"},
     {"ConstraintTwoActivitiesConsecutive", "consecutive rule, first event then second"},
     {"ConstraintTwoActivitiesOrdered", "ordered rule, first event then second"},
+    {"ConstraintTwoActivitiesGrouped",
+     "one of the two fixed: slots rule on the other's block starts, directly before or after it"},
+    // Where a relation above binds only some blocks of a group, but the file fixes the others'
+    // times, the free activities' events get a slots rule on their block starts instead (the
+    // fixed start, the fixed day, directly after, later); between fixed activities alone it is
+    // held by their fixed times. A relation between single blocks of groups that move is not
+    // held: a rule binds every block of an event, and a group cut into events of one block each
+    // would lose the fewest days between them, which counts within one event only.
     {"ConstraintActivityEndsStudentsDay", "ends-day rule on the event"},
     {"ConstraintActivitiesEndStudentsDay", "ends-day rule on the events matched"},
     {"ConstraintTeacherMaxHoursDaily", "max-per-day rule on the teacher"},
@@ -116,6 +125,25 @@ constexpr FetMapping MappingTable[] = {
     {"ConstraintStudentsSetHomeRoom", "home-room rule on the set's subgroups"},
     {"ConstraintStudentsSetHomeRooms", "room-choice rule on the events with the set's subgroups"},
 };
+
+std::string trimmed(std::string_view s);
+
+// " (activities 4, 7)": the activities a constraint names, for the report's reasons.
+std::string activitiesNamed(const pugi::xml_node &c)
+{
+    std::string ids;
+    int n = 0;
+    for (const pugi::xml_node x : c.children()) {
+        const std::string_view tag = x.name();
+        if (!tag.ends_with("Activity_Id"))
+            continue;
+        if (++n <= 6)
+            ids += (ids.empty() ? "" : ", ") + trimmed(x.text().as_string());
+    }
+    if (n == 0)
+        return {};
+    return std::string(n == 1 ? " (activity " : " (activities ") + ids + (n > 6 ? ", ...)" : ")");
+}
 
 std::string trimmed(std::string_view s)
 {
@@ -465,6 +493,7 @@ private:
     std::vector<bool> fixedLocked;
     std::set<pugi::xml_node> mergedSameStart;
     std::map<std::size_t, int> hardSpacing;     // event -> fewest days between its blocks
+    pugi::xml_node current;                     // the constraint being read
     std::vector<std::pair<int, int>> hardRooms; // activity index, room index
 
     std::string makeCode(std::string_view name, std::string_view prefix, int n);
@@ -527,7 +556,7 @@ void Builder::count(const std::string &kind, bool mapped, const std::string &rea
         ++k.unmapped;
         ++rep.unmapped;
         if (k.reason.empty())
-            k.reason = reason;
+            k.reason = reason + activitiesNamed(current);
     }
 }
 
@@ -883,6 +912,7 @@ std::optional<Failure> Builder::constraints(const pugi::xml_node &list)
 std::optional<Failure> Builder::constraint(const pugi::xml_node &c)
 {
     const std::string kind = c.name();
+    current = c;
     if (childText(c, "Active") == "false") {
         ++rep.kinds[kind].inactive;
         ++rep.inactive;
@@ -1140,9 +1170,118 @@ std::optional<Failure> Builder::constraint(const pugi::xml_node &c)
         count(kind, true);
         return std::nullopt;
     }
+    // A relation naming activities the file fixes: their times are known, so what it asks of
+    // the others is where they may start, a slots rule on their events. It is stated only when
+    // the free activities are every block of their events, as a rule binds all of an event's
+    // blocks. Returns false when no activity is fixed (the caller then counts the constraint).
+    const auto byFixedTimes = [&](const std::vector<int> &acts) {
+        std::vector<int> fixedActs, freeActs;
+        for (const int a : acts)
+            (fixedTime[static_cast<std::size_t>(a)].first != 0 ? fixedActs : freeActs).push_back(a);
+        if (fixedActs.empty())
+            return false;
+        if (freeActs.empty()) {
+            count(kind, true); // the file's fixed times decide it
+            return true;
+        }
+        std::map<int, std::set<int>> blocksNamed;
+        for (const int a : freeActs)
+            blocksNamed[eventOf[static_cast<std::size_t>(a)]].insert(
+                blockOf[static_cast<std::size_t>(a)]);
+        std::vector<std::string> codes;
+        for (const auto &[e, named] : blocksNamed) {
+            if (named.size() != events[static_cast<std::size_t>(e)].blocks.size()) {
+                count(kind, false, "beside fixed activities it binds only some blocks of a group");
+                return true;
+            }
+            codes.push_back(events[static_cast<std::size_t>(e)].code);
+        }
+        const auto at = [&](int a) { return fixedTime[static_cast<std::size_t>(a)]; };
+        const auto length = [&](int a) {
+            return m.activities[static_cast<std::size_t>(a)].duration;
+        };
+        Rule s = base;
+        s.kind = RuleKind::Slots;
+        s.startsOnly = true;
+        const auto allow = [&](int day, int hour) {
+            if (day >= 1 && day <= days && hour >= 1 && hour <= bells)
+                s.setSlot(day, hour, true);
+        };
+        const auto allowDay = [&](int day) {
+            for (int hour = 1; hour <= bells; ++hour)
+                allow(day, hour);
+        };
+        const auto oneFixed = [&](bool sameHour) {
+            for (const int a : fixedActs)
+                if (at(a).first != at(fixedActs.front()).first ||
+                    (sameHour && at(a) != at(fixedActs.front())))
+                    return false;
+            return true;
+        };
+        if (isKind("ConstraintActivitiesSameStartingTime") ||
+            isKind("ConstraintActivitiesSameStartingDay")) {
+            const bool sameHour = isKind("ConstraintActivitiesSameStartingTime");
+            if (!oneFixed(sameHour)) {
+                count(kind, false, "its fixed activities start at different times");
+                return true;
+            }
+            if (sameHour)
+                allow(at(fixedActs.front()).first, at(fixedActs.front()).second);
+            else
+                allowDay(at(fixedActs.front()).first);
+        } else if (isKind("ConstraintMinDaysBetweenActivities")) {
+            if (codes.size() != 1) {
+                count(kind, false, "its free activities are blocks of several events");
+                return true;
+            }
+            const int minDays = number("MinDays");
+            for (int day = 1; day <= days; ++day) {
+                bool apart = true;
+                for (const int a : fixedActs)
+                    apart = apart && std::abs(day - at(a).first) >= minDays;
+                if (apart)
+                    allowDay(day);
+            }
+            const std::size_t e = static_cast<std::size_t>(blocksNamed.begin()->first);
+            if (events[e].blocks.size() > 1) {
+                if (w.hard) {
+                    hardSpacing.try_emplace(e, 0);
+                    hardSpacing[e] = std::max(hardSpacing[e], minDays);
+                } else {
+                    Rule spacing = base;
+                    spacing.kind = RuleKind::Spacing;
+                    spacing.a = static_cast<std::int16_t>(minDays);
+                    addRule(kind, spacing, {events[e].code});
+                }
+            }
+        } else {
+            // Two activities, one fixed at (day, hour) and one free.
+            const int fixedAct = fixedActs.front(), freeAct = freeActs.front();
+            const auto [day, hour] = at(fixedAct);
+            const bool fixedFirst = acts.front() == fixedAct;
+            if (isKind("ConstraintTwoActivitiesConsecutive")) {
+                allow(day, fixedFirst ? hour + length(fixedAct) : hour - length(freeAct));
+            } else if (isKind("ConstraintTwoActivitiesGrouped")) {
+                allow(day, hour + length(fixedAct));
+                allow(day, hour - length(freeAct));
+            } else { // ordered: the second starts after the first ends, that day or later
+                for (int d = 1; d <= days; ++d)
+                    for (int h = 1; h <= bells; ++h)
+                        if (fixedFirst ? d > day || (d == day && h >= hour + length(fixedAct))
+                                       : d < day || (d == day && h + length(freeAct) <= hour))
+                            allow(d, h);
+            }
+        }
+        s.scope = codes.size() == 1 ? RuleScope::Code : RuleScope::Set;
+        addRule(kind, s, std::move(codes));
+        count(kind, true);
+        return true;
+    };
+
     if (isKind("ConstraintMinDaysBetweenActivities")) {
         std::set<int> evs;
         std::set<std::pair<int, int>> blocks;
+        std::vector<int> acts;
         bool inactive = false;
         for (const std::string &t : childTexts(c, "Activity_Id")) {
             const int a = activity(t);
@@ -1152,6 +1291,7 @@ std::optional<Failure> Builder::constraint(const pugi::xml_node &c)
                 inactive = true;
                 continue;
             }
+            acts.push_back(a);
             evs.insert(eventOf[static_cast<std::size_t>(a)]);
             blocks.insert(
                 {eventOf[static_cast<std::size_t>(a)], blockOf[static_cast<std::size_t>(a)]});
@@ -1163,6 +1303,8 @@ std::optional<Failure> Builder::constraint(const pugi::xml_node &c)
         }
         if (inactive || evs.size() != 1 ||
             events[static_cast<std::size_t>(*evs.begin())].blocks.size() != blocks.size()) {
+            if (!inactive && minDays <= days - 1 && byFixedTimes(acts))
+                return std::nullopt;
             count(kind, false, "its activities are not exactly the blocks of one event");
             return std::nullopt;
         }
@@ -1185,7 +1327,8 @@ std::optional<Failure> Builder::constraint(const pugi::xml_node &c)
     if (isKind("ConstraintActivitiesSameStartingTime") ||
         isKind("ConstraintActivitiesSameStartingDay") ||
         isKind("ConstraintActivitiesNotOverlapping") ||
-        isKind("ConstraintTwoActivitiesConsecutive") || isKind("ConstraintTwoActivitiesOrdered")) {
+        isKind("ConstraintTwoActivitiesConsecutive") || isKind("ConstraintTwoActivitiesOrdered") ||
+        isKind("ConstraintTwoActivitiesGrouped")) {
         if (mergedSameStart.contains(c)) {
             count(kind, true);
             return std::nullopt;
@@ -1195,6 +1338,7 @@ std::optional<Failure> Builder::constraint(const pugi::xml_node &c)
             ids = {childText(c, "First_Activity_Id"), childText(c, "Second_Activity_Id")};
         std::vector<int> evs;
         std::map<int, int> listedPerEvent;
+        std::vector<int> acts;
         bool inactive = false;
         for (const std::string &t : ids) {
             const int a = activity(t);
@@ -1204,6 +1348,7 @@ std::optional<Failure> Builder::constraint(const pugi::xml_node &c)
                 inactive = true;
                 continue;
             }
+            acts.push_back(a);
             const int e = eventOf[static_cast<std::size_t>(a)];
             if (std::find(evs.begin(), evs.end(), e) == evs.end())
                 evs.push_back(e);
@@ -1213,7 +1358,17 @@ std::optional<Failure> Builder::constraint(const pugi::xml_node &c)
             count(kind, true); // an activity left out is never in the way
             return std::nullopt;
         }
+        const bool overlap = isKind("ConstraintActivitiesNotOverlapping");
+        if (isKind("ConstraintTwoActivitiesGrouped")) {
+            if (!byFixedTimes(acts))
+                count(kind, false,
+                      "two activities in a row in either order have no rule unless "
+                      "one of them is fixed");
+            return std::nullopt;
+        }
         if (evs.size() < 2) {
+            if (!overlap && byFixedTimes(acts))
+                return std::nullopt;
             count(kind, false, "its activities are blocks of one event");
             return std::nullopt;
         }
@@ -1238,6 +1393,8 @@ std::optional<Failure> Builder::constraint(const pugi::xml_node &c)
                 whole = whole && durations(e) == durations(evs.front());
         }
         if (!whole) {
+            if (!overlap && byFixedTimes(acts))
+                return std::nullopt;
             count(kind, false, "it binds only some blocks of a group");
             return std::nullopt;
         }

@@ -183,6 +183,98 @@ TEST(FetImport, ReportCountsEveryActiveConstraintByKind)
         EXPECT_FALSE(m.becomes.empty()) << m.kind;
 }
 
+// Relations that bind activities the file fixes beside activities that move: the fixed ones'
+// times are known, so what the relation asks of the others is where their blocks may start.
+TEST(FetImport, RelationsBesideFixedActivitiesBecomeSlotsRulesOnTheFreeOnes)
+{
+    const std::string base = readFile(Here / "data/fet/fixed.fet");
+    const auto ruleLines = [](const ScheduleData &d) {
+        std::vector<std::string> out;
+        for (const Rule &r : d.rules.list)
+            out.push_back(ruleLine(d, r));
+        return out;
+    };
+    auto plain = makeScheduleData();
+    ASSERT_TRUE(importFet(base, *plain));
+    const std::vector<std::string> before = ruleLines(*plain);
+    const auto two = [](const char *kind, int first, int second, int weight = 100) {
+        return "<" + std::string(kind) + "><Weight_Percentage>" + std::to_string(weight) +
+               "</Weight_Percentage><First_Activity_Id>" + std::to_string(first) +
+               "</First_Activity_Id><Second_Activity_Id>" + std::to_string(second) +
+               "</Second_Activity_Id><Active>true</Active></" + kind + ">";
+    };
+    const auto many = [](const char *kind, std::vector<int> ids, int weight = 100,
+                         const char *extra = "") {
+        std::string s = "<" + std::string(kind) + "><Weight_Percentage>" + std::to_string(weight) +
+                        "</Weight_Percentage>" + extra;
+        for (const int id : ids)
+            s += "<Activity_Id>" + std::to_string(id) + "</Activity_Id>";
+        return s + "<Active>true</Active></" + kind + ">";
+    };
+    // Fixed: 1 Tu 1, 3 Th 2, 4 We 2-3, 8 Mo 1, 9 Fr 3; free: 2 (two hours), 5, the group 6 7.
+    const struct
+    {
+        std::string constraint;
+        std::vector<std::string> rules; // the rules it adds
+        std::string unmapped;           // the reason, when it is not mapped
+    } cases[] = {
+        {many("ConstraintMinDaysBetweenActivities", {1, 2, 3}, 100, "<MinDays>1</MinDays>"),
+         {"slots hard on code A2 starts-only slots=1:1-4,3:1-4,5:1-4"},
+         ""},
+        {many("ConstraintMinDaysBetweenActivities", {3, 2}, 90, "<MinDays>2</MinDays>"),
+         {"slots soft 90 on code A2 starts-only slots=1:1-4,2:1-4"},
+         ""},
+        {many("ConstraintActivitiesSameStartingDay", {4, 5}),
+         {"slots hard on code A5 starts-only slots=3:1-4"},
+         ""},
+        {many("ConstraintActivitiesSameStartingTime", {5, 4}, 80),
+         {"slots soft 80 on code A5 starts-only slots=3:2"},
+         ""},
+        {two("ConstraintTwoActivitiesConsecutive", 8, 5),
+         {"slots hard on code A5 starts-only slots=1:2"},
+         ""},
+        {two("ConstraintTwoActivitiesConsecutive", 2, 9),
+         {"slots hard on code A2 starts-only slots=5:1"},
+         ""},
+        {two("ConstraintTwoActivitiesOrdered", 5, 9),
+         {"slots hard on code A5 starts-only slots=1:1-4,2:1-4,3:1-4,4:1-4,5:1-2"},
+         ""},
+        {two("ConstraintTwoActivitiesOrdered", 8, 2),
+         {"slots hard on code A2 starts-only slots=1:2-4,2:1-4,3:1-4,4:1-4,5:1-4"},
+         ""},
+        {two("ConstraintTwoActivitiesGrouped", 9, 5),
+         {"slots hard on code A5 starts-only slots=5:2,5:4"},
+         ""},
+        // Between fixed activities only, the file's times decide it.
+        {many("ConstraintActivitiesSameStartingDay", {1, 8}), {}, ""},
+        {two("ConstraintTwoActivitiesGrouped", 5, 6), {}, "either order"},
+        {two("ConstraintTwoActivitiesConsecutive", 3, 6), {}, "only some blocks of a group"},
+        {many("ConstraintActivitiesSameStartingTime", {1, 4, 5}), {}, "different times"},
+        {many("ConstraintMinDaysBetweenActivities", {1, 2, 6}, 100, "<MinDays>1</MinDays>"),
+         {},
+         "only some blocks of a group"},
+        {many("ConstraintMinDaysBetweenActivities", {1, 2, 5}, 100, "<MinDays>1</MinDays>"),
+         {},
+         "blocks of several events"},
+    };
+    for (const auto &c : cases) {
+        std::string text = base;
+        text.insert(text.find("</Time_Constraints_List>"), c.constraint);
+        const std::string kind = c.constraint.substr(1, c.constraint.find('>') - 1);
+        auto d = makeScheduleData();
+        const auto imported = importFet(text, *d);
+        ASSERT_TRUE(imported) << c.constraint << ": " << imported.error().detail;
+        std::vector<std::string> added;
+        for (const std::string &line : ruleLines(*d))
+            if (std::find(before.begin(), before.end(), line) == before.end())
+                added.push_back(line);
+        EXPECT_EQ(added, c.rules) << c.constraint;
+        const FetKindCount &k = imported->report.kinds.at(kind);
+        EXPECT_EQ(k.unmapped, c.unmapped.empty() ? 0 : 1) << c.constraint;
+        EXPECT_NE(k.reason.find(c.unmapped), std::string::npos) << c.constraint << ": " << k.reason;
+    }
+}
+
 // A valid small file, and what each broken copy of it is refused for.
 TEST(FetImport, HostileFilesAreRefusedWithAClearMessageAndNothingBuilt)
 {

@@ -1937,15 +1937,38 @@ Result<std::string> exportFet(const ScheduleData &d, std::string_view originalBy
     for (int c = 1; c <= d.codeCount && c <= MaxCodes; ++c)
         codeAt.emplace(std::string(d.codes[static_cast<std::size_t>(c)].code.view()),
                        static_cast<CodeId>(c));
-    std::map<int, Placement> placed; // activity id -> where
+    // The data set must be this file's: every activity group an event of its code, planned the
+    // group's hours. Anything else would write one school's timetable into another's file.
+    std::string firstMissing, firstOther;
+    int other = 0;
     for (const FetEventMap &map : b.eventMaps) {
         const auto it = codeAt.find(map.code);
         if (it == codeAt.end() || !d.codes[it->second].isEvent()) {
-            ++rep.eventsMissing;
+            if (rep.eventsMissing++ == 0)
+                firstMissing = map.code;
             continue;
         }
-        placeBlocks(d, it->second, map, placed, rep);
+        int hours = 0;
+        for (const FetBlock &block : map.blocks)
+            hours += block.duration;
+        if (d.codes[it->second].planned != hours && other++ == 0)
+            firstOther = map.code + " is planned " + std::to_string(d.codes[it->second].planned) +
+                         " periods here, " + std::to_string(hours) + " in the file";
     }
+    if (rep.eventsMissing > 0 || other > 0)
+        return fail(Error::Code::Refused,
+                    "The data set was not imported from this FET file: " +
+                        (rep.eventsMissing > 0
+                             ? std::to_string(rep.eventsMissing) + " of its " +
+                                   std::to_string(b.eventMaps.size()) +
+                                   " events are not in the data set (the first " + firstMissing +
+                                   ")"
+                             : std::to_string(other) + " events differ (" + firstOther + ")") +
+                        ". Choose the FET file the data set was imported from; nothing was "
+                        "written.");
+    std::map<int, Placement> placed; // activity id -> where
+    for (const FetEventMap &map : b.eventMaps)
+        placeBlocks(d, codeAt.at(map.code), map, placed, rep);
 
     // The original's fixed times and rooms of the activities placed here give way to ours.
     pugi::xml_node root = m.doc.child("fet");

@@ -3,6 +3,7 @@
 #include "engine/codetable.h"
 #include "engine/collections.h"
 #include "engine/lecturestore.h"
+#include "engine/manualrooms.h"
 #include "engine/recount.h"
 #include "engine/rules.h"
 
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -405,6 +407,92 @@ TEST(FetExport, PlacedBlocksBecomeLockedStartingTimesAndRooms)
     EXPECT_EQ(rep.periodsUnmatched, 0);
     // The original's fixed time and room of activity 6 gave way to the written ones.
     EXPECT_EQ(rep.constraintsReplaced, 2);
+}
+
+// The periods of a code as "day:bell", one per period.
+std::set<std::string> cells(const ScheduleData &d, std::string_view c)
+{
+    WeekAllocation wa;
+    loadWeekAllocation(d, code(d, c), wa);
+    std::set<std::string> out;
+    for (const LectureView &v : wa.timetable)
+        if (!isBookingWord(v.word))
+            for (int bell = v.startBell; bell <= v.endBell; ++bell)
+                out.insert(std::to_string(v.startDay) + ":" + std::to_string(bell));
+    return out;
+}
+
+void place(ScheduleData &d, std::string_view event, int day, int first, int last)
+{
+    LectureView v;
+    v.word = static_cast<std::uint16_t>(LectureEventBit | code(d, event));
+    v.startWeek = v.endWeek = 1;
+    v.startDay = v.endDay = static_cast<std::uint8_t>(day);
+    v.startBell = static_cast<std::uint8_t>(first);
+    v.endBell = static_cast<std::uint8_t>(last);
+    ASSERT_NE(appendLecture(d, v), 0);
+}
+
+// FET opens the written file showing the timetable: read back, every event is where it was
+// placed, locked, and the room chosen for it is its room.
+TEST(FetExport, WrittenTimetableReadsBackWithItsPlacementsAndRooms)
+{
+    auto d = makeScheduleData();
+    const std::string original = school();
+    ASSERT_TRUE(importFet(original, *d));
+    place(*d, "A1", 2, 1, 4);
+    place(*d, "A4", 3, 3, 3);
+    place(*d, "A8", 1, 2, 2);
+    recount(*d);
+    ASSERT_EQ(assignRoom(*d, code(*d, "A8"), 1, 1, 2, code(*d, "Room1")), AssignOutcome::Assigned);
+    const auto text = exportFet(*d, original);
+    ASSERT_TRUE(text) << text.error().detail;
+    auto again = makeScheduleData();
+    const auto reimported = importFet(*text, *again);
+    ASSERT_TRUE(reimported) << reimported.error().detail;
+    EXPECT_EQ(reimported->report.lockedEvents, reimported->report.events);
+    for (const char *event : {"A1", "A4", "A6", "A8"}) {
+        EXPECT_EQ(cells(*again, event), cells(*d, event)) << event;
+        EXPECT_TRUE(again->codes[code(*again, event)].flags & LockedBit) << event;
+    }
+    EXPECT_EQ(cells(*again, "A1"), (std::set<std::string>{"2:1", "2:2", "2:3", "2:4"}));
+    const auto rooms = collectionCodes(*again, "A8");
+    EXPECT_NE(std::find(rooms.begin(), rooms.end(), "Room1"), rooms.end());
+}
+
+// A data set imported from another file, or changed since, is not written into the file.
+TEST(FetExport, DataSetOfAnotherFileIsRefusedAndNothingWritten)
+{
+    const std::string original = school();
+    auto other = makeScheduleData();
+    ASSERT_TRUE(importFet(readFile(Here / "data/fet/fixed.fet"), *other));
+    auto changed = makeScheduleData();
+    ASSERT_TRUE(importFet(original, *changed));
+    const auto empty = makeScheduleData();
+    changed->codes[code(*changed, "A8")].planned = 3;
+    const struct
+    {
+        const char *name;
+        const ScheduleData &data;
+        std::string message;
+    } cases[] = {
+        {"an empty data set", *empty, "4 of its 4 events are not in the data set (the first A1)"},
+        {"another file", *other, "4 events differ (A1 is planned 1 periods here, 4 in the file)"},
+        {"planned changed", *changed, "A8 is planned 3 periods here, 1 in the file"},
+    };
+    const fs::path out = fs::temp_directory_path() / "quivra-fetexport-refused.fet";
+    for (const auto &c : cases) {
+        fs::remove(out);
+        const auto text = exportFet(c.data, original);
+        ASSERT_FALSE(text) << c.name;
+        EXPECT_NE(text.error().detail.find("not imported from this FET file"), std::string::npos)
+            << c.name << ": " << text.error().detail;
+        EXPECT_NE(text.error().detail.find(c.message), std::string::npos)
+            << c.name << ": " << text.error().detail;
+        EXPECT_FALSE(exportFetFile(c.data, (Here / "data/fet/school.fet").string(), out.string()))
+            << c.name;
+        EXPECT_FALSE(fs::exists(out)) << c.name;
+    }
 }
 
 TEST(FetExport, RoundTripWithoutSchedulingKeepsActivitiesAndConstraints)

@@ -41,9 +41,14 @@ for k in sys.argv[2:]: j = j.get(k, "") if isinstance(j, dict) else ""
 print(j)' "$@"; }
 # "teacher gaps / subgroup gaps" of FET's output.
 gapPair() { gaps "$1" "$2" | tr ',' '\n' | awk -F= '$1=="teacher_gaps"{t=$2} $1=="subgroup_gaps"{g=$2} END{if(t!="")print t" / "g}'; }
-# Why FET refused: the first line of its log that names the trouble.
-reason() { grep -m1 -iE 'impossible|cannot|not satisf|error|timeout|time exceeded|could not' "$1" 2>/dev/null \
-  | tr -d '\r' | tr '|' '/' | cut -c1-120; }
+# Why FET refused: a line of its log that names the trouble, else the activity its search stuck at
+# (FET's difficult_activities.txt) and how many it had placed.
+reason() { local r id n
+  r=$(grep -m1 -iE 'impossible|cannot|not satisf|error' "$1.log" 2>/dev/null | tr -d '\r' | tr '|' '/' | cut -c1-120)
+  [ -n "$r" ] && { echo "$r"; return; }
+  id=$(grep -m1 -o '^Id: [0-9]*' "$1/logs/difficult_activities.txt" 2>/dev/null | grep -o '[0-9]*')
+  n=$(grep -o 'the first [0-9]* most difficult' "$1/logs/difficult_activities.txt" 2>/dev/null | grep -o '[0-9]*')
+  echo "not placed in $2 s${id:+, stuck at activity $id}${n:+ after $n placed}"; }
 header='| file | Quivra: periods placed | hard rules broken | unmapped constraints | Quivra s | FET accepts | teacher / group gaps (FET count) | FET own: result, s | FET own: teacher / group gaps |'
 rule='|---|---|---|---|---|---|---|---|---|'
 echo "$header" > "$OUT/table.md"; echo "$rule" >> "$OUT/table.md"
@@ -69,8 +74,11 @@ v=[x for x in json.load(open(sys.argv[1]))["rule_violations"] if x["hard"]]
 print("%d (%d violations)" % (len({x["rule"] for x in v}), len(v)))' "$W/check.json" 2>/dev/null || echo "?")
     if "$Q" export-fet "$W/optimised.qvf" --fet "$W/$name.fet" --out "$W/back.fet" --json > "$W/export.json" 2>>"$err"; then
       read jok js < <(fet "$W/back.fet" "$W/judge" "$JUDGE_LIMIT")
+      left=$(( $(json "$W/export.json" activities) - $(json "$W/export.json" activities_placed) ))
       if [ "$jok" -ge 1 ] 2>/dev/null; then accepts="yes"; qgaps=$(gapPair "$W/back.fet" "$W/judge")
-      else accepts="no: $(reason "$W/judge.log")"; [ "$accepts" = "no: " ] && accepts="no: not placed in ${JUDGE_LIMIT} s"; fi
+        # Activities Quivra left unplaced are placed by FET itself during the check.
+        [ "$left" -gt 0 ] && accepts="yes, with the $left activities left unplaced placed by FET"
+      else accepts="no: $(reason "$W/judge" "$JUDGE_LIMIT")"; fi
     else accepts="no: export-fet failed ($(head -c 100 "$err" | tr '\n|' ' /'))"; fi
   fi
   own="-"; ogaps="-"

@@ -304,7 +304,8 @@ std::optional<Failure> readModel(FetModel &m)
         return Failure{"The file lists no days or no hours."};
     if (m.days.size() > static_cast<std::size_t>(MaxDays))
         return Failure{"The file has " + std::to_string(m.days.size()) +
-                       " days; a week holds at most 7."};
+                       " days; a week holds at most 7. FET's days are one cycle in which an "
+                       "activity may fall on any day, which weeks of 7 days cannot hold."};
     if (m.hours.size() > static_cast<std::size_t>(MaxBells))
         return Failure{"The file has " + std::to_string(m.hours.size()) +
                        " hours a day; a day holds at most 30 bells."};
@@ -923,7 +924,11 @@ std::optional<Failure> Builder::constraint(const pugi::xml_node &c)
     const auto isKind = [&](std::string_view k) { return kind == k; };
     if (!std::any_of(std::begin(MappingTable), std::end(MappingTable),
                      [&](const FetMapping &row) { return row.kind == kind; })) {
-        count(kind, false, "no rule of this kind");
+        count(kind, false,
+              kind == "ConstraintSubactivitiesPreferredStartingTimes"
+                  ? "it binds the same block of each group; a slots rule binds every block of "
+                    "an event"
+                  : "no rule of this kind");
         return std::nullopt;
     }
     if (w.none) {

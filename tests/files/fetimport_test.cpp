@@ -522,24 +522,31 @@ TEST(FetExport, RoundTripWithoutSchedulingKeepsActivitiesAndConstraints)
 // FET's own example institutions, where the package is installed.
 TEST(FetImport, DevelopmentFilesImportWithEveryActiveConstraintCounted)
 {
-    const char *files[] = {"United-Kingdom/Hopwood/Hopwood.fet",
-                           "Vietnam/2-secondary-school/VietNamHungYen.fet",
-                           "Spain/3-school/primaria.fet",
-                           "Greece/Gymnasio/Gymnasio.fet",
-                           "Greece/Little-Music-School/MSA.fet",
-                           "Romania/Oradea/School-10-Oradea-2007-2008.fet",
-                           "Bulgaria/Lom_high_school_2007-2008.fet",
-                           "Italy/2007/difficult/highschool-Ancona.fet",
-                           "Romania/Pedagogic-High-School-Tg-Mures/2007-2008_sem1-a.fet",
-                           "Spain/2-secondary-school/secondary-school.fet",
-                           "Romania/Faculty-Computers-Craiova/Computers-Craiova.fet",
-                           "Brazil/1/Brazil.fet",
-                           "Namibia/by-Bobby/set-5/KalengaPSY15T1a.fet",
-                           "Algeria/Mechanical-Batna_Univ/ET2012-2013-S1.fet"};
+    // Each file with the constraints the rules cannot hold (the report names why): one block of
+    // a group bound to a block of another group that moves (Spain 2, MSA), the fewest days
+    // between groups that move (Lom), the same block of each group (Gymnasio).
+    const struct
+    {
+        const char *file;
+        int unmapped;
+    } files[] = {{"United-Kingdom/Hopwood/Hopwood.fet", 0},
+                 {"Vietnam/2-secondary-school/VietNamHungYen.fet", 0},
+                 {"Spain/3-school/primaria.fet", 0},
+                 {"Greece/Gymnasio/Gymnasio.fet", 3},
+                 {"Greece/Little-Music-School/MSA.fet", 1},
+                 {"Romania/Oradea/School-10-Oradea-2007-2008.fet", 0},
+                 {"Bulgaria/Lom_high_school_2007-2008.fet", 2},
+                 {"Italy/2007/difficult/highschool-Ancona.fet", 0},
+                 {"Romania/Pedagogic-High-School-Tg-Mures/2007-2008_sem1-a.fet", 0},
+                 {"Spain/2-secondary-school/secondary-school.fet", 2},
+                 {"Romania/Faculty-Computers-Craiova/Computers-Craiova.fet", 0},
+                 {"Brazil/1/Brazil.fet", 0},
+                 {"Namibia/by-Bobby/set-5/KalengaPSY15T1a.fet", 0},
+                 {"Algeria/Mechanical-Batna_Univ/ET2012-2013-S1.fet", 0}};
     if (!fs::exists(Examples))
         GTEST_SKIP() << "FET's examples are not installed";
     auto d = makeScheduleData();
-    for (const char *f : files) {
+    for (const auto &[f, unmapped] : files) {
         const std::string bytes = readFile(Examples / f);
         const auto imported = importFet(bytes, *d);
         ASSERT_TRUE(imported) << f << ": " << imported.error().detail;
@@ -547,6 +554,7 @@ TEST(FetImport, DevelopmentFilesImportWithEveryActiveConstraintCounted)
         EXPECT_EQ(r.mapped + r.unmapped, countsOf(bytes).active) << f;
         EXPECT_EQ(r.activities, countsOf(bytes).activities) << f;
         EXPECT_GT(r.mapped, r.unmapped) << f;
+        EXPECT_EQ(r.unmapped, unmapped) << f;
     }
 }
 

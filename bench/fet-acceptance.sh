@@ -44,7 +44,9 @@ gapPair() { gaps "$1" "$2" | tr ',' '\n' | awk -F= '$1=="teacher_gaps"{t=$2} $1=
 # Why FET refused: a line of its log that names the trouble, else the activity its search stuck at
 # (FET's difficult_activities.txt) and how many it had placed.
 reason() { local r id n
-  r=$(grep -m1 -iE 'impossible|cannot|not satisf|error' "$1.log" 2>/dev/null | tr -d '\r' | tr '|' '/' | cut -c1-120)
+  r=$(grep '^Message:' "$1.log" 2>/dev/null | grep -v 'older file' | head -1 | cut -c10-)
+  [ -z "$r" ] && r=$(grep -m1 -iE 'impossible|cannot|not satisf|error' "$1.log" 2>/dev/null)
+  r=$(echo "$r" | tr -d '\r' | tr '|' '/' | cut -c1-120)
   [ -n "$r" ] && { echo "$r"; return; }
   id=$(grep -m1 -o '^Id: [0-9]*' "$1/logs/difficult_activities.txt" 2>/dev/null | grep -o '[0-9]*')
   n=$(grep -o 'the first [0-9]* most difficult' "$1/logs/difficult_activities.txt" 2>/dev/null | grep -o '[0-9]*')

@@ -225,6 +225,9 @@ struct FetModel
     std::unordered_map<std::string, int> hourIndex; // 1-based
     std::vector<std::string> teachers, subjects, tags, rooms;
     std::vector<int> roomCapacity;
+    // Names as the file spells them, spaces around included: FET matches names exactly, so the
+    // export writes these.
+    std::vector<std::string> dayText, hourText, roomText;
     std::vector<std::string> subgroups;            // atomic
     std::vector<std::set<std::string>> subgroupIn; // groups and years holding it
     std::unordered_map<std::string, std::set<std::string>> setMembers; // students set -> subgroups
@@ -296,10 +299,14 @@ std::optional<Failure> readModel(FetModel &m)
 {
     const pugi::xml_node root = m.doc.child("fet");
     m.institution = childText(root, "Institution_Name");
-    for (const pugi::xml_node n : root.child("Days_List").children("Day"))
+    for (const pugi::xml_node n : root.child("Days_List").children("Day")) {
         m.days.push_back(childText(n, "Name"));
-    for (const pugi::xml_node n : root.child("Hours_List").children("Hour"))
+        m.dayText.emplace_back(n.child("Name").text().as_string());
+    }
+    for (const pugi::xml_node n : root.child("Hours_List").children("Hour")) {
         m.hours.push_back(childText(n, "Name"));
+        m.hourText.emplace_back(n.child("Name").text().as_string());
+    }
     if (m.days.empty() || m.hours.empty())
         return Failure{"The file lists no days or no hours."};
     if (m.days.size() > static_cast<std::size_t>(MaxDays))
@@ -329,8 +336,10 @@ std::optional<Failure> readModel(FetModel &m)
     if (auto f = readNames(root.child("Rooms_List"), "Room", m.rooms, m.roomSet, "room", m.notes,
                            &roomNodes))
         return f;
-    for (const pugi::xml_node n : roomNodes)
+    for (const pugi::xml_node n : roomNodes) {
         m.roomCapacity.push_back(std::clamp(n.child("Capacity").text().as_int(0), 0, 999999));
+        m.roomText.emplace_back(n.child("Name").text().as_string());
+    }
 
     // Students: the atomic subgroups are what FET schedules; a group without subgroups and a
     // year without groups are atomic themselves.
@@ -2008,8 +2017,8 @@ Result<std::string> exportFet(const ScheduleData &d, std::string_view originalBy
         pugi::xml_node c = timeList.append_child("ConstraintActivityPreferredStartingTime");
         text(c, "Weight_Percentage", "100");
         text(c, "Activity_Id", std::to_string(id));
-        text(c, "Preferred_Day", m.days[static_cast<std::size_t>(p.day - 1)]);
-        text(c, "Preferred_Hour", m.hours[static_cast<std::size_t>(p.hour - 1)]);
+        text(c, "Preferred_Day", m.dayText[static_cast<std::size_t>(p.day - 1)]);
+        text(c, "Preferred_Hour", m.hourText[static_cast<std::size_t>(p.hour - 1)]);
         text(c, "Permanently_Locked", "true");
         text(c, "Active", "true");
         text(c, "Comments", "");
@@ -2024,7 +2033,7 @@ Result<std::string> exportFet(const ScheduleData &d, std::string_view originalBy
         pugi::xml_node r = spaceList.append_child("ConstraintActivityPreferredRoom");
         text(r, "Weight_Percentage", "100");
         text(r, "Activity_Id", std::to_string(id));
-        text(r, "Room", m.rooms[static_cast<std::size_t>(at - b.roomCodes().begin())]);
+        text(r, "Room", m.roomText[static_cast<std::size_t>(at - b.roomCodes().begin())]);
         text(r, "Permanently_Locked", "true");
         text(r, "Active", "true");
         text(r, "Comments", "");

@@ -460,6 +460,45 @@ TEST(FetExport, WrittenTimetableReadsBackWithItsPlacementsAndRooms)
     EXPECT_NE(std::find(rooms.begin(), rooms.end(), "Room1"), rooms.end());
 }
 
+// FET matches names exactly: a room, day or hour whose name carries spaces or tabs is written
+// as the file spells it, not as the import reads it.
+TEST(FetExport, NamesAreWrittenAsTheFileSpellsThem)
+{
+    std::string original = school();
+    for (const auto &[from, to] :
+         {std::pair<std::string, std::string>{"<Name>Room 1</Name>", "<Name>Room 1\t</Name>"},
+          {"<Room>Room 1</Room>", "<Room>Room 1\t</Room>"},
+          {"<Name>Monday</Name>", "<Name> Monday</Name>"},
+          {"<Name>09:00</Name>", "<Name>09:00 </Name>"}})
+        for (auto at = original.find(from); at != std::string::npos; at = original.find(from))
+            original.replace(at, from.size(), to);
+    auto d = makeScheduleData();
+    ASSERT_TRUE(importFet(original, *d));
+    place(*d, "A8", 1, 2, 2);
+    recount(*d);
+    ASSERT_EQ(assignRoom(*d, code(*d, "A8"), 1, 1, 2, code(*d, "Room1")), AssignOutcome::Assigned);
+    const auto text = exportFet(*d, original);
+    ASSERT_TRUE(text) << text.error().detail;
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_buffer(text->data(), text->size()));
+    std::string day, hour, room;
+    for (const pugi::xml_node c : doc.child("fet")
+                                      .child("Time_Constraints_List")
+                                      .children("ConstraintActivityPreferredStartingTime"))
+        if (c.child("Activity_Id").text().as_int() == 8) {
+            day = c.child("Preferred_Day").text().as_string();
+            hour = c.child("Preferred_Hour").text().as_string();
+        }
+    for (const pugi::xml_node c : doc.child("fet")
+                                      .child("Space_Constraints_List")
+                                      .children("ConstraintActivityPreferredRoom"))
+        if (c.child("Activity_Id").text().as_int() == 8)
+            room = c.child("Room").text().as_string();
+    EXPECT_EQ(day, " Monday");
+    EXPECT_EQ(hour, "09:00 ");
+    EXPECT_EQ(room, "Room 1\t");
+}
+
 // A data set imported from another file, or changed since, is not written into the file.
 TEST(FetExport, DataSetOfAnotherFileIsRefusedAndNothingWritten)
 {

@@ -62,13 +62,22 @@ constexpr FetMapping MappingTable[] = {
     {"ConstraintActivitiesPreferredTimeSlots",
      "slots rule on the periods of the events matched by teacher, students, subject and tag"},
     {"ConstraintMinDaysBetweenActivities",
-     "spacing rule (fewest days between blocks) when the activities are all the event's blocks"},
+     "spacing rule (fewest days between blocks) when the activities are all the event's blocks; "
+     "beside fixed activities a slots rule keeping the free ones' event off the days too near"},
     {"ConstraintActivitiesSameStartingTime",
      "hard, single activities of one duration: one event; otherwise a same-start rule"},
     {"ConstraintActivitiesSameStartingDay", "same-day rule on the events"},
     {"ConstraintActivitiesNotOverlapping", "not-overlapping rule on the events"},
     {"ConstraintTwoActivitiesConsecutive", "consecutive rule, first event then second"},
     {"ConstraintTwoActivitiesOrdered", "ordered rule, first event then second"},
+    {"ConstraintTwoActivitiesGrouped",
+     "one of the two fixed: slots rule on the other's block starts, directly before or after it"},
+    // Where a relation above binds only some blocks of a group, but the file fixes the others'
+    // times, the free activities' events get a slots rule on their block starts instead (the
+    // fixed start, the fixed day, directly after, later); between fixed activities alone it is
+    // held by their fixed times. A relation between single blocks of groups that move is not
+    // held: a rule binds every block of an event, and a group cut into events of one block each
+    // would lose the fewest days between them, which counts within one event only.
     {"ConstraintActivityEndsStudentsDay", "ends-day rule on the event"},
     {"ConstraintActivitiesEndStudentsDay", "ends-day rule on the events matched"},
     {"ConstraintTeacherMaxHoursDaily", "max-per-day rule on the teacher"},
@@ -116,6 +125,25 @@ constexpr FetMapping MappingTable[] = {
     {"ConstraintStudentsSetHomeRoom", "home-room rule on the set's subgroups"},
     {"ConstraintStudentsSetHomeRooms", "room-choice rule on the events with the set's subgroups"},
 };
+
+std::string trimmed(std::string_view s);
+
+// " (activities 4, 7)": the activities a constraint names, for the report's reasons.
+std::string activitiesNamed(const pugi::xml_node &c)
+{
+    std::string ids;
+    int n = 0;
+    for (const pugi::xml_node x : c.children()) {
+        const std::string_view tag = x.name();
+        if (!tag.ends_with("Activity_Id"))
+            continue;
+        if (++n <= 6)
+            ids += (ids.empty() ? "" : ", ") + trimmed(x.text().as_string());
+    }
+    if (n == 0)
+        return {};
+    return std::string(n == 1 ? " (activity " : " (activities ") + ids + (n > 6 ? ", ...)" : ")");
+}
 
 std::string trimmed(std::string_view s)
 {
@@ -197,6 +225,9 @@ struct FetModel
     std::unordered_map<std::string, int> hourIndex; // 1-based
     std::vector<std::string> teachers, subjects, tags, rooms;
     std::vector<int> roomCapacity;
+    // Names as the file spells them, spaces around included: FET matches names exactly, so the
+    // export writes these.
+    std::vector<std::string> dayText, hourText, roomText;
     std::vector<std::string> subgroups;            // atomic
     std::vector<std::set<std::string>> subgroupIn; // groups and years holding it
     std::unordered_map<std::string, std::set<std::string>> setMembers; // students set -> subgroups
@@ -268,15 +299,20 @@ std::optional<Failure> readModel(FetModel &m)
 {
     const pugi::xml_node root = m.doc.child("fet");
     m.institution = childText(root, "Institution_Name");
-    for (const pugi::xml_node n : root.child("Days_List").children("Day"))
+    for (const pugi::xml_node n : root.child("Days_List").children("Day")) {
         m.days.push_back(childText(n, "Name"));
-    for (const pugi::xml_node n : root.child("Hours_List").children("Hour"))
+        m.dayText.emplace_back(n.child("Name").text().as_string());
+    }
+    for (const pugi::xml_node n : root.child("Hours_List").children("Hour")) {
         m.hours.push_back(childText(n, "Name"));
+        m.hourText.emplace_back(n.child("Name").text().as_string());
+    }
     if (m.days.empty() || m.hours.empty())
         return Failure{"The file lists no days or no hours."};
     if (m.days.size() > static_cast<std::size_t>(MaxDays))
         return Failure{"The file has " + std::to_string(m.days.size()) +
-                       " days; a week holds at most 7."};
+                       " days; a week holds at most 7. FET's days are one cycle in which an "
+                       "activity may fall on any day, which weeks of 7 days cannot hold."};
     if (m.hours.size() > static_cast<std::size_t>(MaxBells))
         return Failure{"The file has " + std::to_string(m.hours.size()) +
                        " hours a day; a day holds at most 30 bells."};
@@ -300,8 +336,10 @@ std::optional<Failure> readModel(FetModel &m)
     if (auto f = readNames(root.child("Rooms_List"), "Room", m.rooms, m.roomSet, "room", m.notes,
                            &roomNodes))
         return f;
-    for (const pugi::xml_node n : roomNodes)
+    for (const pugi::xml_node n : roomNodes) {
         m.roomCapacity.push_back(std::clamp(n.child("Capacity").text().as_int(0), 0, 999999));
+        m.roomText.emplace_back(n.child("Name").text().as_string());
+    }
 
     // Students: the atomic subgroups are what FET schedules; a group without subgroups and a
     // year without groups are atomic themselves.
@@ -465,6 +503,7 @@ private:
     std::vector<bool> fixedLocked;
     std::set<pugi::xml_node> mergedSameStart;
     std::map<std::size_t, int> hardSpacing;     // event -> fewest days between its blocks
+    pugi::xml_node current;                     // the constraint being read
     std::vector<std::pair<int, int>> hardRooms; // activity index, room index
 
     std::string makeCode(std::string_view name, std::string_view prefix, int n);
@@ -527,7 +566,7 @@ void Builder::count(const std::string &kind, bool mapped, const std::string &rea
         ++k.unmapped;
         ++rep.unmapped;
         if (k.reason.empty())
-            k.reason = reason;
+            k.reason = reason + activitiesNamed(current);
     }
 }
 
@@ -883,6 +922,7 @@ std::optional<Failure> Builder::constraints(const pugi::xml_node &list)
 std::optional<Failure> Builder::constraint(const pugi::xml_node &c)
 {
     const std::string kind = c.name();
+    current = c;
     if (childText(c, "Active") == "false") {
         ++rep.kinds[kind].inactive;
         ++rep.inactive;
@@ -893,7 +933,11 @@ std::optional<Failure> Builder::constraint(const pugi::xml_node &c)
     const auto isKind = [&](std::string_view k) { return kind == k; };
     if (!std::any_of(std::begin(MappingTable), std::end(MappingTable),
                      [&](const FetMapping &row) { return row.kind == kind; })) {
-        count(kind, false, "no rule of this kind");
+        count(kind, false,
+              kind == "ConstraintSubactivitiesPreferredStartingTimes"
+                  ? "it binds the same block of each group; a slots rule binds every block of "
+                    "an event"
+                  : "no rule of this kind");
         return std::nullopt;
     }
     if (w.none) {
@@ -1140,9 +1184,118 @@ std::optional<Failure> Builder::constraint(const pugi::xml_node &c)
         count(kind, true);
         return std::nullopt;
     }
+    // A relation naming activities the file fixes: their times are known, so what it asks of
+    // the others is where they may start, a slots rule on their events. It is stated only when
+    // the free activities are every block of their events, as a rule binds all of an event's
+    // blocks. Returns false when no activity is fixed (the caller then counts the constraint).
+    const auto byFixedTimes = [&](const std::vector<int> &acts) {
+        std::vector<int> fixedActs, freeActs;
+        for (const int a : acts)
+            (fixedTime[static_cast<std::size_t>(a)].first != 0 ? fixedActs : freeActs).push_back(a);
+        if (fixedActs.empty())
+            return false;
+        if (freeActs.empty()) {
+            count(kind, true); // the file's fixed times decide it
+            return true;
+        }
+        std::map<int, std::set<int>> blocksNamed;
+        for (const int a : freeActs)
+            blocksNamed[eventOf[static_cast<std::size_t>(a)]].insert(
+                blockOf[static_cast<std::size_t>(a)]);
+        std::vector<std::string> codes;
+        for (const auto &[e, named] : blocksNamed) {
+            if (named.size() != events[static_cast<std::size_t>(e)].blocks.size()) {
+                count(kind, false, "beside fixed activities it binds only some blocks of a group");
+                return true;
+            }
+            codes.push_back(events[static_cast<std::size_t>(e)].code);
+        }
+        const auto at = [&](int a) { return fixedTime[static_cast<std::size_t>(a)]; };
+        const auto length = [&](int a) {
+            return m.activities[static_cast<std::size_t>(a)].duration;
+        };
+        Rule s = base;
+        s.kind = RuleKind::Slots;
+        s.startsOnly = true;
+        const auto allow = [&](int day, int hour) {
+            if (day >= 1 && day <= days && hour >= 1 && hour <= bells)
+                s.setSlot(day, hour, true);
+        };
+        const auto allowDay = [&](int day) {
+            for (int hour = 1; hour <= bells; ++hour)
+                allow(day, hour);
+        };
+        const auto oneFixed = [&](bool sameHour) {
+            for (const int a : fixedActs)
+                if (at(a).first != at(fixedActs.front()).first ||
+                    (sameHour && at(a) != at(fixedActs.front())))
+                    return false;
+            return true;
+        };
+        if (isKind("ConstraintActivitiesSameStartingTime") ||
+            isKind("ConstraintActivitiesSameStartingDay")) {
+            const bool sameHour = isKind("ConstraintActivitiesSameStartingTime");
+            if (!oneFixed(sameHour)) {
+                count(kind, false, "its fixed activities start at different times");
+                return true;
+            }
+            if (sameHour)
+                allow(at(fixedActs.front()).first, at(fixedActs.front()).second);
+            else
+                allowDay(at(fixedActs.front()).first);
+        } else if (isKind("ConstraintMinDaysBetweenActivities")) {
+            if (codes.size() != 1) {
+                count(kind, false, "its free activities are blocks of several events");
+                return true;
+            }
+            const int minDays = number("MinDays");
+            for (int day = 1; day <= days; ++day) {
+                bool apart = true;
+                for (const int a : fixedActs)
+                    apart = apart && std::abs(day - at(a).first) >= minDays;
+                if (apart)
+                    allowDay(day);
+            }
+            const std::size_t e = static_cast<std::size_t>(blocksNamed.begin()->first);
+            if (events[e].blocks.size() > 1) {
+                if (w.hard) {
+                    hardSpacing.try_emplace(e, 0);
+                    hardSpacing[e] = std::max(hardSpacing[e], minDays);
+                } else {
+                    Rule spacing = base;
+                    spacing.kind = RuleKind::Spacing;
+                    spacing.a = static_cast<std::int16_t>(minDays);
+                    addRule(kind, spacing, {events[e].code});
+                }
+            }
+        } else {
+            // Two activities, one fixed at (day, hour) and one free.
+            const int fixedAct = fixedActs.front(), freeAct = freeActs.front();
+            const auto [day, hour] = at(fixedAct);
+            const bool fixedFirst = acts.front() == fixedAct;
+            if (isKind("ConstraintTwoActivitiesConsecutive")) {
+                allow(day, fixedFirst ? hour + length(fixedAct) : hour - length(freeAct));
+            } else if (isKind("ConstraintTwoActivitiesGrouped")) {
+                allow(day, hour + length(fixedAct));
+                allow(day, hour - length(freeAct));
+            } else { // ordered: the second starts after the first ends, that day or later
+                for (int d = 1; d <= days; ++d)
+                    for (int h = 1; h <= bells; ++h)
+                        if (fixedFirst ? d > day || (d == day && h >= hour + length(fixedAct))
+                                       : d < day || (d == day && h + length(freeAct) <= hour))
+                            allow(d, h);
+            }
+        }
+        s.scope = codes.size() == 1 ? RuleScope::Code : RuleScope::Set;
+        addRule(kind, s, std::move(codes));
+        count(kind, true);
+        return true;
+    };
+
     if (isKind("ConstraintMinDaysBetweenActivities")) {
         std::set<int> evs;
         std::set<std::pair<int, int>> blocks;
+        std::vector<int> acts;
         bool inactive = false;
         for (const std::string &t : childTexts(c, "Activity_Id")) {
             const int a = activity(t);
@@ -1152,6 +1305,7 @@ std::optional<Failure> Builder::constraint(const pugi::xml_node &c)
                 inactive = true;
                 continue;
             }
+            acts.push_back(a);
             evs.insert(eventOf[static_cast<std::size_t>(a)]);
             blocks.insert(
                 {eventOf[static_cast<std::size_t>(a)], blockOf[static_cast<std::size_t>(a)]});
@@ -1163,6 +1317,8 @@ std::optional<Failure> Builder::constraint(const pugi::xml_node &c)
         }
         if (inactive || evs.size() != 1 ||
             events[static_cast<std::size_t>(*evs.begin())].blocks.size() != blocks.size()) {
+            if (!inactive && minDays <= days - 1 && byFixedTimes(acts))
+                return std::nullopt;
             count(kind, false, "its activities are not exactly the blocks of one event");
             return std::nullopt;
         }
@@ -1185,7 +1341,8 @@ std::optional<Failure> Builder::constraint(const pugi::xml_node &c)
     if (isKind("ConstraintActivitiesSameStartingTime") ||
         isKind("ConstraintActivitiesSameStartingDay") ||
         isKind("ConstraintActivitiesNotOverlapping") ||
-        isKind("ConstraintTwoActivitiesConsecutive") || isKind("ConstraintTwoActivitiesOrdered")) {
+        isKind("ConstraintTwoActivitiesConsecutive") || isKind("ConstraintTwoActivitiesOrdered") ||
+        isKind("ConstraintTwoActivitiesGrouped")) {
         if (mergedSameStart.contains(c)) {
             count(kind, true);
             return std::nullopt;
@@ -1195,6 +1352,7 @@ std::optional<Failure> Builder::constraint(const pugi::xml_node &c)
             ids = {childText(c, "First_Activity_Id"), childText(c, "Second_Activity_Id")};
         std::vector<int> evs;
         std::map<int, int> listedPerEvent;
+        std::vector<int> acts;
         bool inactive = false;
         for (const std::string &t : ids) {
             const int a = activity(t);
@@ -1204,6 +1362,7 @@ std::optional<Failure> Builder::constraint(const pugi::xml_node &c)
                 inactive = true;
                 continue;
             }
+            acts.push_back(a);
             const int e = eventOf[static_cast<std::size_t>(a)];
             if (std::find(evs.begin(), evs.end(), e) == evs.end())
                 evs.push_back(e);
@@ -1213,7 +1372,17 @@ std::optional<Failure> Builder::constraint(const pugi::xml_node &c)
             count(kind, true); // an activity left out is never in the way
             return std::nullopt;
         }
+        const bool overlap = isKind("ConstraintActivitiesNotOverlapping");
+        if (isKind("ConstraintTwoActivitiesGrouped")) {
+            if (!byFixedTimes(acts))
+                count(kind, false,
+                      "two activities in a row in either order have no rule unless "
+                      "one of them is fixed");
+            return std::nullopt;
+        }
         if (evs.size() < 2) {
+            if (!overlap && byFixedTimes(acts))
+                return std::nullopt;
             count(kind, false, "its activities are blocks of one event");
             return std::nullopt;
         }
@@ -1238,6 +1407,8 @@ std::optional<Failure> Builder::constraint(const pugi::xml_node &c)
                 whole = whole && durations(e) == durations(evs.front());
         }
         if (!whole) {
+            if (!overlap && byFixedTimes(acts))
+                return std::nullopt;
             count(kind, false, "it binds only some blocks of a group");
             return std::nullopt;
         }
@@ -1780,15 +1951,38 @@ Result<std::string> exportFet(const ScheduleData &d, std::string_view originalBy
     for (int c = 1; c <= d.codeCount && c <= MaxCodes; ++c)
         codeAt.emplace(std::string(d.codes[static_cast<std::size_t>(c)].code.view()),
                        static_cast<CodeId>(c));
-    std::map<int, Placement> placed; // activity id -> where
+    // The data set must be this file's: every activity group an event of its code, planned the
+    // group's hours. Anything else would write one school's timetable into another's file.
+    std::string firstMissing, firstOther;
+    int other = 0;
     for (const FetEventMap &map : b.eventMaps) {
         const auto it = codeAt.find(map.code);
         if (it == codeAt.end() || !d.codes[it->second].isEvent()) {
-            ++rep.eventsMissing;
+            if (rep.eventsMissing++ == 0)
+                firstMissing = map.code;
             continue;
         }
-        placeBlocks(d, it->second, map, placed, rep);
+        int hours = 0;
+        for (const FetBlock &block : map.blocks)
+            hours += block.duration;
+        if (d.codes[it->second].planned != hours && other++ == 0)
+            firstOther = map.code + " is planned " + std::to_string(d.codes[it->second].planned) +
+                         " periods here, " + std::to_string(hours) + " in the file";
     }
+    if (rep.eventsMissing > 0 || other > 0)
+        return fail(Error::Code::Refused,
+                    "The data set was not imported from this FET file: " +
+                        (rep.eventsMissing > 0
+                             ? std::to_string(rep.eventsMissing) + " of its " +
+                                   std::to_string(b.eventMaps.size()) +
+                                   " events are not in the data set (the first " + firstMissing +
+                                   ")"
+                             : std::to_string(other) + " events differ (" + firstOther + ")") +
+                        ". Choose the FET file the data set was imported from; nothing was "
+                        "written.");
+    std::map<int, Placement> placed; // activity id -> where
+    for (const FetEventMap &map : b.eventMaps)
+        placeBlocks(d, codeAt.at(map.code), map, placed, rep);
 
     // The original's fixed times and rooms of the activities placed here give way to ours.
     pugi::xml_node root = m.doc.child("fet");
@@ -1823,8 +2017,8 @@ Result<std::string> exportFet(const ScheduleData &d, std::string_view originalBy
         pugi::xml_node c = timeList.append_child("ConstraintActivityPreferredStartingTime");
         text(c, "Weight_Percentage", "100");
         text(c, "Activity_Id", std::to_string(id));
-        text(c, "Preferred_Day", m.days[static_cast<std::size_t>(p.day - 1)]);
-        text(c, "Preferred_Hour", m.hours[static_cast<std::size_t>(p.hour - 1)]);
+        text(c, "Preferred_Day", m.dayText[static_cast<std::size_t>(p.day - 1)]);
+        text(c, "Preferred_Hour", m.hourText[static_cast<std::size_t>(p.hour - 1)]);
         text(c, "Permanently_Locked", "true");
         text(c, "Active", "true");
         text(c, "Comments", "");
@@ -1839,7 +2033,7 @@ Result<std::string> exportFet(const ScheduleData &d, std::string_view originalBy
         pugi::xml_node r = spaceList.append_child("ConstraintActivityPreferredRoom");
         text(r, "Weight_Percentage", "100");
         text(r, "Activity_Id", std::to_string(id));
-        text(r, "Room", m.rooms[static_cast<std::size_t>(at - b.roomCodes().begin())]);
+        text(r, "Room", m.roomText[static_cast<std::size_t>(at - b.roomCodes().begin())]);
         text(r, "Permanently_Locked", "true");
         text(r, "Active", "true");
         text(r, "Comments", "");

@@ -101,13 +101,15 @@ struct FetExportReport
     int activities = 0;          // active activities of the original
     int activitiesPlaced = 0;    // written with a locked starting time
     int activitiesRoomed = 0;    // written with a locked room
-    int eventsMissing = 0;       // events of the mapping the data set does not hold
+    int eventsMissing = 0;       // events of the mapping the data set does not hold (refused)
     int periodsUnmatched = 0;    // placed periods no block of the activity mapping took
     int constraintsReplaced = 0; // starting times and rooms of the original that were replaced
 };
 
 // The original file's text with the timetable of `d` written in; the original is read exactly as
-// the import reads it and refused the same way.
+// the import reads it and refused the same way. A data set that was not imported from it (an
+// event of the file missing, or planned other hours than its activities) is refused, naming the
+// first difference.
 Result<std::string> exportFet(const ScheduleData &d, std::string_view originalBytes,
                               FetExportReport *report = nullptr);
 // The same from and to files; the output is written through a temporary file.

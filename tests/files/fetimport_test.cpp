@@ -3,6 +3,7 @@
 #include "engine/codetable.h"
 #include "engine/collections.h"
 #include "engine/lecturestore.h"
+#include "engine/manualrooms.h"
 #include "engine/recount.h"
 #include "engine/rules.h"
 
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -183,6 +185,98 @@ TEST(FetImport, ReportCountsEveryActiveConstraintByKind)
         EXPECT_FALSE(m.becomes.empty()) << m.kind;
 }
 
+// Relations that bind activities the file fixes beside activities that move: the fixed ones'
+// times are known, so what the relation asks of the others is where their blocks may start.
+TEST(FetImport, RelationsBesideFixedActivitiesBecomeSlotsRulesOnTheFreeOnes)
+{
+    const std::string base = readFile(Here / "data/fet/fixed.fet");
+    const auto ruleLines = [](const ScheduleData &d) {
+        std::vector<std::string> out;
+        for (const Rule &r : d.rules.list)
+            out.push_back(ruleLine(d, r));
+        return out;
+    };
+    auto plain = makeScheduleData();
+    ASSERT_TRUE(importFet(base, *plain));
+    const std::vector<std::string> before = ruleLines(*plain);
+    const auto two = [](const char *kind, int first, int second, int weight = 100) {
+        return "<" + std::string(kind) + "><Weight_Percentage>" + std::to_string(weight) +
+               "</Weight_Percentage><First_Activity_Id>" + std::to_string(first) +
+               "</First_Activity_Id><Second_Activity_Id>" + std::to_string(second) +
+               "</Second_Activity_Id><Active>true</Active></" + kind + ">";
+    };
+    const auto many = [](const char *kind, std::vector<int> ids, int weight = 100,
+                         const char *extra = "") {
+        std::string s = "<" + std::string(kind) + "><Weight_Percentage>" + std::to_string(weight) +
+                        "</Weight_Percentage>" + extra;
+        for (const int id : ids)
+            s += "<Activity_Id>" + std::to_string(id) + "</Activity_Id>";
+        return s + "<Active>true</Active></" + kind + ">";
+    };
+    // Fixed: 1 Tu 1, 3 Th 2, 4 We 2-3, 8 Mo 1, 9 Fr 3; free: 2 (two hours), 5, the group 6 7.
+    const struct
+    {
+        std::string constraint;
+        std::vector<std::string> rules; // the rules it adds
+        std::string unmapped;           // the reason, when it is not mapped
+    } cases[] = {
+        {many("ConstraintMinDaysBetweenActivities", {1, 2, 3}, 100, "<MinDays>1</MinDays>"),
+         {"slots hard on code A2 starts-only slots=1:1-4,3:1-4,5:1-4"},
+         ""},
+        {many("ConstraintMinDaysBetweenActivities", {3, 2}, 90, "<MinDays>2</MinDays>"),
+         {"slots soft 90 on code A2 starts-only slots=1:1-4,2:1-4"},
+         ""},
+        {many("ConstraintActivitiesSameStartingDay", {4, 5}),
+         {"slots hard on code A5 starts-only slots=3:1-4"},
+         ""},
+        {many("ConstraintActivitiesSameStartingTime", {5, 4}, 80),
+         {"slots soft 80 on code A5 starts-only slots=3:2"},
+         ""},
+        {two("ConstraintTwoActivitiesConsecutive", 8, 5),
+         {"slots hard on code A5 starts-only slots=1:2"},
+         ""},
+        {two("ConstraintTwoActivitiesConsecutive", 2, 9),
+         {"slots hard on code A2 starts-only slots=5:1"},
+         ""},
+        {two("ConstraintTwoActivitiesOrdered", 5, 9),
+         {"slots hard on code A5 starts-only slots=1:1-4,2:1-4,3:1-4,4:1-4,5:1-2"},
+         ""},
+        {two("ConstraintTwoActivitiesOrdered", 8, 2),
+         {"slots hard on code A2 starts-only slots=1:2-4,2:1-4,3:1-4,4:1-4,5:1-4"},
+         ""},
+        {two("ConstraintTwoActivitiesGrouped", 9, 5),
+         {"slots hard on code A5 starts-only slots=5:2,5:4"},
+         ""},
+        // Between fixed activities only, the file's times decide it.
+        {many("ConstraintActivitiesSameStartingDay", {1, 8}), {}, ""},
+        {two("ConstraintTwoActivitiesGrouped", 5, 6), {}, "either order"},
+        {two("ConstraintTwoActivitiesConsecutive", 3, 6), {}, "only some blocks of a group"},
+        {many("ConstraintActivitiesSameStartingTime", {1, 4, 5}), {}, "different times"},
+        {many("ConstraintMinDaysBetweenActivities", {1, 2, 6}, 100, "<MinDays>1</MinDays>"),
+         {},
+         "only some blocks of a group"},
+        {many("ConstraintMinDaysBetweenActivities", {1, 2, 5}, 100, "<MinDays>1</MinDays>"),
+         {},
+         "blocks of several events"},
+    };
+    for (const auto &c : cases) {
+        std::string text = base;
+        text.insert(text.find("</Time_Constraints_List>"), c.constraint);
+        const std::string kind = c.constraint.substr(1, c.constraint.find('>') - 1);
+        auto d = makeScheduleData();
+        const auto imported = importFet(text, *d);
+        ASSERT_TRUE(imported) << c.constraint << ": " << imported.error().detail;
+        std::vector<std::string> added;
+        for (const std::string &line : ruleLines(*d))
+            if (std::find(before.begin(), before.end(), line) == before.end())
+                added.push_back(line);
+        EXPECT_EQ(added, c.rules) << c.constraint;
+        const FetKindCount &k = imported->report.kinds.at(kind);
+        EXPECT_EQ(k.unmapped, c.unmapped.empty() ? 0 : 1) << c.constraint;
+        EXPECT_NE(k.reason.find(c.unmapped), std::string::npos) << c.constraint << ": " << k.reason;
+    }
+}
+
 // A valid small file, and what each broken copy of it is refused for.
 TEST(FetImport, HostileFilesAreRefusedWithAClearMessageAndNothingBuilt)
 {
@@ -315,6 +409,131 @@ TEST(FetExport, PlacedBlocksBecomeLockedStartingTimesAndRooms)
     EXPECT_EQ(rep.constraintsReplaced, 2);
 }
 
+// The periods of a code as "day:bell", one per period.
+std::set<std::string> cells(const ScheduleData &d, std::string_view c)
+{
+    WeekAllocation wa;
+    loadWeekAllocation(d, code(d, c), wa);
+    std::set<std::string> out;
+    for (const LectureView &v : wa.timetable)
+        if (!isBookingWord(v.word))
+            for (int bell = v.startBell; bell <= v.endBell; ++bell)
+                out.insert(std::to_string(v.startDay) + ":" + std::to_string(bell));
+    return out;
+}
+
+void place(ScheduleData &d, std::string_view event, int day, int first, int last)
+{
+    LectureView v;
+    v.word = static_cast<std::uint16_t>(LectureEventBit | code(d, event));
+    v.startWeek = v.endWeek = 1;
+    v.startDay = v.endDay = static_cast<std::uint8_t>(day);
+    v.startBell = static_cast<std::uint8_t>(first);
+    v.endBell = static_cast<std::uint8_t>(last);
+    ASSERT_NE(appendLecture(d, v), 0);
+}
+
+// FET opens the written file showing the timetable: read back, every event is where it was
+// placed, locked, and the room chosen for it is its room.
+TEST(FetExport, WrittenTimetableReadsBackWithItsPlacementsAndRooms)
+{
+    auto d = makeScheduleData();
+    const std::string original = school();
+    ASSERT_TRUE(importFet(original, *d));
+    place(*d, "A1", 2, 1, 4);
+    place(*d, "A4", 3, 3, 3);
+    place(*d, "A8", 1, 2, 2);
+    recount(*d);
+    ASSERT_EQ(assignRoom(*d, code(*d, "A8"), 1, 1, 2, code(*d, "Room1")), AssignOutcome::Assigned);
+    const auto text = exportFet(*d, original);
+    ASSERT_TRUE(text) << text.error().detail;
+    auto again = makeScheduleData();
+    const auto reimported = importFet(*text, *again);
+    ASSERT_TRUE(reimported) << reimported.error().detail;
+    EXPECT_EQ(reimported->report.lockedEvents, reimported->report.events);
+    for (const char *event : {"A1", "A4", "A6", "A8"}) {
+        EXPECT_EQ(cells(*again, event), cells(*d, event)) << event;
+        EXPECT_TRUE(again->codes[code(*again, event)].flags & LockedBit) << event;
+    }
+    EXPECT_EQ(cells(*again, "A1"), (std::set<std::string>{"2:1", "2:2", "2:3", "2:4"}));
+    const auto rooms = collectionCodes(*again, "A8");
+    EXPECT_NE(std::find(rooms.begin(), rooms.end(), "Room1"), rooms.end());
+}
+
+// FET matches names exactly: a room, day or hour whose name carries spaces or tabs is written
+// as the file spells it, not as the import reads it.
+TEST(FetExport, NamesAreWrittenAsTheFileSpellsThem)
+{
+    std::string original = school();
+    for (const auto &[from, to] :
+         {std::pair<std::string, std::string>{"<Name>Room 1</Name>", "<Name>Room 1\t</Name>"},
+          {"<Room>Room 1</Room>", "<Room>Room 1\t</Room>"},
+          {"<Name>Monday</Name>", "<Name> Monday</Name>"},
+          {"<Name>09:00</Name>", "<Name>09:00 </Name>"}})
+        for (auto at = original.find(from); at != std::string::npos; at = original.find(from))
+            original.replace(at, from.size(), to);
+    auto d = makeScheduleData();
+    ASSERT_TRUE(importFet(original, *d));
+    place(*d, "A8", 1, 2, 2);
+    recount(*d);
+    ASSERT_EQ(assignRoom(*d, code(*d, "A8"), 1, 1, 2, code(*d, "Room1")), AssignOutcome::Assigned);
+    const auto text = exportFet(*d, original);
+    ASSERT_TRUE(text) << text.error().detail;
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_buffer(text->data(), text->size()));
+    std::string day, hour, room;
+    for (const pugi::xml_node c : doc.child("fet")
+                                      .child("Time_Constraints_List")
+                                      .children("ConstraintActivityPreferredStartingTime"))
+        if (c.child("Activity_Id").text().as_int() == 8) {
+            day = c.child("Preferred_Day").text().as_string();
+            hour = c.child("Preferred_Hour").text().as_string();
+        }
+    for (const pugi::xml_node c : doc.child("fet")
+                                      .child("Space_Constraints_List")
+                                      .children("ConstraintActivityPreferredRoom"))
+        if (c.child("Activity_Id").text().as_int() == 8)
+            room = c.child("Room").text().as_string();
+    EXPECT_EQ(day, " Monday");
+    EXPECT_EQ(hour, "09:00 ");
+    EXPECT_EQ(room, "Room 1\t");
+}
+
+// A data set imported from another file, or changed since, is not written into the file.
+TEST(FetExport, DataSetOfAnotherFileIsRefusedAndNothingWritten)
+{
+    const std::string original = school();
+    auto other = makeScheduleData();
+    ASSERT_TRUE(importFet(readFile(Here / "data/fet/fixed.fet"), *other));
+    auto changed = makeScheduleData();
+    ASSERT_TRUE(importFet(original, *changed));
+    const auto empty = makeScheduleData();
+    changed->codes[code(*changed, "A8")].planned = 3;
+    const struct
+    {
+        const char *name;
+        const ScheduleData &data;
+        std::string message;
+    } cases[] = {
+        {"an empty data set", *empty, "4 of its 4 events are not in the data set (the first A1)"},
+        {"another file", *other, "4 events differ (A1 is planned 1 periods here, 4 in the file)"},
+        {"planned changed", *changed, "A8 is planned 3 periods here, 1 in the file"},
+    };
+    const fs::path out = fs::temp_directory_path() / "quivra-fetexport-refused.fet";
+    for (const auto &c : cases) {
+        fs::remove(out);
+        const auto text = exportFet(c.data, original);
+        ASSERT_FALSE(text) << c.name;
+        EXPECT_NE(text.error().detail.find("not imported from this FET file"), std::string::npos)
+            << c.name << ": " << text.error().detail;
+        EXPECT_NE(text.error().detail.find(c.message), std::string::npos)
+            << c.name << ": " << text.error().detail;
+        EXPECT_FALSE(exportFetFile(c.data, (Here / "data/fet/school.fet").string(), out.string()))
+            << c.name;
+        EXPECT_FALSE(fs::exists(out)) << c.name;
+    }
+}
+
 TEST(FetExport, RoundTripWithoutSchedulingKeepsActivitiesAndConstraints)
 {
     std::vector<fs::path> files = {Here / "data/fet/school.fet"};
@@ -342,24 +561,31 @@ TEST(FetExport, RoundTripWithoutSchedulingKeepsActivitiesAndConstraints)
 // FET's own example institutions, where the package is installed.
 TEST(FetImport, DevelopmentFilesImportWithEveryActiveConstraintCounted)
 {
-    const char *files[] = {"United-Kingdom/Hopwood/Hopwood.fet",
-                           "Vietnam/2-secondary-school/VietNamHungYen.fet",
-                           "Spain/3-school/primaria.fet",
-                           "Greece/Gymnasio/Gymnasio.fet",
-                           "Greece/Little-Music-School/MSA.fet",
-                           "Romania/Oradea/School-10-Oradea-2007-2008.fet",
-                           "Bulgaria/Lom_high_school_2007-2008.fet",
-                           "Italy/2007/difficult/highschool-Ancona.fet",
-                           "Romania/Pedagogic-High-School-Tg-Mures/2007-2008_sem1-a.fet",
-                           "Spain/2-secondary-school/secondary-school.fet",
-                           "Romania/Faculty-Computers-Craiova/Computers-Craiova.fet",
-                           "Brazil/1/Brazil.fet",
-                           "Namibia/by-Bobby/set-5/KalengaPSY15T1a.fet",
-                           "Algeria/Mechanical-Batna_Univ/ET2012-2013-S1.fet"};
+    // Each file with the constraints the rules cannot hold (the report names why): one block of
+    // a group bound to a block of another group that moves (Spain 2, MSA), the fewest days
+    // between groups that move (Lom), the same block of each group (Gymnasio).
+    const struct
+    {
+        const char *file;
+        int unmapped;
+    } files[] = {{"United-Kingdom/Hopwood/Hopwood.fet", 0},
+                 {"Vietnam/2-secondary-school/VietNamHungYen.fet", 0},
+                 {"Spain/3-school/primaria.fet", 0},
+                 {"Greece/Gymnasio/Gymnasio.fet", 3},
+                 {"Greece/Little-Music-School/MSA.fet", 1},
+                 {"Romania/Oradea/School-10-Oradea-2007-2008.fet", 0},
+                 {"Bulgaria/Lom_high_school_2007-2008.fet", 2},
+                 {"Italy/2007/difficult/highschool-Ancona.fet", 0},
+                 {"Romania/Pedagogic-High-School-Tg-Mures/2007-2008_sem1-a.fet", 0},
+                 {"Spain/2-secondary-school/secondary-school.fet", 2},
+                 {"Romania/Faculty-Computers-Craiova/Computers-Craiova.fet", 0},
+                 {"Brazil/1/Brazil.fet", 0},
+                 {"Namibia/by-Bobby/set-5/KalengaPSY15T1a.fet", 0},
+                 {"Algeria/Mechanical-Batna_Univ/ET2012-2013-S1.fet", 0}};
     if (!fs::exists(Examples))
         GTEST_SKIP() << "FET's examples are not installed";
     auto d = makeScheduleData();
-    for (const char *f : files) {
+    for (const auto &[f, unmapped] : files) {
         const std::string bytes = readFile(Examples / f);
         const auto imported = importFet(bytes, *d);
         ASSERT_TRUE(imported) << f << ": " << imported.error().detail;
@@ -367,6 +593,7 @@ TEST(FetImport, DevelopmentFilesImportWithEveryActiveConstraintCounted)
         EXPECT_EQ(r.mapped + r.unmapped, countsOf(bytes).active) << f;
         EXPECT_EQ(r.activities, countsOf(bytes).activities) << f;
         EXPECT_GT(r.mapped, r.unmapped) << f;
+        EXPECT_EQ(r.unmapped, unmapped) << f;
     }
 }
 

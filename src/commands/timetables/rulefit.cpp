@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <bit>
 #include <map>
+#include <memory>
 #include <utility>
 
 namespace quivra {
@@ -251,6 +252,46 @@ std::vector<LimitBreach> HandRuleFit::grown(const Judged &before, const Judged &
         if (amount > old) {
             const bool hard = key.first >= 0;
             out.push_back({hard ? key.first : -1 - key.first, key.second, amount - old, hard});
+        }
+    }
+    std::stable_sort(out.begin(), out.end(), [](const LimitBreach &a, const LimitBreach &b) {
+        return a.hard != b.hard ? a.hard : a.rule < b.rule;
+    });
+    return out;
+}
+
+std::vector<LimitBreach> changeBreaches(ScheduleData &before, ScheduleData &after,
+                                        std::span<const int> weeks)
+{
+    std::vector<LimitBreach> out;
+    if (after.rules.list.empty())
+        return out;
+    std::vector<int> judgedWeeks(weeks.begin(), weeks.end());
+    std::sort(judgedWeeks.begin(), judgedWeeks.end());
+    judgedWeeks.erase(std::unique(judgedWeeks.begin(), judgedWeeks.end()), judgedWeeks.end());
+    auto was = std::make_unique<WeekMatrix>();
+    auto now = std::make_unique<WeekMatrix>();
+    for (const int week : judgedWeeks) {
+        if (week < 1 || week >= WeekTableSize)
+            continue;
+        was->build(before, week);
+        now->build(after, week);
+        const HandRuleFit fitWas(before, *was);
+        const HandRuleFit fitNow(after, *now);
+        // The amounts before, under the codes they have after the change.
+        HandRuleFit::Judged old;
+        for (const auto &[key, amount] : fitWas.judgedNow(*was))
+            if (const CodeId c = findCode(after, codeText(before, key.second)); c != 0)
+                old.push_back({{key.first, c}, amount});
+        std::sort(old.begin(), old.end());
+        for (const LimitBreach &b : HandRuleFit::grown(old, fitNow.judgedNow(*now))) {
+            const auto same = std::find_if(out.begin(), out.end(), [&](const LimitBreach &o) {
+                return o.rule == b.rule && o.code == b.code && o.hard == b.hard;
+            });
+            if (same != out.end())
+                same->amount += b.amount;
+            else
+                out.push_back(b);
         }
     }
     std::stable_sort(out.begin(), out.end(), [](const LimitBreach &a, const LimitBreach &b) {

@@ -80,6 +80,13 @@ private:
     std::vector<int> m_missing;                    // by row: periods of its events to place
 };
 
+// The rules a change of the data set made past a week matrix (a paste of schedules, a split)
+// broke further in `weeks`: each week judged before and after as the health check judges it,
+// the codes matched by their text (the change may have inserted codes). The breaches name the
+// codes of `after`, one per rule and code over all the weeks, hard ones first.
+std::vector<LimitBreach> changeBreaches(ScheduleData &before, ScheduleData &after,
+                                        std::span<const int> weeks);
+
 // "rule 2 (max-per-day) on "7A": at most 6 periods a day", joined by "; ".
 std::string breachText(const ScheduleData &d, std::span<const LimitBreach> breaches);
 // The hard ones of `breaches` only.

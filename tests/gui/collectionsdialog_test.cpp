@@ -117,7 +117,7 @@ private slots:
             QCOMPARE(items(dialog.leftList()), QStringList({"G1", "T1"}));
             QCOMPARE(items(dialog.rightList()), QStringList({"T3"}));
             QCOMPARE(dialog.rightTitle()->text(),
-                     QString("Why 2 out of 5 resources are unselectable?"));
+                     QString("All selectable resources (1 out of 5):"));
             QVERIFY(dialog.button("conflicts")->isEnabled());
 
             select(dialog.rightList(), "T3");

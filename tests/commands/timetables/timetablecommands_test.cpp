@@ -6,6 +6,7 @@
 
 #include "commands/timetables/blockinganalysis.h"
 #include "commands/timetables/timetablecommands.h"
+#include "commands/timetables/timetabledisplay.h"
 #include "commands/timetables/timetablehistory.h"
 #include "commands/timetables/timetablemoves.h"
 #include "engine/totals.h"
@@ -58,6 +59,25 @@ TEST_F(TimetableCommandsTest, DoubleClickIsClassifiedByWhatTheCellHolds)
     EXPECT_EQ(classifyDoubleClick(*d, s, 5, 6), DoubleClick::CancelBooking);
     s.setEvent(0);
     EXPECT_EQ(classifyDoubleClick(*d, s, 2, 2), DoubleClick::SetBooking);
+}
+
+// The cell hint's conflicts name what else holds the cell for the current event, never the event
+// itself in its own cell.
+TEST_F(TimetableCommandsTest, CellConflictsNameOthersNeverTheEventItself)
+{
+    f.place("MATH", 1, 1, 1, 1).place("ENG", 1, 2, 1, 1);
+    open("T1", "MATH");
+    struct Case
+    {
+        int day, bell;
+        const char *conflicts;
+    };
+    for (const Case c : {Case{1, 1, ""}, Case{2, 1, "Conflicts: G1 (ENG)"}, Case{3, 1, ""}}) {
+        SCOPED_TRACE(std::to_string(c.day) + "/" + std::to_string(c.bell));
+        EXPECT_EQ(cellConflicts(*d, s, c.day, c.bell), c.conflicts);
+        const std::string hint = cellHint(*d, s, CellDisplayOptions{}, c.day, c.bell);
+        EXPECT_EQ(hint.find("Conflicts:") != std::string::npos, *c.conflicts != 0) << hint;
+    }
 }
 
 TEST(TimetableDoubleClick, WithoutEventsOrAllocationsItSendsTheUserToTheRightView)

@@ -488,7 +488,11 @@ bool pasteTimetablesFromClipboard(ScheduleData &d, Prompter &p, const Clipboard 
     }
     const LinePasteReport r = applyTimetablesPaste(d, text, adjust);
     if (before && r.changed) {
-        const std::vector<LimitBreach> breaches = hardBreaches(changeBreaches(*before, d, r.weeks));
+        // Resources added to events show the events' periods in every week.
+        std::vector<int> weeks = r.weeks;
+        for (int w = 1; r.resourcesAdded > 0 && w <= std::min(usedWeeks(d), weekCap(d)); ++w)
+            weeks.push_back(w);
+        const std::vector<LimitBreach> breaches = hardBreaches(changeBreaches(*before, d, weeks));
         const std::string what = "Pasting the event timetables";
         if (!allowRuleBreak(d, p, what, breaches)) {
             const std::string refusal = ruleRefusalText(d, what, breaches);

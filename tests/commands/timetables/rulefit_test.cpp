@@ -183,6 +183,26 @@ TEST_P(RuleFitDropTest, PastedSchedulesBreakingHardRulesAreAskedForOnce)
     }
 }
 
+// Rows that place nothing new but add a resource to their events are judged too: ANN, added to
+// MA1 and PE1, would have two periods on Wednesday against its rule of one a day.
+TEST_F(RuleFitTest, PastedResourcesBreakingTheirRulesAreAskedFor)
+{
+    Rule one;
+    one.kind = RuleKind::MaxPerDay;
+    one.codes = {f.id("ANN")};
+    one.a = 1;
+    ASSERT_TRUE(addRule(*d, one));
+    const std::string before = content();
+    MemoryClipboard clipboard;
+    clipboard.setText("MA1\t1\t3\t1\t1\tANN\r\nPE1\t1\t3\t3\t3\tANN\r\n");
+    ui.expect("pastes event timetables").answer(Answer::Yes);
+    ui.expect("Pasting the event timetables breaks rule 3 (max-per-day) on \"ANN\"").pressReturn();
+    ui.expect("refused").answer(Answer::Ok);
+    EXPECT_FALSE(pasteTimetablesFromClipboard(*d, p, clipboard));
+    EXPECT_TRUE(ui.finished()) << ui.problems();
+    EXPECT_EQ(content(), before);
+}
+
 TEST_F(RuleFitTest, DragMapColoursEveryStartCellByWhatADropWouldDo)
 {
     const DropMap map = dropMap(*d, s, tuesday());

@@ -80,6 +80,33 @@ TEST_F(TimetableCommandsTest, CellConflictsNameOthersNeverTheEventItself)
     }
 }
 
+// F8 keeps MATH in the gap between ENG's periods, its best slot: the message says no better slot
+// was found while others are free, and no other slot only once G1 is booked everywhere else.
+TEST_F(TimetableCommandsTest, MoveMessagesSayWhetherOtherSlotsAreFree)
+{
+    f.place("ENG", 1, 1, 1, 1).place("ENG", 1, 1, 3, 3).place("MATH", 1, 1, 2, 2);
+    open("T1", "MATH");
+    WeekMatrix &m = s.matrix();
+    const auto move = [&](SlotSearchMode mode) {
+        s.clickCell(*d, 1, 2);
+        return moveCurrentBlock(*d, s, p, mode);
+    };
+    TimetableOutcome out = move(SlotSearchMode::Best);
+    EXPECT_FALSE(out.changed);
+    EXPECT_EQ(out.message, "No better free slot found for \"MATH\".");
+    EXPECT_EQ(at("T1", 1, 2), f.id("MATH"));
+
+    const int g1 = m.rowOf(f.id("G1"));
+    ASSERT_TRUE(m.toggle(*d, g1, 1, 2, 1, 5, 6));
+    ASSERT_TRUE(m.toggle(*d, g1, 1, 1, 4, 1, 6));
+    for (const SlotSearchMode mode : {SlotSearchMode::Best, SlotSearchMode::Next}) {
+        out = move(mode);
+        EXPECT_FALSE(out.changed);
+        EXPECT_EQ(out.message, "No other free slot found for \"MATH\".");
+    }
+    EXPECT_EQ(at("T1", 1, 2), f.id("MATH"));
+}
+
 TEST(TimetableDoubleClick, WithoutEventsOrAllocationsItSendsTheUserToTheRightView)
 {
     auto d = makeScheduleData();

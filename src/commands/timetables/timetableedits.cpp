@@ -197,6 +197,17 @@ std::vector<LimitBreach> eventRoomBreaches(const ScheduleData &d, const Timetabl
     return breaches;
 }
 
+// " - breaks rule 3 (room-choice), 4 (max-per-day)": the rules a room on offer would break.
+std::string ruleMarks(const ScheduleData &d, std::span<const LimitBreach> breaches)
+{
+    std::string marks;
+    for (const LimitBreach &b : breaches)
+        marks += (marks.empty() ? " - breaks rule " : ", ") + std::to_string(b.rule + 1) + " (" +
+                 std::string(ruleKindName(d.rules.list[static_cast<std::size_t>(b.rule)].kind)) +
+                 ")";
+    return marks;
+}
+
 // Puts `room` into event e's collection: in place of one of its rooms (one logged step in the
 // matrix) or as a new room (the week's matrix is built again), after asking which and whether
 // to go on.
@@ -330,14 +341,7 @@ TimetableOutcome checkAvailableRooms(ScheduleData &d, TimetablesSession &s, Prom
         thisWeek += r.scope >= RoomScope::ThisWeek ? 1 : 0;
         // A room that alone breaks one of the event's hard room rules, or whose own time rules
         // the event's periods would break, is marked with them.
-        const std::vector<LimitBreach> breaches = eventRoomBreaches(d, s, e, {&r.room, 1});
-        std::string marks;
-        for (const LimitBreach &b : breaches)
-            marks +=
-                (marks.empty() ? " - breaks rule " : ", ") + std::to_string(b.rule + 1) + " (" +
-                std::string(ruleKindName(d.rules.list[static_cast<std::size_t>(b.rule)].kind)) +
-                ")";
-        lines.push_back(r.line + marks);
+        lines.push_back(r.line + ruleMarks(d, eventRoomBreaches(d, s, e, {&r.room, 1})));
     }
     const SlotPos at = s.current();
     const std::string title =
@@ -377,11 +381,13 @@ TimetableOutcome selectRoomManually(ScheduleData &d, TimetablesSession &s, Promp
     std::vector<CodeId> offered = availableRooms(d, e, week, at.day, at.bell);
     std::erase(offered, selected);
     std::vector<std::string> lines;
+    // A room that breaks one of the event's hard room rules is marked with them.
     for (const CodeId r : offered)
         lines.push_back(fillIn("{} ({}x)", formatCode(d, r, ShowCode),
                                r < static_cast<int>(usage.perRoom.size())
                                    ? usage.perRoom[static_cast<std::size_t>(r)]
-                                   : 0));
+                                   : 0) +
+                        ruleMarks(d, roomBreaches(d, e, {&r, 1})));
     const std::string title =
         fillIn("{} available rooms for event{}\"{}\"{}at {}, {}", static_cast<int>(offered.size()),
                "\n", formatCode(d, e, ShowCodeAndName), "\n", formatWeek(d, week, 3),
@@ -397,6 +403,10 @@ TimetableOutcome selectRoomManually(ScheduleData &d, TimetablesSession &s, Promp
     if (chosen == 0)
         return {};
     const CodeId room = offered[static_cast<std::size_t>(chosen - 1)];
+    const std::vector<LimitBreach> breaches = roomBreaches(d, e, {&room, 1});
+    const std::string what = "Selecting room " + quotedCode(d, room) + " for " + quotedCode(d, e);
+    if (!allowRuleBreak(d, p, what, breaches))
+        return {false, ruleRefusalText(d, what, breaches), TimetablesGoTo::Nowhere};
     if (!roomSeatsAccepted(d, p, e, room))
         return {};
     if (assignRoom(d, e, week, at.day, at.bell, room) != AssignOutcome::Assigned)

@@ -16,6 +16,7 @@
 #include "commands/tools/freeresources.h"
 #include "engine/codetable.h"
 #include "engine/collections.h"
+#include "engine/manualrooms.h"
 #include "engine/rules.h"
 #include "ui/ports.h"
 
@@ -328,6 +329,33 @@ TEST_F(RuleFitTest, AvailableRoomsMarkARoomWhoseTimeRulesTheEventWouldBreak)
     EXPECT_FALSE(out.changed);
     EXPECT_EQ(memberCodes(collectionOf(*d, f.id("EN1"))),
               (std::vector<CodeId>{f.id("7A"), f.id("BRC")}));
+}
+
+// A room selected by hand for a slot keeps the event's room rules as a room of its collection
+// would: R2, outside EN1's choice, is marked in the list and taken only at the user's word.
+TEST_F(RuleFitTest, ManualRoomOutsideTheEventsChoiceIsMarkedAndAsked)
+{
+    Rule choice;
+    choice.kind = RuleKind::RoomChoice;
+    choice.codes = {f.id("EN1")};
+    choice.rooms = {f.id("R1")};
+    ASSERT_TRUE(addRule(*d, choice));
+    s.clickCell(*d, 1, 1);
+    const std::string mark = " - breaks rule 3 (" + std::string(ruleKindName(choice.kind)) + ")";
+    ui.choose(2);
+    ui.expect("Selecting room \"R2\" for \"EN1\" breaks rule 3").pressReturn();
+    const TimetableOutcome out = selectRoomManually(*d, s, p);
+    EXPECT_TRUE(ui.finished()) << ui.problems();
+    ASSERT_EQ(ui.shown().size(), 2U);
+    const std::vector<OptionItem> &rooms = ui.shown()[0].options;
+    ASSERT_EQ(rooms.size(), 2U);
+    EXPECT_EQ(rooms[0].text.find(mark), std::string::npos) << rooms[0].text;
+    EXPECT_NE(rooms[1].text.find(mark), std::string::npos) << rooms[1].text;
+    EXPECT_TRUE(ui.shown()[1].destructive);
+    EXPECT_FALSE(out.changed);
+    EXPECT_NE(out.message.find("refused: it breaks rule 3"), std::string::npos) << out.message;
+    const int triple = findTriple(*d, 1, 1, 1, 0, 0, f.id("EN1"));
+    EXPECT_TRUE(triple == 0 || manualTriple(*d, triple).room == 0);
 }
 
 TEST_F(RuleFitTest, MoveToNextSlotSuggestionAndBlockingAnalysisHonourHardRules)

@@ -3,7 +3,7 @@
 #include "commands/collectionlists.h"
 #include "commands/eventtools.h"
 #include "commands/textfill.h"
-#include "commands/timetables/rulefit.h"
+#include "commands/tools/rulelimits.h"
 #include "engine/calendar.h"
 #include "engine/codetable.h"
 #include "engine/collections.h"

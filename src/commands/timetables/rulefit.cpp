@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <bit>
 #include <map>
-#include <memory>
 #include <utility>
 
 namespace quivra {
@@ -258,84 +257,6 @@ std::vector<LimitBreach> HandRuleFit::grown(const Judged &before, const Judged &
         return a.hard != b.hard ? a.hard : a.rule < b.rule;
     });
     return out;
-}
-
-std::vector<LimitBreach> changeBreaches(ScheduleData &before, ScheduleData &after,
-                                        std::span<const int> weeks)
-{
-    std::vector<LimitBreach> out;
-    if (after.rules.list.empty())
-        return out;
-    std::vector<int> judgedWeeks(weeks.begin(), weeks.end());
-    std::sort(judgedWeeks.begin(), judgedWeeks.end());
-    judgedWeeks.erase(std::unique(judgedWeeks.begin(), judgedWeeks.end()), judgedWeeks.end());
-    auto was = std::make_unique<WeekMatrix>();
-    auto now = std::make_unique<WeekMatrix>();
-    for (const int week : judgedWeeks) {
-        if (week < 1 || week >= WeekTableSize)
-            continue;
-        was->build(before, week);
-        now->build(after, week);
-        const HandRuleFit fitWas(before, *was);
-        const HandRuleFit fitNow(after, *now);
-        // The amounts before, under the codes they have after the change.
-        HandRuleFit::Judged old;
-        for (const auto &[key, amount] : fitWas.judgedNow(*was))
-            if (const CodeId c = findCode(after, codeText(before, key.second)); c != 0)
-                old.push_back({{key.first, c}, amount});
-        std::sort(old.begin(), old.end());
-        for (const LimitBreach &b : HandRuleFit::grown(old, fitNow.judgedNow(*now))) {
-            const auto same = std::find_if(out.begin(), out.end(), [&](const LimitBreach &o) {
-                return o.rule == b.rule && o.code == b.code && o.hard == b.hard;
-            });
-            if (same != out.end())
-                same->amount += b.amount;
-            else
-                out.push_back(b);
-        }
-    }
-    std::stable_sort(out.begin(), out.end(), [](const LimitBreach &a, const LimitBreach &b) {
-        return a.hard != b.hard ? a.hard : a.rule < b.rule;
-    });
-    return out;
-}
-
-std::string breachText(const ScheduleData &d, std::span<const LimitBreach> breaches)
-{
-    std::string text;
-    for (const LimitBreach &b : breaches) {
-        const Rule &r = d.rules.list[static_cast<std::size_t>(b.rule)];
-        text += (text.empty() ? "" : "; ") + std::string("rule ") + std::to_string(b.rule + 1) +
-                " (" + std::string(ruleKindName(r.kind)) + ") on \"" + codeText(d, b.code) +
-                "\": " + ruleSummary(r);
-    }
-    return text;
-}
-
-std::vector<LimitBreach> hardBreaches(std::span<const LimitBreach> breaches)
-{
-    std::vector<LimitBreach> hard;
-    for (const LimitBreach &b : breaches)
-        if (b.hard)
-            hard.push_back(b);
-    return hard;
-}
-
-bool allowRuleBreak(const ScheduleData &d, Prompter &p, const std::string &what,
-                    std::span<const LimitBreach> breaches)
-{
-    const std::vector<LimitBreach> hard = hardBreaches(breaches);
-    if (hard.empty())
-        return true;
-    return p.destructiveDlg(what + " breaks " + breachText(d, hard) +
-                            ".\n\nSelect [Yes] to break the rule all the same, [No] to leave the "
-                            "timetable as it is.");
-}
-
-std::string ruleRefusalText(const ScheduleData &d, const std::string &what,
-                            std::span<const LimitBreach> breaches)
-{
-    return what + " refused: it breaks " + breachText(d, hardBreaches(breaches)) + ".";
 }
 
 namespace {

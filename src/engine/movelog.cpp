@@ -28,10 +28,12 @@ void MoveLog::clear()
     m_position = 0;
     m_size = 0;
     m_bookmark = 0;
+    m_recorded.reset();
 }
 
 void MoveLog::record(MoveStep step)
 {
+    Recorded before{{}, m_first, m_position, m_size, m_bookmark, m_actions, m_lengths, m_cells};
     if (m_position == MoveLogCapacity) {
         // Drop the oldest step; the bookmark keeps naming the same state.
         m_first = (m_first + 1) % MoveLogCapacity;
@@ -47,12 +49,30 @@ void MoveLog::record(MoveStep step)
     ++m_position;
     m_size = m_position;
     m_cells += cellsOf(step);
-    at(m_position) = std::move(step);
+    before.overwritten = std::exchange(at(m_position), std::move(step));
     ++m_actions[static_cast<std::size_t>(type)];
+    m_recorded = std::move(before);
+}
+
+void MoveLog::withdraw()
+{
+    if (!m_recorded)
+        return;
+    Recorded &r = *m_recorded;
+    at(m_position) = std::move(r.overwritten);
+    m_first = r.first;
+    m_position = r.position;
+    m_size = r.size;
+    m_bookmark = r.bookmark;
+    m_actions = r.actions;
+    m_lengths = r.lengths;
+    m_cells = r.cells;
+    m_recorded.reset();
 }
 
 void MoveLog::undone()
 {
+    m_recorded.reset();
     ++m_actions[static_cast<std::size_t>(static_cast<int>(undoStep().type) + 7)];
     m_cells += cellsOf(undoStep());
     --m_position;
@@ -60,6 +80,7 @@ void MoveLog::undone()
 
 void MoveLog::redone()
 {
+    m_recorded.reset();
     ++m_position;
     ++m_actions[static_cast<std::size_t>(static_cast<int>(undoStep().type) + 14)];
     m_cells += cellsOf(undoStep());
@@ -67,6 +88,7 @@ void MoveLog::redone()
 
 void MoveLog::resetActions()
 {
+    m_recorded.reset();
     m_actions = {};
     m_lengths = 0;
     m_cells = 0;

@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace quivra {
@@ -61,6 +62,12 @@ public:
     void clear();
     // Stores a step that has just been performed (its sides already exchanged).
     void record(MoveStep step);
+    // Whether the last change of the log was a record() that withdraw() can take back.
+    bool canWithdraw() const { return m_recorded.has_value(); }
+    // Forgets the step just recorded as if it had never been: the steps that could be redone,
+    // the oldest step a full ring dropped, the bookmark and the counters are as before it. For
+    // a change taken back before it was accepted; its cells must have been put back already.
+    void withdraw();
 
     int position() const { return m_position; }
     int size() const { return m_size; }
@@ -78,7 +85,11 @@ public:
     void undone();
     void redone();
 
-    void setBookmark() { m_bookmark = m_position; }
+    void setBookmark()
+    {
+        m_bookmark = m_position;
+        m_recorded.reset();
+    }
     // -1 when there is none.
     int bookmark() const { return m_bookmark; }
 
@@ -107,6 +118,17 @@ private:
     std::array<int, 22> m_actions{};
     std::uint32_t m_lengths = 0;
     int m_cells = 0;
+
+    // What the last record() changed, until anything else moves the log.
+    struct Recorded
+    {
+        MoveStep overwritten;
+        int first = 0, position = 0, size = 0, bookmark = 0;
+        std::array<int, 22> actions{};
+        std::uint32_t lengths = 0;
+        int cells = 0;
+    };
+    std::optional<Recorded> m_recorded;
 };
 
 } // namespace quivra

@@ -985,6 +985,14 @@ bool WeekMatrix::redo(ScheduleData &d)
     return true;
 }
 
+bool WeekMatrix::withdraw(ScheduleData &d)
+{
+    if (!m_log.canWithdraw() || !applyStep(d, m_log.undoStep()))
+        return false;
+    m_log.withdraw();
+    return true;
+}
+
 bool WeekMatrix::goToBookmark(ScheduleData &d)
 {
     const int mark = m_log.bookmark();

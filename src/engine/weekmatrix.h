@@ -232,6 +232,10 @@ public:
     // Undo and redo move the log only when the step could be applied; false otherwise.
     bool undo(ScheduleData &d);
     bool redo(ScheduleData &d);
+    // Takes back the change just made and logged, and forgets its step (MoveLog::withdraw):
+    // Undo and Redo are as before it. False when the log's last change was not a new step or
+    // the step could not be applied.
+    bool withdraw(ScheduleData &d);
     void setBookmark() { m_log.setBookmark(); }
     // Undoes or redoes until the bookmark is reached; false when there is none, it is the
     // current position, or a step failed on the way (the position then stays where it got to).

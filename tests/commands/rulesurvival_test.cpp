@@ -135,6 +135,8 @@ TEST(RulesThroughCodeOperations, EachRuleStillNamesTheRightCodesOrGoesWithThem)
              Prompter p(ui);
              EventSplit split(d, p, id(d, "EN1"));
              split.setSlot(0, false);
+             // The slot taken away leaves EN1's spacing rule broken: split all the same.
+             ui.expect("Splitting \"EN1\" breaks rule 10 (spacing)").answer(Answer::Yes);
              ui.expect("was split from the event").answer(Answer::Ok);
              ASSERT_NE(split.split(), 0);
              EXPECT_TRUE(ui.finished()) << ui.problems();

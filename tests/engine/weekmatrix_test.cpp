@@ -258,6 +258,47 @@ TEST_F(WeekMatrixTest, FirstStepCannotBeUndoneAfterCapacityPlusOneSteps)
     expectMatchesStore(*d, m);
 }
 
+// A change taken back before it is accepted leaves the log as it found it: the steps that could
+// be redone, the bookmark, the counters and, with a full ring, the oldest step.
+TEST_F(WeekMatrixTest, WithdrawnStepLeavesUndoAndRedoAsBefore)
+{
+    build();
+    const CodeId e1 = id("E1"), e2 = id("E2");
+    ASSERT_TRUE(m.schedule(*d, e2, 4, 1, 1));
+    m.setBookmark();
+    ASSERT_TRUE(m.move(*d, e2, 4, 1, 1, 5, 1));
+    ASSERT_TRUE(m.undo(*d));
+    EXPECT_FALSE(m.withdraw(*d)); // an undo is not a new step
+
+    ASSERT_TRUE(m.move(*d, e1, 1, 3, 2, 2, 5));
+    ASSERT_TRUE(m.withdraw(*d));
+    EXPECT_FALSE(m.withdraw(*d)); // only once
+    EXPECT_EQ(m.cell(row("T1"), 1, 3), P(e1));
+    EXPECT_EQ(m.cell(row("T1"), 2, 5), 0u);
+    EXPECT_EQ(m.log().position(), 1);
+    EXPECT_EQ(m.log().size(), 2);
+    EXPECT_EQ(m.log().bookmark(), 1);
+    EXPECT_EQ(m.log().actions(3), 1); // the withdrawn move is not counted
+    expectMatchesStore(*d, m);
+    ASSERT_TRUE(m.redo(*d)); // the move undone before
+    EXPECT_EQ(m.cell(row("T2"), 5, 1), P(e2));
+    expectMatchesStore(*d, m);
+
+    // A full ring: the step the withdrawn one pushed out can be undone again.
+    while (m.log().position() < MoveLogCapacity) {
+        const bool there = m.cell(row("T2"), 5, 1) == P(e2);
+        ASSERT_TRUE(m.move(*d, e2, there ? 5 : 4, 1, 1, there ? 4 : 5, 1));
+    }
+    ASSERT_TRUE(m.move(*d, e1, 1, 3, 2, 2, 5));
+    ASSERT_TRUE(m.withdraw(*d));
+    int undone = 0;
+    while (m.undo(*d))
+        ++undone;
+    EXPECT_EQ(undone, MoveLogCapacity);
+    EXPECT_EQ(m.cell(row("T2"), 4, 1), 0u); // back before the first schedule
+    expectMatchesStore(*d, m);
+}
+
 TEST_F(WeekMatrixTest, Bookmarks)
 {
     build();

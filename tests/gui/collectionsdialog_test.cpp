@@ -117,8 +117,14 @@ private slots:
             QCOMPARE(items(dialog.leftList()), QStringList({"G1", "T1"}));
             QCOMPARE(items(dialog.rightList()), QStringList({"T3"}));
             QCOMPARE(dialog.rightTitle()->text(),
-                     QString("Why 2 out of 5 resources are unselectable?"));
+                     QString("All selectable resources (1 out of 5):"));
             QVERIFY(dialog.button("conflicts")->isEnabled());
+            // Conflicts lists the resources that cannot be chosen, headed by the question.
+            ModalDriver driver;
+            driver.expect("TAddCompDlg", "Why 2 out of 5 resources are unselectable?",
+                          [](QDialog *shown) { ModalDriver::press(shown, "Close"); });
+            dialog.button("conflicts")->click();
+            QVERIFY2(driver.finished(), qPrintable(driver.problems()));
 
             select(dialog.rightList(), "T3");
             dialog.button("add")->click();

@@ -2,6 +2,7 @@
 
 #include "commands/commandsupport.h"
 #include "commands/textfill.h"
+#include "commands/timetables/rulefit.h"
 #include "commands/timetables/timetablecommands.h"
 #include "engine/bookings.h"
 #include "engine/calendar.h"
@@ -247,9 +248,11 @@ void LinePaste::schedule(const ClipLine &line, bool adjust)
         block.startDay = block.endDay = static_cast<std::uint8_t>(at.day);
         block.startBell = static_cast<std::uint8_t>(first);
         block.endBell = static_cast<std::uint8_t>(last);
-        if (placeBlock(m_d, word, block) > 0)
+        if (placeBlock(m_d, word, block) > 0) {
             m_r.added += last - first + 1;
-        else
+            if (std::find(m_r.weeks.begin(), m_r.weeks.end(), at.week) == m_r.weeks.end())
+                m_r.weeks.push_back(at.week);
+        } else
             m_r.refused += last - first + 1;
         m_index.reset();
     };
@@ -476,7 +479,28 @@ bool pasteTimetablesFromClipboard(ScheduleData &d, Prompter &p, const Clipboard 
             return false;
         adjust = answer == Answer::Yes;
     }
+    // The rules are judged on the whole paste, against the data set as it was before it.
+    std::unique_ptr<ScheduleData> before;
+    if (std::any_of(d.rules.list.begin(), d.rules.list.end(),
+                    [](const Rule &r) { return r.enabled && r.hard; })) {
+        before = makeScheduleData();
+        *before = d;
+    }
     const LinePasteReport r = applyTimetablesPaste(d, text, adjust);
+    if (before && r.changed) {
+        // Resources added to events show the events' periods in every week.
+        std::vector<int> weeks = r.weeks;
+        for (int w = 1; r.resourcesAdded > 0 && w <= std::min(usedWeeks(d), weekCap(d)); ++w)
+            weeks.push_back(w);
+        const std::vector<LimitBreach> breaches = hardBreaches(changeBreaches(*before, d, weeks));
+        const std::string what = "Pasting the event timetables";
+        if (!allowRuleBreak(d, p, what, breaches)) {
+            const std::string refusal = ruleRefusalText(d, what, breaches);
+            d = *before;
+            p.infoDlg(refusal);
+            return false;
+        }
+    }
     p.infoDlg(timetablesPasteText(d, r));
     return r.changed;
 }

@@ -44,6 +44,7 @@ struct LinePasteReport
     int resourcesAdded = 0;       // event resources the rows' further cells added
     std::vector<CodeId> blockers; // resources whose timetables refused cells, first seen first
     std::string sample;           // codes of omitted rows, each followed by ","
+    std::vector<int> weeks;       // weeks whose timetables took cells, first seen first
     bool changed = false;
 };
 
@@ -73,7 +74,9 @@ LinePasteReport applyTimetablesPaste(ScheduleData &d, std::string_view text, boo
 std::string timetablesPasteText(const ScheduleData &d, const LinePasteReport &report);
 
 // "&5 Timetables" of the Events view: the column question, with several weeks the question
-// whether allocations follow, the paste, the report. True when the data set changed.
+// whether allocations follow, the paste, the report. A paste that breaks hard rules of the
+// school stays only at the user's word (one question naming every rule it breaks); otherwise
+// the data set is left as it was before the paste. True when the data set changed.
 bool pasteTimetablesFromClipboard(ScheduleData &d, Prompter &p, const Clipboard &clipboard);
 
 // ----- the Timetables view's Copy bookings ----------------------------------------------------

@@ -526,11 +526,16 @@ std::string CollectionsEditor::leftTitle() const
 
 std::string CollectionsEditor::rightTitle() const
 {
-    const std::size_t all = otherKindCodes().size();
-    if (!m_unselectable.empty())
-        return fill("Why {} out of {} {}s are unselectable?", m_unselectable.size(), all,
-                    otherWord());
-    return fill("All selectable {}s ({} out of {}):", otherWord(), m_right.size(), all);
+    return fill("All selectable {}s ({} out of {}):", otherWord(), m_right.size(),
+                otherKindCodes().size());
+}
+
+std::string CollectionsEditor::unselectableTitle() const
+{
+    if (m_unselectable.empty())
+        return {};
+    return fill("Why {} out of {} {}s are unselectable?", m_unselectable.size(),
+                otherKindCodes().size(), otherWord());
 }
 
 std::string CollectionsEditor::leftHint() const

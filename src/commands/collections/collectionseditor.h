@@ -174,6 +174,9 @@ public:
     std::string caption() const;
     std::string leftTitle() const;
     std::string rightTitle() const;
+    // "Why 2 out of 5 resources are unselectable?": the heading of the codes that cannot be
+    // chosen, as the Conflicts button lists them; empty when every code can be chosen.
+    std::string unselectableTitle() const;
     std::string leftHint() const;
     std::string rightHint() const;
     std::string infoLine() const;

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <ctime>
 #include <string_view>
+#include <utility>
 
 namespace quivra {
 
@@ -88,8 +89,16 @@ std::vector<CodeId> ModifyCollections::resources() const
     return out;
 }
 
+void ModifyCollections::setImpossibleHeading(CodeId code, std::string heading)
+{
+    m_headingCode = code;
+    m_heading = std::move(heading);
+}
+
 std::string ModifyCollections::eventsTitle() const
 {
+    if (m_impossible && m_resource != 0 && m_resource == m_headingCode && !m_heading.empty())
+        return m_heading;
     const std::string n = std::to_string(events().size());
     if (m_resource == 0)
         return "Events (" + n + "):";
@@ -99,6 +108,8 @@ std::string ModifyCollections::eventsTitle() const
 
 std::string ModifyCollections::resourcesTitle() const
 {
+    if (m_impossible && m_event != 0 && m_event == m_headingCode && !m_heading.empty())
+        return m_heading;
     const std::string n = std::to_string(resources().size());
     if (m_event == 0)
         return "Resources (" + n + "):";

@@ -80,6 +80,10 @@ public:
     std::vector<CodeId> resources() const;
     std::string eventsTitle() const;
     std::string resourcesTitle() const;
+    // The heading the impossible combinations of `code` take instead of their own title while
+    // `code` is the chosen event (its resources) or the chosen resource (its events): the
+    // Collections editor's "Why 2 out of 5 resources are unselectable?".
+    void setImpossibleHeading(CodeId code, std::string heading);
 
     // The chosen event's slots from the first week on.
     std::vector<PairSlot> pairSlots() const;
@@ -146,6 +150,8 @@ private:
     ResourceLimits m_limits;
     CodeId m_event = 0, m_resource = 0;
     bool m_impossible = false;
+    CodeId m_headingCode = 0;
+    std::string m_heading;
     int m_firstWeek = 1;
     std::vector<PairSlot> m_marks;
     const Clock *m_clock = nullptr;

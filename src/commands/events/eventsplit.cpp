@@ -3,6 +3,7 @@
 #include "commands/collectionlists.h"
 #include "commands/eventtools.h"
 #include "commands/textfill.h"
+#include "commands/tools/rulelimits.h"
 #include "engine/calendar.h"
 #include "engine/codetable.h"
 #include "engine/collections.h"
@@ -334,6 +335,15 @@ CodeId EventSplit::split()
     if (!askToUnlock(m_d, m_p, m_event))
         return 0;
 
+    // The school's hard rules are judged on the split as a whole, against the data set as it
+    // was before it.
+    std::unique_ptr<ScheduleData> before;
+    if (std::any_of(m_d.rules.list.begin(), m_d.rules.list.end(),
+                    [](const Rule &r) { return r.enabled && r.hard; })) {
+        before = makeScheduleData();
+        *before = m_d;
+    }
+
     // Codes renumber when one is inserted: remember the codes as texts.
     const std::string eventCode = codeText(m_d, m_event);
     std::vector<std::string> newMembers;
@@ -427,6 +437,21 @@ CodeId EventSplit::split()
     totals(m_d, e2, e2, true);
     totals(m_d, n2, n2, true);
     allResourceTotals(m_d);
+    if (before) {
+        std::vector<int> weeks;
+        for (const SplitSlot &slot : m_slots)
+            if (!slot.keep)
+                weeks.push_back(slot.week);
+        const std::vector<LimitBreach> breaches = hardBreaches(changeBreaches(*before, m_d, weeks));
+        const std::string what = "Splitting \"" + eventCode + "\"";
+        if (!allowRuleBreak(m_d, m_p, what, breaches)) {
+            const std::string refusal = ruleRefusalText(m_d, what, breaches);
+            m_d = *before;
+            m_p.infoDlg(refusal, 0, SplitHelpTopic);
+            build();
+            return 0;
+        }
+    }
     m_p.infoDlg(fillIn("A new event \"{}\" ({}h) was split from the event \"{}\".\r\n\r\n"
                        "Your file contains now {} events.",
                        m_newCode, movedCells, eventCode, m_d.eventList[0]),

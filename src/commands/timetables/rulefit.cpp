@@ -259,44 +259,6 @@ std::vector<LimitBreach> HandRuleFit::grown(const Judged &before, const Judged &
     return out;
 }
 
-std::string breachText(const ScheduleData &d, std::span<const LimitBreach> breaches)
-{
-    std::string text;
-    for (const LimitBreach &b : breaches) {
-        const Rule &r = d.rules.list[static_cast<std::size_t>(b.rule)];
-        text += (text.empty() ? "" : "; ") + std::string("rule ") + std::to_string(b.rule + 1) +
-                " (" + std::string(ruleKindName(r.kind)) + ") on \"" + codeText(d, b.code) +
-                "\": " + ruleSummary(r);
-    }
-    return text;
-}
-
-std::vector<LimitBreach> hardBreaches(std::span<const LimitBreach> breaches)
-{
-    std::vector<LimitBreach> hard;
-    for (const LimitBreach &b : breaches)
-        if (b.hard)
-            hard.push_back(b);
-    return hard;
-}
-
-bool allowRuleBreak(const ScheduleData &d, Prompter &p, const std::string &what,
-                    std::span<const LimitBreach> breaches)
-{
-    const std::vector<LimitBreach> hard = hardBreaches(breaches);
-    if (hard.empty())
-        return true;
-    return p.destructiveDlg(what + " breaks " + breachText(d, hard) +
-                            ".\n\nSelect [Yes] to break the rule all the same, [No] to leave the "
-                            "timetable as it is.");
-}
-
-std::string ruleRefusalText(const ScheduleData &d, const std::string &what,
-                            std::span<const LimitBreach> breaches)
-{
-    return what + " refused: it breaks " + breachText(d, hardBreaches(breaches)) + ".";
-}
-
 namespace {
 
 std::vector<LimitBreach> placementBreaches(const ScheduleData &d, const TimetablesSession &s,

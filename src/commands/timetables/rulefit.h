@@ -80,20 +80,6 @@ private:
     std::vector<int> m_missing;                    // by row: periods of its events to place
 };
 
-// "rule 2 (max-per-day) on "7A": at most 6 periods a day", joined by "; ".
-std::string breachText(const ScheduleData &d, std::span<const LimitBreach> breaches);
-// The hard ones of `breaches` only.
-std::vector<LimitBreach> hardBreaches(std::span<const LimitBreach> breaches);
-
-// Asks whether a change that breaks hard rules is made all the same ("Placing "EN1" at Mon 3
-// breaks ..."): a destructive question, No the default. `what` says the change ("Placing
-// "EN1" at Mon 3"). True when the change goes ahead; nothing is asked without hard breaches.
-bool allowRuleBreak(const ScheduleData &d, Prompter &p, const std::string &what,
-                    std::span<const LimitBreach> breaches);
-// The status line of a change the user declined to make against the rules.
-std::string ruleRefusalText(const ScheduleData &d, const std::string &what,
-                            std::span<const LimitBreach> breaches);
-
 // The hint's lines on the rules for placing the current event's block (the default length, as
 // a double-click would) at (day, bell): "Breaks rule ..." for the hard rules, "Soft rules +n:
 // ..." for the soft ones; empty when the event could not go there or breaks none. The session's

@@ -16,6 +16,7 @@
 #include "engine/manualrooms.h"
 #include "engine/placement.h"
 #include "engine/rules.h"
+#include "engine/seats.h"
 #include "engine/slotsearch.h"
 #include "engine/textutil.h"
 #include "engine/totals.h"
@@ -167,6 +168,46 @@ std::vector<SlotRoom> slotRooms(const ScheduleData &d, const TimetablesSession &
 
 namespace {
 
+// The hard rules event e would break holding `rooms`: its room rules, and the time rules of the
+// rooms it does not hold yet, which would show its periods of the week besides their own.
+std::vector<LimitBreach> eventRoomBreaches(const ScheduleData &d, const TimetablesSession &s,
+                                           CodeId e, std::span<const CodeId> rooms)
+{
+    std::vector<LimitBreach> breaches = roomBreaches(d, e, rooms);
+    const WeekMatrix &m = s.matrix();
+    const MatrixEvent *ev = m.event(e);
+    if (!ev || d.rules.list.empty())
+        return breaches;
+    const std::vector<std::vector<int>> effective = effectiveRules(d);
+    const std::vector<CodeId> held = memberCodes(collectionOf(d, e));
+    for (const CodeId room : rooms) {
+        const int row = m.rowOf(room);
+        if (row == 0 || containsCode(held, room))
+            continue;
+        DayMasks periods{}, added{};
+        for (int day = 1; day <= MaxDays; ++day) {
+            const auto i = static_cast<std::size_t>(day);
+            periods[i] = m.eventMask(row, day);
+            added[i] = ev->cells[i] & ~periods[i];
+        }
+        for (const LimitBreach &b :
+             resourceBreaches(d, effective, room, s.week(), m.usedDays(), periods, added))
+            breaches.push_back(b);
+    }
+    return breaches;
+}
+
+// " - breaks rule 3 (room-choice), 4 (max-per-day)": the rules a room on offer would break.
+std::string ruleMarks(const ScheduleData &d, std::span<const LimitBreach> breaches)
+{
+    std::string marks;
+    for (const LimitBreach &b : breaches)
+        marks += (marks.empty() ? " - breaks rule " : ", ") + std::to_string(b.rule + 1) + " (" +
+                 std::string(ruleKindName(d.rules.list[static_cast<std::size_t>(b.rule)].kind)) +
+                 ")";
+    return marks;
+}
+
 // Puts `room` into event e's collection: in place of one of its rooms (one logged step in the
 // matrix) or as a new room (the week's matrix is built again), after asking which and whether
 // to go on.
@@ -207,7 +248,7 @@ TimetableOutcome chooseEventRoom(ScheduleData &d, TimetablesSession &s, Prompter
         if (r != from)
             after.push_back(r);
     after.push_back(room.room);
-    const std::vector<LimitBreach> breaches = roomBreaches(d, e, after);
+    const std::vector<LimitBreach> breaches = eventRoomBreaches(d, s, e, after);
     if (!breaches.empty()) {
         if (!p.destructiveDlg("Do you want to " + action + warning + "\n- it breaks " +
                               breachText(d, breaches) + "?"))
@@ -250,6 +291,32 @@ TimetableOutcome noEventCell()
     return {false, "Click a period of the current event first.", TimetablesGoTo::Nowhere};
 }
 
+// A manual room with fewer seats than the event's other resources need is taken only at the
+// user's word. Seats count only where names carry capacity tags ("#30"), on the room and on
+// the event's other resources.
+bool roomSeatsAccepted(const ScheduleData &d, Prompter &p, CodeId e, CodeId room)
+{
+    const auto tagged = [&](CodeId c) {
+        return d.codes[c].name.view().find('#') != std::string_view::npos;
+    };
+    const MemberList members = collectionOf(d, e);
+    bool needsTagged = false;
+    for (int i = 1; i <= members[0]; ++i)
+        needsTagged =
+            needsTagged || (categoryOf(d, members[i]) != d.roomsCategory && tagged(members[i]));
+    if (!tagged(room) || !needsTagged)
+        return true;
+    const int required = seats(d, e) - seats(d, e, d.roomsCategory);
+    const int capacity = seats(d, room);
+    if (capacity >= required)
+        return true;
+    return p.yesNoDlg(fillIn("Room \"{}\" is too small for event \"{}\": it requires {} more "
+                             "seats (room capacity ={} seats, required ={} seats).{}{}Do you "
+                             "want to select it all the same?",
+                             formatCode(d, room, ShowCode), formatCode(d, e, ShowCode),
+                             required - capacity, capacity, required, "\n", "\n"));
+}
+
 } // namespace
 
 TimetableOutcome checkAvailableRooms(ScheduleData &d, TimetablesSession &s, Prompter &p)
@@ -272,15 +339,9 @@ TimetableOutcome checkAvailableRooms(ScheduleData &d, TimetablesSession &s, Prom
         allWeeks += r.scope == RoomScope::AllWeeks ? 1 : 0;
         nextWeeks += r.scope >= RoomScope::NextWeeks ? 1 : 0;
         thisWeek += r.scope >= RoomScope::ThisWeek ? 1 : 0;
-        // A room that alone breaks one of the event's hard room rules is marked with them.
-        const std::vector<LimitBreach> breaches = roomBreaches(d, e, {&r.room, 1});
-        std::string marks;
-        for (const LimitBreach &b : breaches)
-            marks +=
-                (marks.empty() ? " - breaks rule " : ", ") + std::to_string(b.rule + 1) + " (" +
-                std::string(ruleKindName(d.rules.list[static_cast<std::size_t>(b.rule)].kind)) +
-                ")";
-        lines.push_back(r.line + marks);
+        // A room that alone breaks one of the event's hard room rules, or whose own time rules
+        // the event's periods would break, is marked with them.
+        lines.push_back(r.line + ruleMarks(d, eventRoomBreaches(d, s, e, {&r.room, 1})));
     }
     const SlotPos at = s.current();
     const std::string title =
@@ -320,11 +381,13 @@ TimetableOutcome selectRoomManually(ScheduleData &d, TimetablesSession &s, Promp
     std::vector<CodeId> offered = availableRooms(d, e, week, at.day, at.bell);
     std::erase(offered, selected);
     std::vector<std::string> lines;
+    // A room that breaks one of the event's hard room rules is marked with them.
     for (const CodeId r : offered)
         lines.push_back(fillIn("{} ({}x)", formatCode(d, r, ShowCode),
                                r < static_cast<int>(usage.perRoom.size())
                                    ? usage.perRoom[static_cast<std::size_t>(r)]
-                                   : 0));
+                                   : 0) +
+                        ruleMarks(d, roomBreaches(d, e, {&r, 1})));
     const std::string title =
         fillIn("{} available rooms for event{}\"{}\"{}at {}, {}", static_cast<int>(offered.size()),
                "\n", formatCode(d, e, ShowCodeAndName), "\n", formatWeek(d, week, 3),
@@ -340,6 +403,12 @@ TimetableOutcome selectRoomManually(ScheduleData &d, TimetablesSession &s, Promp
     if (chosen == 0)
         return {};
     const CodeId room = offered[static_cast<std::size_t>(chosen - 1)];
+    const std::vector<LimitBreach> breaches = roomBreaches(d, e, {&room, 1});
+    const std::string what = "Selecting room " + quotedCode(d, room) + " for " + quotedCode(d, e);
+    if (!allowRuleBreak(d, p, what, breaches))
+        return {false, ruleRefusalText(d, what, breaches), TimetablesGoTo::Nowhere};
+    if (!roomSeatsAccepted(d, p, e, room))
+        return {};
     if (assignRoom(d, e, week, at.day, at.bell, room) != AssignOutcome::Assigned)
         return {false, "The room could not be selected for this slot.", TimetablesGoTo::Nowhere};
     int given = 1;

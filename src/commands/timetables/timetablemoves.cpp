@@ -30,6 +30,25 @@ using namespace timetables;
 // ----- moving and swapping
 // ------------------------------------------------------------------------
 
+namespace {
+
+// Whether the block could start anywhere else in the week.
+bool otherStartFree(ScheduleData &d, TimetablesSession &s, const MasterBlock &block)
+{
+    SlotMap all;
+    int day = block.day, bell = block.bell;
+    slotSearch(d, s.matrix(), block.event, day, bell, SlotSearchMode::All, block.length, s.weights,
+               nullptr, &all);
+    for (int dd = 1; dd <= MaxDays; ++dd)
+        for (int b = 1; b <= MaxBells; ++b)
+            if (all.first[static_cast<std::size_t>(dd)][static_cast<std::size_t>(b)] != 0 &&
+                (dd != block.day || b != block.bell))
+                return true;
+    return false;
+}
+
+} // namespace
+
 TimetableOutcome moveCurrentBlock(ScheduleData &d, TimetablesSession &s, Prompter &p,
                                   SlotSearchMode mode)
 {
@@ -47,16 +66,23 @@ TimetableOutcome moveCurrentBlock(ScheduleData &d, TimetablesSession &s, Prompte
     const HandRuleFit::Judged before = fit.empty() ? HandRuleFit::Judged{} : fit.judgedNow(m);
     const SlotSearchResult r =
         slotSearch(d, m, block.event, day, bell, mode, block.length, s.weights);
-    if (!r.moved)
+    if (!r.moved) {
+        if (!r)
+            return {false, refusalText(d, block.event, r.refusal), TimetablesGoTo::Nowhere};
+        // The best search may keep the block where it is while other slots are free.
+        if (mode == SlotSearchMode::Best && otherStartFree(d, s, block))
+            return {false, "No better free slot found for " + quotedCode(d, block.event) + ".",
+                    TimetablesGoTo::Nowhere};
         return {false, "No other free slot found for " + quotedCode(d, block.event) + ".",
                 TimetablesGoTo::Nowhere};
+    }
     // The slot found breaks a hard rule: the move stays only at the user's word.
     if (!fit.empty()) {
         const std::vector<LimitBreach> breaches = HandRuleFit::grown(before, fit.judgedNow(m));
         const std::string what =
             "Moving " + quotedCode(d, block.event) + " to " + slotName(d, day, bell);
         if (!allowRuleBreak(d, p, what, breaches)) {
-            m.undo(d);
+            m.withdraw(d);
             return {false, ruleRefusalText(d, what, breaches), TimetablesGoTo::Nowhere};
         }
     }

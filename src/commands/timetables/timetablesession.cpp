@@ -178,10 +178,21 @@ std::string cellConflicts(const ScheduleData &d, const TimetablesSession &s, int
     const CodeId e = s.event();
     if (!s.isOpen() || !s.matrix().event(e) || !inWeek(d, day, bell))
         return {};
+    // The current event's own period is no conflict of its own: only what else holds the cell
+    // in its resources' timetables is named.
+    const WeekMatrix &m = s.matrix();
+    std::vector<std::uint16_t> scratch;
+    std::set<CodeId> named;
     std::string why;
-    if (blockFreeFor(d, s.matrix(), e, day, bell, 1, &why))
-        return {};
-    return "Conflicts: " + why;
+    for (const std::uint16_t row : m.rowsOf(d, e, scratch)) {
+        const CellWord w = m.cell(row, day, bell);
+        if (w == 0 || (!isBookingCell(w) && cellCode(d, w) == e))
+            continue;
+        if (const CodeId r = m.resourceOfRow(row); named.insert(r).second)
+            why += (why.empty() ? "" : ", ") + formatCode(d, r, ShowCode) + " (" + cellText(d, w) +
+                   ")";
+    }
+    return why.empty() ? std::string{} : "Conflicts: " + why;
 }
 
 TimetableOutcome notOpen()

@@ -650,9 +650,11 @@ void TCourseDualBox::showConflicts()
     const bool events = m_editor.eventMode();
     // The editor's edits are not stored yet, so the pairs are only shown here, on the stored
     // data; changing links is left to the editor.
+    // The list of the codes that cannot be chosen is headed by the question it answers.
     showModifyCollections(m_editor.data(), m_editor.prompter(), this,
                           events ? m_editor.code() : why.front().code,
-                          events ? why.front().code : m_editor.code(), true, true);
+                          events ? why.front().code : m_editor.code(), true, true, {}, nullptr,
+                          nullptr, m_editor.code(), m_editor.unselectableTitle());
 }
 
 // The item the user points at: the current line of the list last worked in.

@@ -301,10 +301,12 @@ void TAddCompDlg::slotMenu(const QPoint &at)
 
 bool showModifyCollections(ScheduleData &d, Prompter &p, QWidget *parent, CodeId event,
                            CodeId resource, bool impossible, bool readOnly,
-                           const ResourceLimits &limits, const Clock *clock, std::string *undoText)
+                           const ResourceLimits &limits, const Clock *clock, std::string *undoText,
+                           CodeId headingCode, const std::string &heading)
 {
     ModifyCollections state(d, p, limits);
     state.setClock(clock);
+    state.setImpossibleHeading(headingCode, heading);
     state.chooseEvent(event);
     state.chooseResource(resource);
     state.setImpossible(impossible);

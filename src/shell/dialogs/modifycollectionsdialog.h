@@ -62,10 +62,13 @@ private:
 };
 
 // Opens the dialog on the data set (the event and resource preselected when given); `limits`
-// are the resources allowed per event of each event category. True when it changed links.
+// are the resources allowed per event of each event category. `heading` heads the impossible
+// combinations of `headingCode` (ModifyCollections::setImpossibleHeading). True when it changed
+// links.
 bool showModifyCollections(ScheduleData &d, Prompter &p, QWidget *parent, CodeId event = 0,
                            CodeId resource = 0, bool impossible = false, bool readOnly = false,
                            const ResourceLimits &limits = {}, const Clock *clock = nullptr,
-                           std::string *undoText = nullptr);
+                           std::string *undoText = nullptr, CodeId headingCode = 0,
+                           const std::string &heading = {});
 
 } // namespace quivra

@@ -110,7 +110,9 @@ TEST_F(CollectionsEditorTest, ResourcesBusyInTheEventsSlotsCannotBeAdded)
     EXPECT_EQ(e.unselectable()[0].code, id("G2"));
     EXPECT_EQ(e.unselectable()[0].first, (CellPos{1, 1, 1}));
     EXPECT_EQ(e.unselectable()[0].conflicts, 1);
-    EXPECT_EQ(e.rightTitle(), "Why 2 out of 5 resources are unselectable?");
+    // The right list holds the selectable resources; the question heads the unselectable ones.
+    EXPECT_EQ(e.rightTitle(), "All selectable resources (1 out of 5):");
+    EXPECT_EQ(e.unselectableTitle(), "Why 2 out of 5 resources are unselectable?");
     EXPECT_EQ(e.add(ids({"T2", "G2"})), 0);
     EXPECT_FALSE(e.swap(0, id("T2")));
     EXPECT_EQ(e.left(), ids({"G1", "T1"}));
@@ -125,6 +127,7 @@ TEST_F(CollectionsEditorTest, ResourcesBusyInTheEventsSlotsCannotBeAdded)
     EXPECT_EQ(r.right(), ids({"IDLE"}));
     ASSERT_EQ(r.unselectable().size(), 1u);
     EXPECT_EQ(r.unselectable()[0].code, id("MATH"));
+    EXPECT_EQ(r.unselectableTitle(), "Why 1 out of 3 events are unselectable?");
     EXPECT_EQ(r.add(ids({"MATH"})), 0);
     EXPECT_TRUE(ui.finished()) << ui.problems();
 }

@@ -81,6 +81,14 @@ TEST_F(ModifyCollectionsTest, ListsSlotsAndAttachesOnlyAvailableResources)
     EXPECT_EQ(m.resources(), (std::vector<CodeId>{id("T3")}));
     m.setImpossible(true);
     EXPECT_EQ(m.eventsTitle(), "Impossible events for \"T2\" (2):");
+    // Opened from the Collections editor of MATH, the impossible resources of MATH are headed by
+    // the editor's question; the other lists, and MATH's available ones, keep their titles.
+    m.setImpossibleHeading(id("MATH"), "Why 2 out of 5 resources are unselectable?");
+    EXPECT_EQ(m.resourcesTitle(), "Why 2 out of 5 resources are unselectable?");
+    EXPECT_EQ(m.eventsTitle(), "Impossible events for \"T2\" (2):");
+    m.setImpossible(false);
+    EXPECT_EQ(m.resourcesTitle(), "Available resources for \"MATH\" (1):");
+    m.setImpossible(true);
     const auto slots = m.pairSlots();
     ASSERT_EQ(slots.size(), 2u);
     EXPECT_TRUE(slots[0].conflict);

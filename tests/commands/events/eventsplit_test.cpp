@@ -10,6 +10,7 @@
 #include "engine/lecturestore.h"
 #include "engine/notes.h"
 #include "engine/roles.h"
+#include "engine/rules.h"
 #include "support/fixture.h"
 #include "ui/scripteddialogs.h"
 
@@ -125,6 +126,68 @@ TEST_F(EventSplitTest, SplitMovesSlotsPeriodsBookingsAndComments)
     EXPECT_EQ(findComment(*d, 2, "E1", 1, 1).index, -1);
     EXPECT_EQ(memoText(*d, "E1a"), "needs a lab");
     EXPECT_EQ(memoText(*d, "E1"), "needs a lab");
+}
+
+// The school's hard rules hold the split as a whole: T1's events come in blocks of two periods,
+// so splitting one period off a block is asked for (a destructive question naming the rule on
+// both parts) and, refused, leaves the data set as it was; a whole block moved asks nothing.
+TEST_F(EventSplitTest, PartsBreakingAHardRuleAreSplitOnlyAtTheUsersWord)
+{
+    Rule pairs;
+    pairs.kind = RuleKind::Spacing;
+    pairs.scope = RuleScope::EventsWith;
+    pairs.codes = {f.id("T1")};
+    pairs.lengths = 1u << 2;
+    ASSERT_TRUE(addRule(*d, pairs));
+    struct Case
+    {
+        const char *name;
+        int week, bell; // the slots that go: bell 0 for the whole week
+        int answer;     // to the rule question; 0: none asked
+        bool split;
+    };
+    const Case cases[] = {
+        {"whole block", 2, 0, 0, true},
+        {"one period, Return", 1, 2, Answer::No, false},
+        {"one period, Yes", 1, 2, Answer::Yes, true},
+    };
+    const std::unique_ptr<ScheduleData> original = makeScheduleData();
+    *original = *d;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        *d = *original;
+        const std::string before = dumpScheduleData(*d);
+        EventSplit s(*d, p, f.id("E1"));
+        if (c.bell == 0) {
+            s.setWeek(c.week, false);
+        } else {
+            for (std::size_t i = 0; i < s.slotList().size(); ++i)
+                if (s.slotList()[i].week == c.week && s.slotList()[i].bell == c.bell)
+                    s.setSlot(i, false);
+        }
+        if (c.answer != 0) {
+            ui.expect("Splitting \"E1\" breaks rule 1 (spacing) on \"E1\"");
+            if (c.answer == Answer::Yes)
+                ui.answer(Answer::Yes);
+            else
+                ui.pressReturn();
+        }
+        ui.expect(c.split ? "was split from the event \"E1\""
+                          : "Splitting \"E1\" refused: it breaks rule 1 (spacing)")
+            .answer(Answer::Ok);
+        const std::size_t shownBefore = ui.shown().size();
+        const CodeId n = s.split();
+        EXPECT_TRUE(ui.finished()) << ui.problems();
+        EXPECT_EQ(n != 0, c.split);
+        if (c.answer != 0) {
+            const ShownDialog &question = ui.shown()[shownBefore];
+            EXPECT_TRUE(question.destructive);
+            EXPECT_NE(question.text.find("on \"E1a\""), std::string::npos) << question.text;
+        }
+        if (!c.split) {
+            EXPECT_EQ(dumpScheduleData(*d), before);
+        }
+    }
 }
 
 TEST_F(EventSplitTest, ATakenCodeIsRefusedNeverHijacked)

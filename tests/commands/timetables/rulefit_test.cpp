@@ -7,6 +7,7 @@
 
 #include "checks/health.h"
 #include "checks/rulechecks.h"
+#include "commands/clipboard/bookingclipboard.h"
 #include "commands/timetables/blockinganalysis.h"
 #include "commands/timetables/rulefit.h"
 #include "commands/timetables/timetabledisplay.h"
@@ -15,7 +16,9 @@
 #include "commands/tools/freeresources.h"
 #include "engine/codetable.h"
 #include "engine/collections.h"
+#include "engine/manualrooms.h"
 #include "engine/rules.h"
+#include "ui/ports.h"
 
 namespace quivra::testing {
 namespace {
@@ -142,6 +145,65 @@ TEST_F(RuleFitTest, DoubleClickAsksBeforeBreakingAHardRuleAndNotForAnUnfinishedF
     EXPECT_EQ(brokenRules(), std::vector<int>{1});
 }
 
+// The Events view's paste of schedules keeps the rules as a whole: one question names every rule
+// the paste breaks (7A at most 2 a day as well here); No leaves the data set as it was, Yes
+// pastes every row and the health check lists the rules.
+TEST_P(RuleFitDropTest, PastedSchedulesBreakingHardRulesAreAskedForOnce)
+{
+    const bool yes = GetParam();
+    Rule most;
+    most.kind = RuleKind::MaxPerDay;
+    most.codes = {f.id("7A")};
+    most.a = 2;
+    ASSERT_TRUE(addRule(*d, most));
+    const std::string before = content();
+    MemoryClipboard clipboard;
+    // Monday 3 is a third period for BRC and 7A, Tuesday 2-3 two more for BRC, Thursday 1 free.
+    clipboard.setText("EN1\t1\t1\t3\t3\r\nEN1\t1\t2\t2\t3\r\nEN1\t1\t4\t1\t1\r\n");
+    ui.expect("pastes event timetables").answer(Answer::Yes);
+    ui.expect("Pasting the event timetables breaks " + std::string(MostRule) +
+              "; rule 3 (max-per-day) on \"7A\"");
+    if (yes) {
+        ui.answer(Answer::Yes);
+        ui.expect("4 event timetable slots out of 4 slots added").answer(Answer::Ok);
+    } else {
+        ui.pressReturn();
+        ui.expect("Pasting the event timetables refused: it breaks " + std::string(MostRule))
+            .answer(Answer::Ok);
+    }
+    EXPECT_EQ(pasteTimetablesFromClipboard(*d, p, clipboard), yes);
+    EXPECT_TRUE(ui.finished()) << ui.problems();
+    EXPECT_TRUE(ui.shown()[1].destructive);
+    if (yes) {
+        s.open(*d, 1);
+        EXPECT_EQ(at("BRC", 1, 3), f.id("EN1"));
+        EXPECT_EQ(at("BRC", 4, 1), f.id("EN1"));
+        EXPECT_EQ(brokenRules(), (std::vector<int>{1, 3}));
+    } else {
+        EXPECT_EQ(content(), before);
+    }
+}
+
+// Rows that place nothing new but add a resource to their events are judged too: ANN, added to
+// MA1 and PE1, would have two periods on Wednesday against its rule of one a day.
+TEST_F(RuleFitTest, PastedResourcesBreakingTheirRulesAreAskedFor)
+{
+    Rule one;
+    one.kind = RuleKind::MaxPerDay;
+    one.codes = {f.id("ANN")};
+    one.a = 1;
+    ASSERT_TRUE(addRule(*d, one));
+    const std::string before = content();
+    MemoryClipboard clipboard;
+    clipboard.setText("MA1\t1\t3\t1\t1\tANN\r\nPE1\t1\t3\t3\t3\tANN\r\n");
+    ui.expect("pastes event timetables").answer(Answer::Yes);
+    ui.expect("Pasting the event timetables breaks rule 3 (max-per-day) on \"ANN\"").pressReturn();
+    ui.expect("refused").answer(Answer::Ok);
+    EXPECT_FALSE(pasteTimetablesFromClipboard(*d, p, clipboard));
+    EXPECT_TRUE(ui.finished()) << ui.problems();
+    EXPECT_EQ(content(), before);
+}
+
 TEST_F(RuleFitTest, DragMapColoursEveryStartCellByWhatADropWouldDo)
 {
     const DropMap map = dropMap(*d, s, tuesday());
@@ -243,12 +305,69 @@ TEST_F(RuleFitTest, AvailableRoomsMarkARoomOutsideTheEventsChoiceAndAskBeforeTak
               (std::vector<CodeId>{f.id("7A"), f.id("BRC")}));
 }
 
+// A room's own time rules count too: R2 at most 1 period a day cannot take EN1's Monday block,
+// so Check available rooms marks it and asks before taking it.
+TEST_F(RuleFitTest, AvailableRoomsMarkARoomWhoseTimeRulesTheEventWouldBreak)
+{
+    Rule most;
+    most.kind = RuleKind::MaxPerDay;
+    most.codes = {f.id("R2")};
+    most.a = 1;
+    ASSERT_TRUE(addRule(*d, most));
+    s.clickCell(*d, 1, 1);
+    const std::string mark = " - breaks rule 3 (max-per-day)";
+    ui.choose(2);
+    ui.expect("it breaks rule 3 (max-per-day) on \"R2\"").pressReturn();
+    const TimetableOutcome out = checkAvailableRooms(*d, s, p);
+    EXPECT_TRUE(ui.finished()) << ui.problems();
+    ASSERT_GE(ui.shown().size(), 2U);
+    const std::vector<OptionItem> &rooms = ui.shown()[0].options;
+    ASSERT_EQ(rooms.size(), 2U);
+    EXPECT_EQ(rooms[0].text.find(mark), std::string::npos) << rooms[0].text;
+    EXPECT_NE(rooms[1].text.find(mark), std::string::npos) << rooms[1].text;
+    EXPECT_TRUE(ui.shown()[1].destructive);
+    EXPECT_FALSE(out.changed);
+    EXPECT_EQ(memberCodes(collectionOf(*d, f.id("EN1"))),
+              (std::vector<CodeId>{f.id("7A"), f.id("BRC")}));
+}
+
+// A room selected by hand for a slot keeps the event's room rules as a room of its collection
+// would: R2, outside EN1's choice, is marked in the list and taken only at the user's word.
+TEST_F(RuleFitTest, ManualRoomOutsideTheEventsChoiceIsMarkedAndAsked)
+{
+    Rule choice;
+    choice.kind = RuleKind::RoomChoice;
+    choice.codes = {f.id("EN1")};
+    choice.rooms = {f.id("R1")};
+    ASSERT_TRUE(addRule(*d, choice));
+    s.clickCell(*d, 1, 1);
+    const std::string mark = " - breaks rule 3 (" + std::string(ruleKindName(choice.kind)) + ")";
+    ui.choose(2);
+    ui.expect("Selecting room \"R2\" for \"EN1\" breaks rule 3").pressReturn();
+    const TimetableOutcome out = selectRoomManually(*d, s, p);
+    EXPECT_TRUE(ui.finished()) << ui.problems();
+    ASSERT_EQ(ui.shown().size(), 2U);
+    const std::vector<OptionItem> &rooms = ui.shown()[0].options;
+    ASSERT_EQ(rooms.size(), 2U);
+    EXPECT_EQ(rooms[0].text.find(mark), std::string::npos) << rooms[0].text;
+    EXPECT_NE(rooms[1].text.find(mark), std::string::npos) << rooms[1].text;
+    EXPECT_TRUE(ui.shown()[1].destructive);
+    EXPECT_FALSE(out.changed);
+    EXPECT_NE(out.message.find("refused: it breaks rule 3"), std::string::npos) << out.message;
+    const int triple = findTriple(*d, 1, 1, 1, 0, 0, f.id("EN1"));
+    EXPECT_TRUE(triple == 0 || manualTriple(*d, triple).room == 0);
+}
+
 TEST_F(RuleFitTest, MoveToNextSlotSuggestionAndBlockingAnalysisHonourHardRules)
 {
     // 7A booked from Tuesday to Friday (its periods stay): EN1 is left only Monday 3-6, where
     // BRC would have a third period.
     WeekMatrix &m = s.matrix();
     ASSERT_TRUE(m.toggle(*d, m.rowOf(f.id("7A")), 1, 2, 1, 5, 6));
+    // A booking of ANN undone: the step Redo would apply.
+    const int ann = m.rowOf(f.id("ANN"));
+    ASSERT_TRUE(m.toggle(*d, ann, 1, 5, 6, 5, 6));
+    ASSERT_TRUE(m.undo(*d));
     s.clickCell(*d, 2, 1);
     ui.expect(MostRule).pressReturn();
     TimetableOutcome out = moveCurrentBlock(*d, s, p, SlotSearchMode::Next);
@@ -259,6 +378,13 @@ TEST_F(RuleFitTest, MoveToNextSlotSuggestionAndBlockingAnalysisHonourHardRules)
     EXPECT_EQ(at("BRC", 2, 1), f.id("EN1"));
     for (int bell = 3; bell <= 6; ++bell)
         EXPECT_EQ(at("BRC", 1, bell), 0);
+    // The refusal leaves Undo and Redo as they were: Redo books ANN again, not the refused move.
+    EXPECT_EQ(m.log().position(), 1);
+    ASSERT_TRUE(m.redo(*d));
+    EXPECT_TRUE(isBookingCell(m.cell(ann, 5, 6)));
+    EXPECT_EQ(at("BRC", 2, 1), f.id("EN1"));
+    EXPECT_FALSE(m.log().canRedo());
+    ASSERT_TRUE(m.undo(*d));
 
     s.setEvent(f.id("EN1"));
     for (const SlotPos &c : suggestCells(*d, s))

@@ -6,6 +6,7 @@
 
 #include "commands/timetables/blockinganalysis.h"
 #include "commands/timetables/timetablecommands.h"
+#include "commands/timetables/timetabledisplay.h"
 #include "commands/timetables/timetablehistory.h"
 #include "commands/timetables/timetablemoves.h"
 #include "engine/totals.h"
@@ -58,6 +59,52 @@ TEST_F(TimetableCommandsTest, DoubleClickIsClassifiedByWhatTheCellHolds)
     EXPECT_EQ(classifyDoubleClick(*d, s, 5, 6), DoubleClick::CancelBooking);
     s.setEvent(0);
     EXPECT_EQ(classifyDoubleClick(*d, s, 2, 2), DoubleClick::SetBooking);
+}
+
+// The cell hint's conflicts name what else holds the cell for the current event, never the event
+// itself in its own cell.
+TEST_F(TimetableCommandsTest, CellConflictsNameOthersNeverTheEventItself)
+{
+    f.place("MATH", 1, 1, 1, 1).place("ENG", 1, 2, 1, 1);
+    open("T1", "MATH");
+    struct Case
+    {
+        int day, bell;
+        const char *conflicts;
+    };
+    for (const Case c : {Case{1, 1, ""}, Case{2, 1, "Conflicts: G1 (ENG)"}, Case{3, 1, ""}}) {
+        SCOPED_TRACE(std::to_string(c.day) + "/" + std::to_string(c.bell));
+        EXPECT_EQ(cellConflicts(*d, s, c.day, c.bell), c.conflicts);
+        const std::string hint = cellHint(*d, s, CellDisplayOptions{}, c.day, c.bell);
+        EXPECT_EQ(hint.find("Conflicts:") != std::string::npos, *c.conflicts != 0) << hint;
+    }
+}
+
+// F8 keeps MATH in the gap between ENG's periods, its best slot: the message says no better slot
+// was found while others are free, and no other slot only once G1 is booked everywhere else.
+TEST_F(TimetableCommandsTest, MoveMessagesSayWhetherOtherSlotsAreFree)
+{
+    f.place("ENG", 1, 1, 1, 1).place("ENG", 1, 1, 3, 3).place("MATH", 1, 1, 2, 2);
+    open("T1", "MATH");
+    WeekMatrix &m = s.matrix();
+    const auto move = [&](SlotSearchMode mode) {
+        s.clickCell(*d, 1, 2);
+        return moveCurrentBlock(*d, s, p, mode);
+    };
+    TimetableOutcome out = move(SlotSearchMode::Best);
+    EXPECT_FALSE(out.changed);
+    EXPECT_EQ(out.message, "No better free slot found for \"MATH\".");
+    EXPECT_EQ(at("T1", 1, 2), f.id("MATH"));
+
+    const int g1 = m.rowOf(f.id("G1"));
+    ASSERT_TRUE(m.toggle(*d, g1, 1, 2, 1, 5, 6));
+    ASSERT_TRUE(m.toggle(*d, g1, 1, 1, 4, 1, 6));
+    for (const SlotSearchMode mode : {SlotSearchMode::Best, SlotSearchMode::Next}) {
+        out = move(mode);
+        EXPECT_FALSE(out.changed);
+        EXPECT_EQ(out.message, "No other free slot found for \"MATH\".");
+    }
+    EXPECT_EQ(at("T1", 1, 2), f.id("MATH"));
 }
 
 TEST(TimetableDoubleClick, WithoutEventsOrAllocationsItSendsTheUserToTheRightView)

@@ -343,6 +343,45 @@ TEST_F(TimetableEditsTest, AnyOtherEditOfTheCollectionRebuildsTheWeek)
     EXPECT_TRUE(ui.finished()) << ui.problems();
 }
 
+// With capacity tags in the names, a manual room with fewer seats than MATH needs (G1 #30 and
+// T1 1) is selected only at the user's word; a big enough room or one without a tag is not asked
+// about.
+TEST_F(TimetableEditsTest, AManualRoomTooSmallIsSelectedOnlyAtTheUsersWord)
+{
+    f.place("MATH", 1, 1, 1, 1);
+    open("T1", "MATH");
+    d->codes[f.id("G1")].name.assign("Form one #30");
+    d->codes[f.id("R2")].name.assign("Small room #20");
+    d->codes[f.id("R3")].name.assign("Hall #40");
+    struct Case
+    {
+        int choice; // R1, R2 or R3
+        int answer; // to the seats question; 0: none asked
+        CodeId room;
+    };
+    const Case cases[] = {
+        {2, Answer::No, 0},
+        {2, Answer::Yes, f.id("R2")},
+        {3, 0, f.id("R3")},
+        {1, 0, f.id("R1")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.choice);
+        s.clickCell(*d, 1, 1);
+        ui.expect("available rooms for event").choose(c.choice);
+        if (c.answer != 0)
+            ui.expect("Room \"R2\" is too small for event \"MATH\": it requires 11 more seats "
+                      "(room capacity =20 seats, required =31 seats).")
+                .answer(c.answer);
+        EXPECT_EQ(selectRoomManually(*d, s, p).changed, c.room != 0);
+        EXPECT_TRUE(ui.finished()) << ui.problems();
+        EXPECT_EQ(manualRoom("MATH", 1, 1, 1), c.room);
+        if (c.room != 0) {
+            ASSERT_GE(clearRooms(*d, 1, 1, 1, f.id("MATH")), 1);
+        }
+    }
+}
+
 TEST_F(TimetableEditsTest, RoomsOfTheSlotAreGivenOrReplaced)
 {
     f.place("MATH", 1, 1, 1, 2).place("ENG", 1, 3, 1, 1);

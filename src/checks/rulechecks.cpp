@@ -41,26 +41,6 @@ bool inWeek(const Rule &r, int week)
     return r.enabled && (r.firstWeek == 0 || (week >= r.firstWeek && week <= r.lastWeek));
 }
 
-// The most free cells of a day that lie between the first and the last of them with at most
-// `gaps` cells left out (booked or free) in between.
-int mostWithGaps(std::uint32_t free, int bells, int gaps)
-{
-    int best = 0;
-    for (int first = 0; first < bells; ++first) {
-        if (((free >> first) & 1U) == 0)
-            continue;
-        int periods = 0;
-        for (int last = first; last < bells; ++last) {
-            if (((free >> last) & 1U) == 0)
-                continue;
-            ++periods;
-            if (last - first + 1 - periods <= gaps)
-                best = std::max(best, periods);
-        }
-    }
-    return best;
-}
-
 // The most periods a resource's rules let it have in the week, given its free cells per day.
 struct Capacity
 {
@@ -72,8 +52,9 @@ Capacity resourceCapacity(const ScheduleData &d, const std::vector<int> &ruleIds
                           const std::array<std::uint32_t, MaxDays + 1> &freeCells, int days,
                           int bells)
 {
+    // Gaps and late starts never limit it: a booked bell is neither a gap nor a late start, so
+    // the free cells of a day taken in order from its first free bell hold neither.
     int perDay = bells, maxDays = days, run = bells, inPerDay = bells, inDays = days;
-    int dayGaps = bells, lateDays = days;
     std::uint32_t interval = 0;
     Capacity cap;
     for (const int i : ruleIds) {
@@ -91,16 +72,6 @@ Capacity resourceCapacity(const ScheduleData &d, const std::vector<int> &ruleIds
         case RuleKind::MaxConsecutive:
             run = std::min<int>(run, r.a);
             break;
-        case RuleKind::MaxGaps:
-            // A day holds no more gaps than the week may.
-            if (r.a != RuleNoLimit)
-                dayGaps = std::min<int>(dayGaps, r.a);
-            if (r.b != RuleNoLimit)
-                dayGaps = std::min<int>(dayGaps, r.b);
-            break;
-        case RuleKind::EarlyStart:
-            lateDays = std::min(lateDays, std::max<int>(r.a, 0));
-            break;
         case RuleKind::IntervalLoad:
             for (int b = r.fromBell; b <= r.toBell && b <= MaxBells; ++b)
                 interval |= 1U << (b - 1);
@@ -116,21 +87,18 @@ Capacity resourceCapacity(const ScheduleData &d, const std::vector<int> &ruleIds
     // With at most `run` in a row, every run + 1 bells hold a free one.
     const int runCap = bells - bells / (run + 1);
     std::array<int, MaxDays + 1> with{}, without{};
-    unsigned late = 0; // the days whose first bell is booked: working them starts them late
     for (int day = 1; day <= days; ++day) {
         const std::uint32_t free = freeCells[static_cast<std::size_t>(day)];
-        if ((free & 1U) == 0)
-            late |= 1U << (day - 1);
         const int outside = std::popcount(free & ~interval);
         const int inside = std::min(std::popcount(free & interval), inPerDay);
-        const int limit = std::min({perDay, runCap, mostWithGaps(free, bells, dayGaps)});
+        const int limit = std::min(perDay, runCap);
         with[static_cast<std::size_t>(day)] = std::min(limit, outside + inside);
         without[static_cast<std::size_t>(day)] = std::min(limit, outside);
     }
     // The best choice of working days, and of the days among them with periods in the interval.
     int best = 0;
     for (unsigned subset = 0; subset < (1U << days); ++subset) {
-        if (std::popcount(subset) > maxDays || std::popcount(subset & late) > lateDays)
+        if (std::popcount(subset) > maxDays)
             continue;
         int sum = 0;
         std::vector<int> gains;

@@ -4,8 +4,8 @@
 // now, and the verdicts it can give before any scheduling by counting:
 // - per timetabled resource and week, the periods of its events against the slots its table
 //   bookings and its rules leave (most periods a day on each working day, most days, most in a
-//   row, most gaps a day or a week around its bookings, late starts on days whose first bell is
-//   booked, most periods a day in a bell interval and most such days);
+//   row, most periods a day in a bell interval and most such days; gaps and late starts never
+//   limit them, as booked bells are neither gaps nor late starts);
 // - per event and week, its periods against its allowed slots, and its blocks against the days
 //   its spacing leaves (blocks of the split, or of the longest length allowed), and a split that
 //   does not add up to its periods;

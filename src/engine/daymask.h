@@ -28,6 +28,26 @@ inline int gapsOf(std::uint32_t mask)
     return span - std::popcount(mask);
 }
 
+// The free bells between the first and the last bell in use that are not booked either: a
+// booked bell (not available, a break, a meeting) is no free time of the resource.
+inline int gapsOf(std::uint32_t mask, std::uint32_t booked)
+{
+    if (mask == 0)
+        return 0;
+    const int first = std::countr_zero(mask);
+    const int last = 31 - std::countl_zero(mask);
+    const std::uint32_t span = (last >= 31 ? ~0U : (2U << last) - 1U) & ~((1U << first) - 1U);
+    return std::popcount(span & ~(mask | booked));
+}
+
+// Whether a day with bells in use starts late: its first bell in use comes after the first bell
+// that is not booked (bookings before the first lesson count as the start of the day, as an
+// occupied bell does).
+inline bool startsLate(std::uint32_t mask, std::uint32_t booked)
+{
+    return mask != 0 && std::countr_zero(mask) > std::countr_one(booked);
+}
+
 // The length of the longest run of bells in use.
 inline int longestRun(std::uint32_t mask)
 {

@@ -83,6 +83,7 @@ void charge(RuleCost &cost, bool hard, int weight, int amount)
 using daymask::bitsOf;
 using daymask::gapsOf;
 using daymask::longestRun;
+using daymask::startsLate;
 using daymask::startsOf;
 
 std::uint32_t blockBits(int bell, int length)
@@ -294,15 +295,17 @@ const DayMasks &RuleEvaluator::cellsOf(const WeekMatrix &m, CodeId e) const
     return ev ? ev->cells : NoCells;
 }
 
-RuleCost RuleEvaluator::rowCost(int row, const DayMasks &masks, Sink *sink) const
+RuleCost RuleEvaluator::rowCost(int row, const DayMasks &masks, const DayMasks &booked,
+                                Sink *sink) const
 {
     RuleCost cost;
     for (const RowRule &r : m_rowRules[static_cast<std::size_t>(row)])
-        cost += rowRuleCost(r, masks, sink);
+        cost += rowRuleCost(r, masks, booked, sink);
     return cost;
 }
 
-RuleCost RuleEvaluator::rowRuleCost(const RowRule &r, const DayMasks &masks, Sink *sink) const
+RuleCost RuleEvaluator::rowRuleCost(const RowRule &r, const DayMasks &masks, const DayMasks &booked,
+                                    Sink *sink) const
 {
     RuleCost cost;
     {
@@ -338,7 +341,8 @@ RuleCost RuleEvaluator::rowRuleCost(const RowRule &r, const DayMasks &masks, Sin
         case RuleKind::MaxGaps: {
             int week = 0;
             for (int day = 1; day <= m_days; ++day) {
-                const int gaps = gapsOf(masks[static_cast<std::size_t>(day)]);
+                const auto k = static_cast<std::size_t>(day);
+                const int gaps = gapsOf(masks[k], booked[k]);
                 week += gaps;
                 if (r.a != RuleNoLimit)
                     add(day, gaps - r.a);
@@ -354,8 +358,8 @@ RuleCost RuleEvaluator::rowRuleCost(const RowRule &r, const DayMasks &masks, Sin
         case RuleKind::EarlyStart: {
             int late = 0;
             for (int day = 1; day <= m_days; ++day) {
-                const std::uint32_t mask = masks[static_cast<std::size_t>(day)];
-                late += mask != 0 && (mask & 1U) == 0 ? 1 : 0;
+                const auto k = static_cast<std::size_t>(day);
+                late += startsLate(masks[k], booked[k]) ? 1 : 0;
             }
             add(0, late - std::max(r.a, 0));
             break;
@@ -621,15 +625,18 @@ RuleCost RuleEvaluator::walk(const WeekMatrix &m, Sink *sink) const
 {
     RuleCost total = m_staticCost;
     DayMasks masks{};
+    DayMasks booked{};
     for (int row = 1; row < static_cast<int>(m_rowRules.size()); ++row) {
         const auto &rules = m_rowRules[static_cast<std::size_t>(row)];
         const auto &ends = m_endsDayOf[static_cast<std::size_t>(row)];
         if (rules.empty() && ends.empty())
             continue;
-        for (int day = 1; day <= MaxDays; ++day)
+        for (int day = 1; day <= MaxDays; ++day) {
             masks[static_cast<std::size_t>(day)] = m.eventMask(row, day);
+            booked[static_cast<std::size_t>(day)] = m.bookingMask(row, day);
+        }
         const std::size_t first = sink ? sink->out->size() : 0;
-        total += rowCost(row, masks, sink);
+        total += rowCost(row, masks, booked, sink);
         if (sink) {
             // The row's rules name the row's resource.
             for (std::size_t i = first; i < sink->out->size(); ++i)
@@ -667,9 +674,11 @@ RuleCost RuleEvaluator::cost(const WeekMatrix &m) const
 
 // The change of one row rule's cost when the row's masks go from `before` to `after`, which
 // differ only on the days of `days` (bit n: day n): the terms of a day are read on those days
-// alone, the week's totals as those of before changed by those days'.
+// alone, the week's totals as those of before changed by those days'. The booked cells
+// `booked` are the same before and after.
 RuleCost RuleEvaluator::rowRuleChange(const RowRule &r, const DayMasks &before,
-                                      const DayMasks &after, std::uint32_t days) const
+                                      const DayMasks &after, const DayMasks &booked,
+                                      std::uint32_t days) const
 {
     std::int64_t amount = 0;
     const auto perDay = [&](auto &&term) {
@@ -679,14 +688,15 @@ RuleCost RuleEvaluator::rowRuleChange(const RowRule &r, const DayMasks &before,
         }
     };
     // The week's total of `measure` before, and after: before's changed on the days of `days`.
+    // `measure` reads a day's mask and the day's index (for its booked cells).
     const auto weekly = [&](auto &&measure, int &was, int &now) {
         was = 0;
         for (int day = 1; day <= m_days; ++day)
-            was += measure(before[static_cast<std::size_t>(day)]);
+            was += measure(before[static_cast<std::size_t>(day)], static_cast<std::size_t>(day));
         now = was;
         for (std::uint32_t left = days; left != 0; left &= left - 1) {
             const auto k = static_cast<std::size_t>(std::countr_zero(left));
-            now += measure(after[k]) - measure(before[k]);
+            now += measure(after[k], k) - measure(before[k], k);
         }
     };
     const auto over = [](int n) { return std::max(n, 0); };
@@ -702,7 +712,7 @@ RuleCost RuleEvaluator::rowRuleChange(const RowRule &r, const DayMasks &before,
         break;
     case RuleKind::DaysPerWeek: {
         int was = 0, now = 0;
-        weekly([](std::uint32_t mask) { return mask != 0 ? 1 : 0; }, was, now);
+        weekly([](std::uint32_t mask, std::size_t) { return mask != 0 ? 1 : 0; }, was, now);
         if (r.a != RuleNoLimit)
             amount += over(now - r.a) - over(was - r.a);
         if (r.b != RuleNoLimit)
@@ -710,11 +720,17 @@ RuleCost RuleEvaluator::rowRuleChange(const RowRule &r, const DayMasks &before,
         break;
     }
     case RuleKind::MaxGaps:
-        if (r.a != RuleNoLimit)
-            perDay([&](std::uint32_t mask) { return gapsOf(mask) - r.a; });
+        if (r.a != RuleNoLimit) {
+            for (std::uint32_t left = days; left != 0; left &= left - 1) {
+                const auto k = static_cast<std::size_t>(std::countr_zero(left));
+                amount += std::max(gapsOf(after[k], booked[k]) - r.a, 0) -
+                          std::max(gapsOf(before[k], booked[k]) - r.a, 0);
+            }
+        }
         if (r.b != RuleNoLimit) {
             int was = 0, now = 0;
-            weekly([](std::uint32_t mask) { return gapsOf(mask); }, was, now);
+            weekly([&](std::uint32_t mask, std::size_t k) { return gapsOf(mask, booked[k]); }, was,
+                   now);
             amount += over(now - r.b) - over(was - r.b);
         }
         break;
@@ -723,7 +739,9 @@ RuleCost RuleEvaluator::rowRuleChange(const RowRule &r, const DayMasks &before,
         break;
     case RuleKind::EarlyStart: {
         int was = 0, now = 0;
-        weekly([](std::uint32_t mask) { return mask != 0 && (mask & 1U) == 0 ? 1 : 0; }, was, now);
+        weekly(
+            [&](std::uint32_t mask, std::size_t k) { return startsLate(mask, booked[k]) ? 1 : 0; },
+            was, now);
         const int allowed = std::max<int>(r.a, 0);
         amount += over(now - allowed) - over(was - allowed);
         break;
@@ -732,7 +750,9 @@ RuleCost RuleEvaluator::rowRuleChange(const RowRule &r, const DayMasks &before,
         perDay([&](std::uint32_t mask) { return bitsOf(mask & r.interval) - r.a; });
         if (r.b != RuleNoLimit) {
             int was = 0, now = 0;
-            weekly([&](std::uint32_t mask) { return (mask & r.interval) != 0 ? 1 : 0; }, was, now);
+            weekly(
+                [&](std::uint32_t mask, std::size_t) { return (mask & r.interval) != 0 ? 1 : 0; },
+                was, now);
             amount += over(now - r.b) - over(was - r.b);
         }
         break;
@@ -828,8 +848,11 @@ RuleCost RuleEvaluator::delta(const WeekMatrix &m, const Edit *edits, int count,
     for (std::size_t r = 0; r < m_rows.size(); ++r) {
         const int row = m_rows[r];
         DayMasks before{};
-        for (int day = 1; day <= m_days; ++day)
+        DayMasks booked{};
+        for (int day = 1; day <= m_days; ++day) {
             before[static_cast<std::size_t>(day)] = m.eventMask(row, day);
+            booked[static_cast<std::size_t>(day)] = m.bookingMask(row, day);
+        }
         DayMasks after = before;
         for (int pass = 0; pass < 2; ++pass) {
             for (int i = 0; i < count; ++i) {
@@ -849,7 +872,7 @@ RuleCost RuleEvaluator::delta(const WeekMatrix &m, const Edit *edits, int count,
         }
         if (!same) {
             for (const RowRule &rule : m_rowRules[static_cast<std::size_t>(row)]) {
-                note(rowRuleChange(rule, before, after, days));
+                note(rowRuleChange(rule, before, after, booked, days));
                 if (risen())
                     return stop();
             }
@@ -926,12 +949,15 @@ void RuleEvaluator::hardBreaches(const WeekMatrix &m, const std::vector<CodeId> 
         if (rules.empty() && ends.empty())
             continue;
         DayMasks masks{};
-        for (int day = 1; day <= MaxDays; ++day)
+        DayMasks booked{};
+        for (int day = 1; day <= MaxDays; ++day) {
             masks[static_cast<std::size_t>(day)] = m.eventMask(row, day);
+            booked[static_cast<std::size_t>(day)] = m.bookingMask(row, day);
+        }
         for (const RowRule &r : rules) {
             if (!r.hard)
                 continue;
-            if (const std::int64_t amount = rowRuleCost(r, masks, nullptr).hard; amount > 0)
+            if (const std::int64_t amount = rowRuleCost(r, masks, booked, nullptr).hard; amount > 0)
                 out.push_back({r.rule, row, 0, 0, amount});
         }
         for (const EndsDay &e : ends) {

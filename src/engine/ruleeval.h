@@ -12,9 +12,11 @@
 // - resource rules count the periods a resource shows (bookings are no periods): periods above
 //   the most of a day, below the fewest of a working day (a day off counts the whole fewest
 //   unless free days are allowed), days above or below the limits of the week, gaps above the
-//   limits of a day and of the week, periods of the longest run above the most in a row, late
-//   starts above those allowed, periods in the bell interval above the most of a day and days
-//   with periods in it above the most of the week;
+//   limits of a day and of the week (a gap is a bell between the first and the last period
+//   that is neither a period nor booked), periods of the longest run above the most in a row,
+//   late starts above those allowed (a day with periods starts late when its first period comes
+//   after its first bell that is not booked), periods in the bell interval above the most of a day
+//   and days with periods in it above the most of the week;
 // - event rules count its periods outside the allowed slots (its blocks' starts with
 //   startsOnly), days closer than the spacing, blocks above the most of a day, blocks of a
 //   length not allowed, blocks that differ from the split, slots where the related events do
@@ -145,8 +147,10 @@ private:
     struct Edit;
     struct Sink;
 
-    RuleCost rowCost(int row, const DayMasks &masks, Sink *sink) const;
-    RuleCost rowRuleCost(const RowRule &r, const DayMasks &masks, Sink *sink) const;
+    // A row's rules on its period cells `masks` and its booked cells `booked`.
+    RuleCost rowCost(int row, const DayMasks &masks, const DayMasks &booked, Sink *sink) const;
+    RuleCost rowRuleCost(const RowRule &r, const DayMasks &masks, const DayMasks &booked,
+                         Sink *sink) const;
     RuleCost eventCost(CodeId e, const DayMasks &cells, Sink *sink) const;
     RuleCost eventRuleCost(CodeId e, const EventRule &r, const DayMasks &cells, Sink *sink) const;
     RuleCost relationCost(const Relation &r, const DayMasks *const *cells, Sink *sink) const;
@@ -155,7 +159,7 @@ private:
                          const DayMasks &cells, Sink *sink, std::uint32_t days = ~0U) const;
     // The change of a row rule's cost, on the days of `days` (see the source).
     RuleCost rowRuleChange(const RowRule &r, const DayMasks &before, const DayMasks &after,
-                           std::uint32_t days) const;
+                           const DayMasks &booked, std::uint32_t days) const;
     // An allowed-slots rule's cost on the days of `days`.
     RuleCost slotsCost(const EventRule &r, const DayMasks &cells, std::uint32_t days) const;
     RuleCost walk(const WeekMatrix &m, Sink *sink) const;

@@ -16,6 +16,7 @@ namespace {
 using daymask::bitsOf;
 using daymask::gapsOf;
 using daymask::longestRun;
+using daymask::startsLate;
 using daymask::startsOf;
 
 // Whether a rule of the placer's lists (of the hardness it keeps) counts in the week.
@@ -221,6 +222,12 @@ bool PlacingRules::check(const PlacingWeek &v, int week, CodeId e, const DayMask
             was[dd] = v.resourceDay(r, day) | own[dd];
             now[dd] = was[dd] | bells;
         }
+        // The resource's booked cells of a day: no free time of it, but no periods either.
+        const auto booked = [&](int x) {
+            const auto xx = static_cast<std::size_t>(x);
+            return v.resourceBusy(r, x) &
+                   ~(v.resourceDay(r, x) | own[xx] | (x == day ? bells : 0U));
+        };
         for (const int i : rules) {
             const Rule &rule = list[static_cast<std::size_t>(i)];
             if (!inWeek(rule, week))
@@ -243,7 +250,8 @@ bool PlacingRules::check(const PlacingWeek &v, int week, CodeId e, const DayMask
                 }
                 break;
             case RuleKind::MaxGaps: {
-                const int g0 = gapsOf(before), g1 = gapsOf(later);
+                const std::uint32_t dayBooked = booked(day);
+                const int g0 = gapsOf(before, dayBooked), g1 = gapsOf(later, dayBooked);
                 if (g1 <= g0)
                     break;
                 if (rule.a != RuleNoLimit && g1 > rule.a && !breach(i, r, day, g1 - rule.a))
@@ -252,7 +260,7 @@ bool PlacingRules::check(const PlacingWeek &v, int week, CodeId e, const DayMask
                     wholeWeek();
                     int total = 0;
                     for (int x = 1; x <= m_days; ++x)
-                        total += gapsOf(now[static_cast<std::size_t>(x)]);
+                        total += gapsOf(now[static_cast<std::size_t>(x)], booked(x));
                     if (total > rule.b && !breach(i, r, 0, total - rule.b))
                         return false;
                 }
@@ -264,16 +272,15 @@ bool PlacingRules::check(const PlacingWeek &v, int week, CodeId e, const DayMask
                     return false;
                 break;
             case RuleKind::EarlyStart: {
-                const bool lateBefore = before != 0 && (before & 1U) == 0;
-                const bool lateAfter = later != 0 && (later & 1U) == 0;
+                const std::uint32_t dayBooked = booked(day);
+                const bool lateBefore = startsLate(before, dayBooked);
+                const bool lateAfter = startsLate(later, dayBooked);
                 if (!lateAfter || lateBefore)
                     break;
                 wholeWeek();
                 int late = 0;
-                for (int x = 1; x <= m_days; ++x) {
-                    const std::uint32_t mask = now[static_cast<std::size_t>(x)];
-                    late += mask != 0 && (mask & 1U) == 0 ? 1 : 0;
-                }
+                for (int x = 1; x <= m_days; ++x)
+                    late += startsLate(now[static_cast<std::size_t>(x)], booked(x)) ? 1 : 0;
                 if (late > std::max<int>(rule.a, 0) &&
                     !breach(i, r, day, late - std::max<int>(rule.a, 0)))
                     return false;
@@ -515,12 +522,14 @@ bool PlacingRules::keepsRepairable(const PlacingWeek &before, const PlacingWeek 
             for (int x = 1; x <= m_days; ++x) {
                 const std::uint32_t m0 = before.resourceDay(r, x);
                 const std::uint32_t m1 = x == day ? after.resourceDay(r, x) : m0;
-                gaps0 += gapsOf(m0);
-                gaps1 += gapsOf(m1);
-                late0 += m0 != 0 && (m0 & 1U) == 0 ? 1 : 0;
-                late1 += m1 != 0 && (m1 & 1U) == 0 ? 1 : 0;
+                // The bookings stay where they are: booked is what neither week has a period on.
+                const std::uint32_t booked = before.resourceBusy(r, x) & ~(m0 | m1);
+                gaps0 += gapsOf(m0, booked);
+                gaps1 += gapsOf(m1, booked);
+                late0 += startsLate(m0, booked) ? 1 : 0;
+                late1 += startsLate(m1, booked) ? 1 : 0;
                 if (x == day && rule.kind == RuleKind::MaxGaps && rule.a != RuleNoLimit &&
-                    gapsOf(m1) > rule.a && gapsOf(m1) > gapsOf(m0))
+                    gapsOf(m1, booked) > rule.a && gapsOf(m1, booked) > gapsOf(m0, booked))
                     return false;
             }
             if (rule.kind == RuleKind::MaxGaps && rule.b != RuleNoLimit && gaps1 > rule.b &&

@@ -223,44 +223,6 @@ TEST(RuleVerdicts, EachKindThatCannotBeKeptIsNamedWithItsRulesCodesAndWeek)
          {},
          0,
          "Rule 1 cannot hold: A limit of 8 is above the 6 bells of a day."},
-        {"gaps around bookings",
-         [](ScheduleData &, FixtureBuilder &f) {
-             f.allocate("PE1", 1, 2, 18);
-             for (int day = 1; day <= 5; ++day)
-                 f.book("7A", 2, day, 4, 1);
-         },
-         [](auto &d) { return std::vector{on(d, RuleKind::MaxGaps, "7A", 0)}; },
-         Kind::TooFewSlots,
-         {0},
-         {"7A"},
-         2,
-         "\"7A\" has 21 periods to place in week 2, but its bookings and rule 1 (max-gaps) leave "
-         "20."},
-        {"gaps of the week",
-         [](ScheduleData &, FixtureBuilder &f) {
-             f.allocate("PE1", 1, 2, 18);
-             for (int day = 1; day <= 5; ++day)
-                 f.book("7A", 2, day, 4, 1);
-         },
-         [](auto &d) { return std::vector{on(d, RuleKind::MaxGaps, "7A", RuleNoLimit, 0)}; },
-         Kind::TooFewSlots,
-         {0},
-         {"7A"},
-         2,
-         "leave 20."},
-        {"early starts",
-         [](ScheduleData &, FixtureBuilder &f) {
-             f.allocate("MA1", 1, 2, 17);
-             for (int day = 1; day <= 3; ++day)
-                 f.book("7B", 2, day, 1, 1);
-         },
-         [](auto &d) { return std::vector{on(d, RuleKind::EarlyStart, "7B", 0)}; },
-         Kind::TooFewSlots,
-         {0},
-         {"7B"},
-         2,
-         "\"7B\" has 17 periods to place in week 2, but its bookings and rule 1 (early-start) "
-         "leave 16."},
         {"same start on other days",
          [](ScheduleData &, FixtureBuilder &f) { f.allocate("EN2", 1, 2, 1); },
          [](auto &d) {
@@ -458,6 +420,19 @@ TEST(RuleVerdicts, NothingIsNamedWhereItJustFits)
         {"early starts",
          [](ScheduleData &, FixtureBuilder &f) {
              f.allocate("MA1", 1, 2, 16);
+             for (int day = 1; day <= 3; ++day)
+                 f.book("7B", 2, day, 1, 1);
+         },
+         [](auto &d) { return std::vector{on(d, RuleKind::EarlyStart, "7B", 0)}; }},
+        // Booked bells are no gaps: 7A's free bells 1-3 and 5-8 hold 7 periods a day without
+        // one. A booked first bell starts the day: 7B may use every free bell.
+        {"periods on both sides of a booked bell without gaps", bookFourth(32),
+         [](auto &d) { return std::vector{on(d, RuleKind::MaxGaps, "7A", 0)}; }},
+        {"no gaps in the week around booked bells", bookFourth(32),
+         [](auto &d) { return std::vector{on(d, RuleKind::MaxGaps, "7A", RuleNoLimit, 0)}; }},
+        {"days starting after a booked first bell",
+         [](ScheduleData &, FixtureBuilder &f) {
+             f.allocate("MA1", 1, 2, 37);
              for (int day = 1; day <= 3; ++day)
                  f.book("7B", 2, day, 1, 1);
          },

@@ -267,6 +267,90 @@ void expectStopsAtRise(const RuleCost &whole, std::int64_t rise, const RuleCost 
     }
 }
 
+// Booked cells (not available, breaks, meetings) are no free time of the resource: leading booked
+// bells are the start of its day as a period would be, and a booked bell between two periods is
+// no gap. Moving a period about these days changes the cost as the whole week's cost changes.
+TEST(RuleEvaluation, BookedBellsStartTheDayAndAreNoGaps)
+{
+    struct Span
+    {
+        int from, to;
+    };
+    struct Case
+    {
+        const char *what;
+        RuleKind kind;
+        std::vector<Span> booked; // 7A on Monday
+        std::vector<Span> placed; // EN1 (7A BRC) on Monday
+        int amount;               // the day's (gaps) or the week's (late starts) amount
+    };
+    const Case cases[] = {
+        {"booked first bell", RuleKind::EarlyStart, {{1, 1}}, {{2, 2}}, 0},
+        {"booked first two bells", RuleKind::EarlyStart, {{1, 2}}, {{3, 4}}, 0},
+        {"booked bells around a lesson", RuleKind::EarlyStart, {{1, 1}, {3, 3}}, {{2, 2}}, 0},
+        {"a free bell after the booked one", RuleKind::EarlyStart, {{1, 1}}, {{3, 3}}, 1},
+        {"nothing booked, second bell", RuleKind::EarlyStart, {}, {{2, 2}}, 1},
+        {"booked bell after the last lesson", RuleKind::EarlyStart, {{4, 4}}, {{2, 3}}, 1},
+        {"booked bell between lessons", RuleKind::MaxGaps, {{2, 2}}, {{1, 1}, {3, 3}}, 0},
+        {"free bell between lessons", RuleKind::MaxGaps, {}, {{1, 1}, {3, 3}}, 1},
+        {"booked and free bells between lessons",
+         RuleKind::MaxGaps,
+         {{2, 3}},
+         {{1, 1}, {4, 5}, {7, 7}},
+         1},
+        {"booked bells outside the lessons", RuleKind::MaxGaps, {{1, 1}, {6, 6}}, {{3, 4}}, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto d = makeScheduleData();
+        FixtureBuilder f(*d);
+        f.calendar(1, 5, 8).resources('G', {"7A"}).resources('T', {"BRC"});
+        int periods = 0;
+        for (const Span &s : c.placed)
+            periods += s.to - s.from + 1;
+        f.event("EN1", {"7A", "BRC"}, periods).allocate("EN1", 1, 1, periods);
+        for (const Span &s : c.placed)
+            f.place("EN1", 1, 1, s.from, s.to);
+        for (const Span &s : c.booked)
+            f.book("7A", 1, 1, s.from, 1, s.to);
+        f.finish();
+        Rule rule;
+        rule.kind = c.kind;
+        rule.scope = RuleScope::Code;
+        rule.codes = {findCode(*d, "7A")};
+        rule.a = 0;
+        const auto added = addRule(*d, rule);
+        ASSERT_TRUE(added) << added.error().detail;
+        WeekMatrix m;
+        m.build(*d, 1);
+        const RuleEvaluator eval(*d, m);
+        std::vector<RuleViolation> expected;
+        if (c.amount > 0)
+            expected.push_back(
+                {0, findCode(*d, "7A"), 1, c.kind == RuleKind::MaxGaps ? 1 : 0, c.amount, true});
+        EXPECT_EQ(eval.violations(m), expected);
+        EXPECT_EQ(eval.cost(m), costOf(*d, expected));
+
+        // Every move of the first lesson to free, unbooked bells of Monday and Tuesday.
+        const CodeId en1 = findCode(*d, "EN1");
+        const Span first = c.placed.front();
+        const int length = first.to - first.from + 1;
+        for (int day = 1; day <= 2; ++day) {
+            for (int bell = 1; bell + length - 1 <= 8; ++bell) {
+                if (!fitsWithout(m, en1, day, bell, length, 0))
+                    continue;
+                const RuleCost before = eval.cost(m);
+                const RuleCost predicted =
+                    eval.moveDelta(m, {en1, 1, first.from, length}, {en1, day, bell, length});
+                if (!m.moveBlock(*d, en1, 1, first.from, length, day, bell))
+                    continue;
+                EXPECT_EQ(eval.cost(m) - before, predicted) << "to " << day << "/" << bell;
+                ASSERT_TRUE(m.moveBlock(*d, en1, day, bell, length, 1, first.from));
+            }
+        }
+    }
+}
+
 TEST(RuleEvaluation, TheChangeOfAMoveOrSwapIsTheChangeOfTheWeeksCost)
 {
     auto d = makeScheduleData();

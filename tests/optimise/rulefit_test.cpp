@@ -161,6 +161,89 @@ TEST(PlacingRules, InitialSolutionTakesRefusedEventsAgainAfterOthers)
     EXPECT_TRUE(brokenHardRules(*d).empty());
 }
 
+// Booked bells of a resource are no free time: bookings before its first period start its day,
+// and a booked bell between two periods is no gap. Adding a block to 7A's Monday, with 7A's
+// early start and gap limits at 0.
+TEST(PlacingRules, BookedBellsStartTheDayAndAreNoGaps)
+{
+    struct Week : PlacingWeek
+    {
+        CodeId g = 0;
+        std::uint32_t periods = 0, booked = 0; // 7A's Monday
+        std::uint32_t resourceDay(CodeId r, int day) const override
+        {
+            return r == g && day == 1 ? periods : 0;
+        }
+        std::uint32_t resourceBusy(CodeId r, int day) const override
+        {
+            return r == g && day == 1 ? periods | booked : 0;
+        }
+        DayMasks eventCells(CodeId) const override { return {}; }
+        int eventLeft(CodeId) const override { return 1; }
+    };
+    struct Case
+    {
+        const char *what;
+        RuleKind kind;
+        std::uint32_t periods, booked, block; // bit n: bell n + 1
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"after a booked first bell", RuleKind::EarlyStart, 0, 0b1, 0b10, true},
+        {"after two booked bells", RuleKind::EarlyStart, 0, 0b11, 0b100, true},
+        {"a free bell after the booked one", RuleKind::EarlyStart, 0, 0b1, 0b100, false},
+        {"at the second bell, nothing booked", RuleKind::EarlyStart, 0, 0, 0b10, false},
+        {"a booked bell before it", RuleKind::MaxGaps, 0b1, 0b10, 0b100, true},
+        {"a free bell before it", RuleKind::MaxGaps, 0b1, 0, 0b100, false},
+        {"booked and free bells before it", RuleKind::MaxGaps, 0b1, 0b10, 0b1000, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto d = makeScheduleData();
+        FixtureBuilder f(*d);
+        f.calendar(1, 5, 8);
+        f.resources('G', {"7A"}).resources('T', {"T1"});
+        f.event("EN7A", {"7A", "T1"}, 2).allocate("EN7A", 1, 1, 2);
+        f.finish();
+        const CodeId g = f.id("7A"), e = f.id("EN7A");
+        ASSERT_TRUE(
+            addRule(*d, ruleOn(c.kind, {g}, 0, c.kind == RuleKind::MaxGaps ? 0 : RuleNoLimit)));
+        const PlacingRules fit(*d, 5, 8);
+        Week w;
+        w.g = g;
+        w.periods = c.periods;
+        w.booked = c.booked;
+        const CodeId resources[] = {g};
+        EXPECT_EQ(fit.allows(w, 1, e, {}, resources, 1, c.block), c.allowed);
+    }
+}
+
+// 7A is booked at the first bell every day and must start every day at its first free bell,
+// without gaps: scheduling places every period and breaks no hard rule.
+TEST(PlacingRules, ScheduleStartsDaysAfterBookedFirstBells)
+{
+    auto d = makeScheduleData();
+    FixtureBuilder f(*d);
+    f.calendar(1, 5, 6);
+    f.resources('G', {"7A", "7B"}).resources('T', {"T1", "T2", "T3"});
+    f.event("EN7A", {"7A", "T1"}, 5).allocate("EN7A", 1, 1, 5);
+    f.event("MA7A", {"7A", "T2"}, 5).allocate("MA7A", 1, 1, 5);
+    f.event("FR7A", {"7A", "T3"}, 5).allocate("FR7A", 1, 1, 5);
+    f.event("EN7B", {"7B", "T1"}, 5).allocate("EN7B", 1, 1, 5);
+    for (int day = 1; day <= 5; ++day)
+        f.book("7A", 1, day, 1, 1);
+    f.finish();
+    for (const char *g : {"7A", "7B"}) {
+        ASSERT_TRUE(addRule(*d, ruleOn(RuleKind::EarlyStart, {f.id(g)}, 0)));
+        ASSERT_TRUE(addRule(*d, ruleOn(RuleKind::MaxGaps, {f.id(g)}, 0, 0)));
+    }
+    const ScheduleSummary run = scheduleAll(*d, 1, true);
+    EXPECT_EQ(run.left, 0) << run.unplaced;
+    EXPECT_EQ(run.conflicts, 0);
+    const std::vector<std::string> broken = brokenHardRules(*d);
+    EXPECT_TRUE(broken.empty()) << broken.size() << " first: " << broken.front();
+}
+
 // A soft rule that costs nothing to keep is kept: of the places equally good for the gaps, the
 // initial solution takes one the soft rules prefer.
 TEST(PlacingRules, SoftRulesChooseBetweenEqualPlaces)

@@ -24,6 +24,8 @@ struct Stored
 {
     std::map<CodeId, Cells> events;
     std::map<CodeId, Cells> resources;
+    std::map<CodeId, Cells> bookings; // per resource: its own bookings and its events'
+
     int weeks = 1, days = 5, bells = 8;
 
     explicit Stored(ScheduleData &d)
@@ -31,24 +33,34 @@ struct Stored
           bells(d.calendarRange.endBell)
     {
         WeekAllocation wa;
+        const auto enter = [](Cells &cells, const LectureView &v) {
+            for (int w = v.startWeek; w <= v.endWeek; ++w)
+                for (int day = v.startDay; day <= v.endDay; ++day)
+                    cells[{w, day}] |= bellMask(v.startBell, v.endBell);
+        };
         for (int c = 1; c <= d.codeCount; ++c) {
-            if (!d.codes[c].isEvent())
+            const auto code = static_cast<CodeId>(c);
+            reloadWeekAllocation(d, code, wa);
+            if (!d.codes[c].isEvent()) {
+                for (const LectureView &v : wa.timetable)
+                    if (v.word != 0 && isBookingWord(v.word))
+                        enter(bookings[code], v);
                 continue;
-            const auto e = static_cast<CodeId>(c);
-            reloadWeekAllocation(d, e, wa);
-            Cells &cells = events[e];
-            for (const LectureView &v : wa.timetable) {
-                if (v.word == 0 || isBookingWord(v.word))
-                    continue;
-                for (int w = v.startWeek; w <= v.endWeek; ++w)
-                    for (int day = v.startDay; day <= v.endDay; ++day)
-                        cells[{w, day}] |= bellMask(v.startBell, v.endBell);
             }
-            MemberList members = collectionOf(d, e);
+            Cells cells, booked;
+            for (const LectureView &v : wa.timetable) {
+                if (v.word != 0)
+                    enter(isBookingWord(v.word) ? booked : cells, v);
+            }
+            events[code] = cells;
+            MemberList members = collectionOf(d, code);
             dropNoTimetable(d, members);
-            for (const CodeId r : memberCodes(members))
+            for (const CodeId r : memberCodes(members)) {
                 for (const auto &[at, bits] : cells)
                     resources[r][at] |= bits;
+                for (const auto &[at, bits] : booked)
+                    bookings[r][at] |= bits;
+            }
         }
     }
     std::uint32_t of(const std::map<CodeId, Cells> &m, CodeId c, int w, int day) const
@@ -61,11 +73,33 @@ struct Stored
     }
     std::uint32_t ev(CodeId e, int w, int day) const { return of(events, e, w, day); }
     std::uint32_t res(CodeId r, int w, int day) const { return of(resources, r, w, day); }
+    // The resource's booked cells that hold no period.
+    std::uint32_t booked(CodeId r, int w, int day) const
+    {
+        return of(bookings, r, w, day) & ~res(r, w, day);
+    }
 };
 
-int gaps(std::uint32_t m)
+// The bells between the first and the last period that hold neither a period nor a booking.
+int gaps(std::uint32_t m, std::uint32_t booked)
 {
-    return m == 0 ? 0 : 32 - std::countl_zero(m) - std::countr_zero(m) - std::popcount(m);
+    int n = 0;
+    if (m == 0)
+        return 0;
+    for (int b = std::countr_zero(m); b < 32 - std::countl_zero(m); ++b)
+        n += ((m | booked) >> b & 1U) == 0 ? 1 : 0;
+    return n;
+}
+// A day with periods starts late when a bell before its first period is free: the day starts
+// at its first bell that is not booked.
+bool late(std::uint32_t m, std::uint32_t booked)
+{
+    if (m == 0)
+        return false;
+    for (int b = 0; b < std::countr_zero(m); ++b)
+        if ((booked >> b & 1U) == 0)
+            return true;
+    return false;
 }
 int longest(std::uint32_t m)
 {
@@ -102,7 +136,7 @@ std::vector<std::string> brokenHardRules(ScheduleData &d)
                           std::to_string(day));
         };
         for (int w = 1; w <= s.weeks; ++w) {
-            int working = 0, weekGaps = 0, late = 0, intervalDays = 0;
+            int working = 0, weekGaps = 0, lateDays = 0, intervalDays = 0;
             std::uint32_t interval = 0;
             for (int b = r.fromBell; b >= 1 && b <= r.toBell; ++b)
                 interval |= 1U << (b - 1);
@@ -110,10 +144,11 @@ std::vector<std::string> brokenHardRules(ScheduleData &d)
             for (int day = 1; day <= s.days; ++day) {
                 const std::uint32_t m = s.res(c, w, day);
                 const std::uint32_t e = s.ev(c, w, day);
+                const std::uint32_t booked = s.booked(c, w, day);
                 const int n = std::popcount(m);
                 working += n > 0;
-                weekGaps += gaps(m);
-                late += m != 0 && (m & 1U) == 0;
+                weekGaps += gaps(m, booked);
+                lateDays += late(m, booked);
                 intervalDays += (m & interval) != 0;
                 switch (r.kind) {
                 case RuleKind::MaxPerDay:
@@ -125,7 +160,7 @@ std::vector<std::string> brokenHardRules(ScheduleData &d)
                         fail(w, day);
                     break;
                 case RuleKind::MaxGaps:
-                    if (r.a != RuleNoLimit && gaps(m) > r.a)
+                    if (r.a != RuleNoLimit && gaps(m, booked) > r.a)
                         fail(w, day);
                     break;
                 case RuleKind::MaxConsecutive:
@@ -185,7 +220,7 @@ std::vector<std::string> brokenHardRules(ScheduleData &d)
                 fail(w, 0);
             if (r.kind == RuleKind::MaxGaps && r.b != RuleNoLimit && weekGaps > r.b)
                 fail(w, 0);
-            if (r.kind == RuleKind::EarlyStart && late > std::max<int>(r.a, 0))
+            if (r.kind == RuleKind::EarlyStart && lateDays > std::max<int>(r.a, 0))
                 fail(w, 0);
             if (r.kind == RuleKind::IntervalLoad && r.b != RuleNoLimit && intervalDays > r.b)
                 fail(w, 0);
@@ -241,17 +276,18 @@ int plantRules(ScheduleData &d, ScheduleData &solved)
         const int category = categoryOf(d, code);
         if (category > 2 || !s.resources.count(code))
             continue;
-        int most = 0, days = 0, run = 0, dayGaps = 0, weekGaps = 0, late = 0, evening = 0,
+        int most = 0, days = 0, run = 0, dayGaps = 0, weekGaps = 0, lateDays = 0, evening = 0,
             eveningDays = 0;
         const std::uint32_t interval = bellMask(bells - 1, bells);
         for (int day = 1; day <= s.days; ++day) {
             const std::uint32_t m = s.res(code, 1, day);
+            const std::uint32_t booked = s.booked(code, 1, day);
             most = std::max(most, std::popcount(m));
             days += m != 0;
             run = std::max(run, longest(m));
-            dayGaps = std::max(dayGaps, gaps(m));
-            weekGaps += gaps(m);
-            late += m != 0 && (m & 1U) == 0;
+            dayGaps = std::max(dayGaps, gaps(m, booked));
+            weekGaps += gaps(m, booked);
+            lateDays += late(m, booked);
             evening = std::max(evening, std::popcount(m & interval));
             eveningDays += (m & interval) != 0;
         }
@@ -277,7 +313,7 @@ int plantRules(ScheduleData &d, ScheduleData &solved)
             if (k % 3 == 1)
                 add(ruleOn(RuleKind::MaxGaps, {code}, dayGaps, weekGaps));
             if (k % 3 == 2 || k == 0)
-                add(ruleOn(RuleKind::EarlyStart, {code}, late));
+                add(ruleOn(RuleKind::EarlyStart, {code}, lateDays));
         }
     }
     // Events: slots and spacing from their own cells.

@@ -570,9 +570,11 @@ TimetableOutcome showFreeTimetables(ScheduleData &d, TimetablesSession &s, Promp
         const std::vector<std::vector<int>> effective =
             d.rules.list.empty() ? std::vector<std::vector<int>>{} : effectiveRules(d);
         for (int row = 1; row <= m.rowCount(); ++row) {
-            DayMasks periods{};
-            for (int day = 1; day <= MaxDays; ++day)
+            DayMasks periods{}, booked{};
+            for (int day = 1; day <= MaxDays; ++day) {
                 periods[static_cast<std::size_t>(day)] = m.eventMask(row, day);
+                booked[static_cast<std::size_t>(day)] = m.bookingMask(row, day);
+            }
             int free = 0;
             for (int day = day1; day <= day2; ++day)
                 for (int bell = bell1; bell <= bell2; ++bell) {
@@ -580,12 +582,12 @@ TimetableOutcome showFreeTimetables(ScheduleData &d, TimetablesSession &s, Promp
                         continue;
                     DayMasks cell{};
                     cell[static_cast<std::size_t>(day)] = 1U << (bell - 1);
-                    free +=
-                        effective.empty() || resourceBreaches(d, effective, m.resourceOfRow(row),
-                                                              s.week(), m.usedDays(), periods, cell)
-                                                 .empty()
-                            ? 1
-                            : 0;
+                    free += effective.empty() ||
+                                    resourceBreaches(d, effective, m.resourceOfRow(row), s.week(),
+                                                     m.usedDays(), periods, cell, booked)
+                                        .empty()
+                                ? 1
+                                : 0;
                 }
             if (free > 0)
                 found.emplace_back(free, m.resourceOfRow(row));

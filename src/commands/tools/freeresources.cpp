@@ -53,15 +53,16 @@ std::vector<CodeId> freeResources(ScheduleData &d, int week, int day1, int bell1
                 free = t.cell(day, bell) == 0 && t.manualRoom[bell][day] == 0;
         }
         if (free && !effective.empty()) {
-            DayMasks periods{};
+            DayMasks periods{}, booked{};
             for (int day = 1; day <= MaxDays; ++day)
                 for (int bell = 1; bell <= MaxBells; ++bell) {
                     const CellWord w = t.cell(day, bell);
-                    if (w != 0 && !isBookingCell(w))
-                        periods[static_cast<std::size_t>(day)] |= 1U << (bell - 1);
+                    if (w != 0)
+                        (isBookingCell(w) ? booked : periods)[static_cast<std::size_t>(day)] |=
+                            1U << (bell - 1);
                 }
             free = resourceBreaches(d, effective, static_cast<CodeId>(c), week, usedDays(d),
-                                    periods, area)
+                                    periods, area, booked)
                        .empty();
         }
         if (free)

@@ -2,6 +2,7 @@
 
 #include "engine/codetable.h"
 #include "engine/collections.h"
+#include "engine/daymask.h"
 #include "engine/ruleeval.h"
 #include "engine/rules.h"
 #include "engine/seats.h"
@@ -34,7 +35,7 @@ int workingDays(const DayMasks &masks, int days)
 std::vector<LimitBreach> resourceBreaches(const ScheduleData &d,
                                           const std::vector<std::vector<int>> &effective, CodeId r,
                                           int week, int days, const DayMasks &periods,
-                                          const DayMasks &added)
+                                          const DayMasks &added, const DayMasks &booked)
 {
     std::vector<LimitBreach> out;
     if (r >= effective.size())
@@ -55,9 +56,10 @@ std::vector<LimitBreach> resourceBreaches(const ScheduleData &d,
                 interval |= 1U << (b - 1);
             for (int k = 1; k <= days; ++k) {
                 const std::uint32_t mask = masks[static_cast<std::size_t>(k)];
+                // The bookings the added periods do not cover.
+                const std::uint32_t bookedFree = booked[static_cast<std::size_t>(k)] & ~mask;
                 const int n = std::popcount(mask);
-                const int gaps =
-                    mask == 0 ? 0 : 32 - std::countl_zero(mask) - std::countr_zero(mask) - n;
+                const int gaps = daymask::gapsOf(mask, bookedFree);
                 int run = 0, longest = 0;
                 for (std::uint32_t rest = mask; rest != 0; rest >>= 1) {
                     run = (rest & 1U) != 0 ? run + 1 : 0;
@@ -76,7 +78,7 @@ std::vector<LimitBreach> resourceBreaches(const ScheduleData &d,
                     sum += std::max(0, longest - rule.a);
                     break;
                 case RuleKind::EarlyStart:
-                    late += mask != 0 && (mask & 1U) == 0 ? 1 : 0;
+                    late += daymask::startsLate(mask, bookedFree) ? 1 : 0;
                     break;
                 case RuleKind::IntervalLoad:
                     sum += std::max(0, std::popcount(mask & interval) - rule.a);

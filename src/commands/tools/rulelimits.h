@@ -29,13 +29,14 @@ struct LimitBreach
 };
 
 // The hard rules of resource r that periods in the cells `added` would break further in `week`,
-// where r shows the periods `periods`: most periods a day, most days, most gaps, most in a row,
-// late starts, the bell interval's limits. `effective` is effectiveRules(d); `days` the days in
-// use.
+// where r shows the periods `periods` and the bookings `booked`: most periods a day, most days,
+// most gaps, most in a row, late starts, the bell interval's limits (a booked bell is no gap,
+// and booked bells before the first period start the day). `effective` is effectiveRules(d);
+// `days` the days in use.
 std::vector<LimitBreach> resourceBreaches(const ScheduleData &d,
                                           const std::vector<std::vector<int>> &effective, CodeId r,
                                           int week, int days, const DayMasks &periods,
-                                          const DayMasks &added);
+                                          const DayMasks &added, const DayMasks &booked = {});
 
 // The hard room rules event e would break holding `rooms` (its rooms of the rooms category): a
 // room choice none of them is in, a home room of one of its resources they leave out, fewer

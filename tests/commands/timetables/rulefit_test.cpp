@@ -14,6 +14,7 @@
 #include "commands/timetables/timetableedits.h"
 #include "commands/timetables/timetablemoves.h"
 #include "commands/tools/freeresources.h"
+#include "engine/bookings.h"
 #include "engine/codetable.h"
 #include "engine/collections.h"
 #include "engine/manualrooms.h"
@@ -278,6 +279,45 @@ TEST_F(RuleFitTest, FreeResourcesKeepTheirHardRules)
         lines += o.text + "\n";
     EXPECT_EQ(lines.find("BRC"), std::string::npos) << lines;
     EXPECT_NE(lines.find("ANN:Name of ANN (2 of 2 slots)"), std::string::npos) << lines;
+}
+
+// 7A must start every day at its first bell and have no gaps; it is booked at Tuesday's bell 2
+// and Thursday's bell 1. Booked bells are no free time: they start the day and are no gaps.
+TEST_F(RuleFitTest, FreeResourcesCountBookedBellsAsNeitherGapsNorLateStarts)
+{
+    const CodeId g = f.id("7A");
+    for (const RuleKind kind : {RuleKind::EarlyStart, RuleKind::MaxGaps}) {
+        Rule r;
+        r.kind = kind;
+        r.codes = {g};
+        r.a = 0;
+        ASSERT_TRUE(addRule(*d, r));
+    }
+    const auto book = [&](int day, int bell) {
+        TimeRange range;
+        range.startWeek = range.endWeek = 1;
+        range.startDay = range.endDay = static_cast<std::uint8_t>(day);
+        range.startBell = range.endBell = static_cast<std::uint8_t>(bell);
+        ASSERT_GT(setSlotBookings(*d, g, SlotBookingMode::Book, 1, false, range), 0);
+    };
+    book(2, 2);
+    book(4, 1);
+    struct Case
+    {
+        const char *what;
+        int day, bell;
+        bool free;
+    };
+    for (const Case c : {
+             Case{"after the booked first bell", 4, 2, true},
+             Case{"a free bell after the booked one", 4, 3, false},
+             Case{"after a period and a booked bell", 2, 3, true},
+             Case{"a free bell after the booked one", 2, 4, false},
+         }) {
+        SCOPED_TRACE(c.what);
+        const std::vector<CodeId> free = freeResources(*d, 1, c.day, c.bell, c.day, c.bell, 0);
+        EXPECT_EQ(std::find(free.begin(), free.end(), g) != free.end(), c.free);
+    }
 }
 
 TEST_F(RuleFitTest, AvailableRoomsMarkARoomOutsideTheEventsChoiceAndAskBeforeTakingIt)

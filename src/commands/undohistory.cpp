@@ -220,6 +220,7 @@ void UndoHistory::begin(const ScheduleData &d)
     m_discard = false;
     catchUp(d);
     m_pendingMarks = marksOf(d);
+    m_pendingModified = d.modified;
 }
 
 bool UndoHistory::commit(const ScheduleData &d, const std::string &name, std::int64_t when,
@@ -236,6 +237,8 @@ bool UndoHistory::commit(const ScheduleData &d, const std::string &name, std::in
         noteSaved(d);
         return false;
     }
+    // A command that began modified and ended unmodified saved the data set.
+    m_savedByCommand = m_pendingModified && !d.modified;
     return push(name, code, when, m_pendingMarks, std::move(after), d);
 }
 
@@ -275,7 +278,8 @@ bool UndoHistory::push(const std::string &name, const std::string &code, std::in
     ++m_position;
     // An unmodified data set after a change is the saved one only when the command saved it
     // (stamped the clock); a change left unmarked is one more change to save.
-    const bool stamped = beforeMarks.clock[0] != after->marks.clock[0] ||
+    const bool stamped = std::exchange(m_savedByCommand, false) ||
+                         beforeMarks.clock[0] != after->marks.clock[0] ||
                          beforeMarks.clock[1] != after->marks.clock[1];
     setTop(std::move(afterRaw), after->counts, after->marks, after, std::move(print));
     if (stamped)

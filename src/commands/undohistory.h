@@ -209,6 +209,8 @@ private:
     int m_depth = 0;
     bool m_discard = false;
     Marks m_pendingMarks;
+    bool m_pendingModified = false; // the flag when the command began
+    bool m_savedByCommand = false;
     std::unique_ptr<ScheduleData> m_scratch;
 };
 

@@ -730,9 +730,7 @@ void TFrameForm::runRecorded(const QString &caption, const std::function<void()>
     history.begin(m_d);
     run();
     const auto now = std::chrono::system_clock::to_time_t(m_session->clock.now());
-    // A change the command left unmarked is still a change to save.
-    if (history.commit(m_d, stepName(caption).toStdString(), static_cast<std::int64_t>(now), code))
-        m_d.modified = !history.atSavedState();
+    history.commit(m_d, stepName(caption).toStdString(), static_cast<std::int64_t>(now), code);
     if (outermost) {
         showModifiedMark();
         updateCommands();

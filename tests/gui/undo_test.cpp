@@ -185,7 +185,6 @@ const std::set<QString> Edits = {
     "tools.collections",
     "tools.replaceString",
     "tools.optimise",
-    "options.health",
     "events.roomUsage",
     "resources.moveUp",
     "resources.moveDown",
@@ -208,11 +207,9 @@ const std::set<QString> Edits = {
     "weeks.deleteWeek",
     "weeks.lengthUp",
     "weeks.clear1",
-    "weeks.clear3",
     "weeks.clear4",
     "weeks.setAllocatedToScheduled",
     "weeks.increaseAllocations",
-    "weeks.setPlannedToAllocated",
     "weeks.lock",
     "weeks.duplicate",
     "weeks.splitAllocation",
@@ -231,10 +228,6 @@ const std::set<QString> Edits = {
     "colours.random",
     "colours.randomEvents",
     "colours.randomResources",
-    "options.selectEvents",
-    "options.selectResources",
-    "file.compress",
-    "window.refresh",
 };
 
 // Commands that, accepted as they open, must leave the data set as it was.

@@ -168,7 +168,12 @@ void UndoHistory::reset(const ScheduleData &d)
 
 UndoHistory::Marks UndoHistory::marksOf(const ScheduleData &d)
 {
-    return {d.currentCode, d.currentEvent, d.lockOthersResource};
+    const FileHeaderState &h = d.header;
+    return {d.currentCode,
+            d.currentEvent,
+            d.lockOthersResource,
+            {h.savedDay, h.savedTicks, h.openedDay, h.openedTicks, h.editingDays, h.editingTicks,
+             h.versionRead}};
 }
 
 std::shared_ptr<const UndoHistory::State>
@@ -215,6 +220,7 @@ void UndoHistory::begin(const ScheduleData &d)
     m_discard = false;
     catchUp(d);
     m_pendingMarks = marksOf(d);
+    m_pendingModified = d.modified;
 }
 
 bool UndoHistory::commit(const ScheduleData &d, const std::string &name, std::int64_t when,
@@ -231,6 +237,8 @@ bool UndoHistory::commit(const ScheduleData &d, const std::string &name, std::in
         noteSaved(d);
         return false;
     }
+    // A command that began modified and ended unmodified saved the data set.
+    m_savedByCommand = m_pendingModified && !d.modified;
     return push(name, code, when, m_pendingMarks, std::move(after), d);
 }
 
@@ -268,8 +276,14 @@ bool UndoHistory::push(const std::string &name, const std::string &code, std::in
         after->counts.scheduled};
     m_steps.push_back({std::move(step), before, after, std::move(log)});
     ++m_position;
+    // An unmodified data set after a change is the saved one only when the command saved it
+    // (stamped the clock); a change left unmarked is one more change to save.
+    const bool stamped = std::exchange(m_savedByCommand, false) ||
+                         beforeMarks.clock[0] != after->marks.clock[0] ||
+                         beforeMarks.clock[1] != after->marks.clock[1];
     setTop(std::move(afterRaw), after->counts, after->marks, after, std::move(print));
-    noteSaved(d);
+    if (stamped)
+        noteSaved(d);
     holdBudget();
     return true;
 }
@@ -312,7 +326,8 @@ void UndoHistory::holdBudget()
     }
 }
 
-bool UndoHistory::restore(ScheduleData &d, const std::shared_ptr<const State> &state)
+bool UndoHistory::restore(ScheduleData &d, const std::shared_ptr<const State> &state,
+                          bool takeClock)
 {
     std::vector<std::uint8_t> raw(state->rawSize);
     const std::size_t n = ZSTD_decompressDCtx(m_codec->decompress, raw.data(), raw.size(),
@@ -325,14 +340,18 @@ bool UndoHistory::restore(ScheduleData &d, const std::shared_ptr<const State> &s
     auto read = decodeDataSnapshot(raw, fresh);
     if (!read || !read->complete)
         return false;
-    // The clock and the switches of the open file are no content: they stay.
+    // The clock and the switches of the open file are no content: they stay, unless a step
+    // crossed on the way replaced them (an import brings a data set of its own), when they are
+    // the ones the restored state had.
     FileHeaderState &h = fresh.header;
-    h.savedDay = d.header.savedDay;
-    h.savedTicks = d.header.savedTicks;
-    h.openedDay = d.header.openedDay;
-    h.openedTicks = d.header.openedTicks;
-    h.editingDays = d.header.editingDays;
-    h.editingTicks = d.header.editingTicks;
+    const std::array<std::int32_t, 7> clock = takeClock ? state->marks.clock : marksOf(d).clock;
+    h.savedDay = clock[0];
+    h.savedTicks = clock[1];
+    h.openedDay = clock[2];
+    h.openedTicks = clock[3];
+    h.editingDays = clock[4];
+    h.editingTicks = clock[5];
+    h.versionRead = static_cast<std::uint16_t>(clock[6]);
     fresh.settleRuns = d.settleRuns;
     fresh.examMode = d.examMode;
     fresh.examTwoDays = d.examTwoDays;
@@ -373,7 +392,10 @@ bool UndoHistory::moveTo(ScheduleData &d, std::size_t position)
     if (position == m_position)
         return true;
     const auto &state = position == 0 ? m_steps.front().before : m_steps[position - 1].after;
-    if (!restore(d, state))
+    bool takeClock = false;
+    for (std::size_t i = std::min(position, m_position); i < std::max(position, m_position); ++i)
+        takeClock |= m_steps[i].before->marks.clock != m_steps[i].after->marks.clock;
+    if (!restore(d, state, takeClock))
         return false;
     m_position = position;
     d.modified = static_cast<std::ptrdiff_t>(m_position) != m_saved;

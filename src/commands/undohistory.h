@@ -37,6 +37,7 @@
 #include "files/changelog.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -135,6 +136,8 @@ public:
     int droppedSteps() const { return m_dropped; }
     // Whether the position the data set was last saved at is still in the history.
     bool savedStateHeld() const { return m_saved >= 0; }
+    // Whether the data set is at that position: unmodified.
+    bool atSavedState() const { return m_saved == static_cast<std::ptrdiff_t>(m_position); }
 
     // Takes any change made since the history last looked as a step of its own (see above).
     // Returns true when there was one.
@@ -149,6 +152,9 @@ private:
         CodeId currentCode = 0;
         CodeId currentEvent = 0;
         CodeId lockOthersResource = 0;
+        // The header's clock (saved at, opened at, editing time) and the version the data was
+        // read in: kept across ordinary steps, replaced with a step that replaced them.
+        std::array<std::int32_t, 7> clock{};
     };
     struct State;
     // What a state holds in codes, entries and notes, as sorted hashes: two states' difference
@@ -176,7 +182,7 @@ private:
               const Marks &beforeMarks, std::vector<std::uint8_t> afterRaw, const ScheduleData &d);
     void setTop(std::vector<std::uint8_t> raw, const StateCounts &counts, const Marks &marks,
                 std::shared_ptr<const State> state, Print print);
-    bool restore(ScheduleData &d, const std::shared_ptr<const State> &state);
+    bool restore(ScheduleData &d, const std::shared_ptr<const State> &state, bool takeClock);
     bool moveTo(ScheduleData &d, std::size_t position);
     void holdBudget();
     void noteSaved(const ScheduleData &d);
@@ -203,6 +209,8 @@ private:
     int m_depth = 0;
     bool m_discard = false;
     Marks m_pendingMarks;
+    bool m_pendingModified = false; // the flag when the command began
+    bool m_savedByCommand = false;
     std::unique_ptr<ScheduleData> m_scratch;
 };
 

@@ -363,6 +363,9 @@ SelectionRun addFromMatrix(ScheduleData &d, std::vector<SelectionPair> pairs,
             continue;
         run.changes.push_back({pair.student, 0, chosen});
         markUsed(pairs, pair);
+        progress.status("Adding \"" + d.codes[pair.student].code.str() + "\" -> \"" +
+                        d.codes[chosen].code.str() + "\" (" + std::to_string(run.changes.size()) +
+                        ")...");
         progress.status(std::to_string(run.changes.size()) + " additions, " +
                         std::to_string(run.attempts) + " attempts");
     }

@@ -89,6 +89,14 @@ const Change Changes[] = {
          d.comments.push_back("a comment");
          d.modified = true;
      }},
+    // An import: a data set of its own, with its own clock and no version read.
+    {"replaced",
+     [](ScheduleData &d) {
+         d.header.savedDay = d.header.savedTicks = d.header.openedDay = d.header.openedTicks = 0;
+         d.header.versionRead = 0;
+         d.description = "Imported";
+         d.modified = true;
+     }},
 };
 
 class UndoHistoryTest : public ::testing::TestWithParam<Change>
@@ -136,6 +144,43 @@ TEST(UndoHistory, ACommandThatChangesNothingLeavesNoStep)
     EXPECT_FALSE(history.commit(*d, "Look"));
     EXPECT_FALSE(history.canUndo());
     EXPECT_FALSE(history.undo(*d));
+}
+
+// Saving stamps the clock between steps; moving over steps that did not replace the data set
+// keeps the stamp.
+TEST(UndoHistory, TheClockOfASaveStaysAcrossOrdinarySteps)
+{
+    auto d = demo();
+    UndoHistory history;
+    history.reset(*d);
+    history.begin(*d);
+    setCodeColour(*d, code(*d, "MA7B"), 7);
+    ASSERT_TRUE(history.commit(*d, "colour"));
+    d->header.savedDay += 3;
+    d->header.editingTicks += 100;
+    const FileHeaderState saved = d->header;
+    ASSERT_TRUE(history.undo(*d));
+    EXPECT_EQ(d->header.savedDay, saved.savedDay);
+    EXPECT_EQ(d->header.editingTicks, saved.editingTicks);
+    EXPECT_EQ(d->header.versionRead, saved.versionRead);
+}
+
+// A command that changed the data set without marking it modified did not save it: the state
+// before it stays the saved one.
+TEST(UndoHistory, AChangeLeftUnmarkedIsNotSaved)
+{
+    auto d = demo();
+    UndoHistory history;
+    history.reset(*d);
+    history.begin(*d);
+    setCodeColour(*d, code(*d, "MA7B"), 7);
+    d->modified = false;
+    ASSERT_TRUE(history.commit(*d, "marks"));
+    EXPECT_FALSE(history.atSavedState());
+    ASSERT_TRUE(history.undo(*d));
+    EXPECT_FALSE(d->modified);
+    ASSERT_TRUE(history.redo(*d));
+    EXPECT_TRUE(d->modified);
 }
 
 TEST(UndoHistory, ModifiedFlagFollowsTheSavedState)

@@ -8,14 +8,17 @@
 #include "framefixture.h"
 
 #include "commands/session.h"
+#include "commands/timetables/timetablepopups.h"
 #include "engine/codetable.h"
 #include "engine/dump.h"
 #include "optimise/tools.h"
 #include "shell/commandlisting.h"
 #include "shell/dialogs/changelogdialog.h"
+#include "shell/dialogs/modifycollectionsdialog.h"
 #include "shell/dialogs/optimisationdialog.h"
 #include "shell/dialogs/optionsdialog.h"
 #include "shell/dialogs/undohistorydialog.h"
+#include "views/timetables/timetablesview.h"
 #include "views/viewcommands.h"
 
 #include <QAbstractButton>
@@ -23,13 +26,18 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QMap>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -45,8 +53,9 @@ namespace {
 const QString Demo = QStringLiteral(QUIVRA_SOURCE_DIR "/examples/demo.qvf");
 
 // Answers every modal dialog as a user who takes what is offered: a message box by its default
-// button, any other dialog by accepting it; a file dialog is cancelled (no file leaves or enters
-// the test). A command that keeps asking is refused after a while, so nothing hangs.
+// button, any other dialog by accepting it; a file dialog takes the next of `files` and is
+// cancelled when none is left. A command that keeps asking is refused after a while, so nothing
+// hangs.
 class Accepter : public QObject
 {
 public:
@@ -56,7 +65,16 @@ public:
         connect(&m_timer, &QTimer::timeout, this, &Accepter::poll);
         m_timer.start();
     }
-    void restart() { m_answered = 0; }
+    void restart()
+    {
+        m_answered = 0;
+        files.clear();
+        special = {};
+    }
+
+    QStringList files;
+    // Answers a dialog of its own before the others are accepted; true when it answered.
+    std::function<bool(QDialog *)> special;
 
 private:
     void poll()
@@ -64,8 +82,19 @@ private:
         auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
         if (!dialog || !dialog->isVisible())
             return;
-        if (++m_answered > 40 || qobject_cast<QFileDialog *>(dialog)) {
+        if (special && special(dialog))
+            return;
+        if (++m_answered > 40) {
             dialog->reject();
+            return;
+        }
+        if (auto *chooser = qobject_cast<QFileDialog *>(dialog)) {
+            if (files.isEmpty()) {
+                chooser->reject();
+            } else {
+                chooser->selectFile(files.takeFirst());
+                static_cast<QDialog *>(chooser)->accept();
+            }
             return;
         }
         // A picker of codes takes every code it offers.
@@ -120,9 +149,8 @@ QString differences(const std::string &expected, const std::string &actual)
     return out;
 }
 
-// The editing commands driven here: each changes the demo when its questions are answered with
-// what they offer. (Commands that need a file chosen, a selection made in a dialog of their own
-// or a run of the optimisation dialog are driven by the second test or their own tests.)
+// The commands of the listing that change the data set, driven here with their questions
+// answered as a user who accepts what is offered (and what `preparations` adds).
 const std::set<QString> Edits = {
     "tools.clear8",
     "tools.sortResources",
@@ -135,9 +163,7 @@ const std::set<QString> Edits = {
     "events.delete",
     "events.duplicate",
     "events.clearAllocations",
-    // Pickers answered with every code they offer, the paste with the clipboard's line. (The
-    // demo holds no memo for Clear: 9 Memos, and the Timetables view's clear of unscheduled
-    // periods needs an event picked in its grid: their own tests drive them.)
+    // Pickers answered with every code they offer, the paste with the clipboard's line.
     "tools.clear1",
     "tools.clear2",
     "tools.clear3",
@@ -145,10 +171,177 @@ const std::set<QString> Edits = {
     "tools.clear5",
     "tools.clear6",
     "tools.clear7",
+    "tools.clear9",
     "tools.clear10",
     "weeks.clear2",
     "events.paste1",
+    "timetables.clearUnscheduled",
+    "file.import",
+    "file.add",
+    "file.remove",
+    "file.importFet",
+    "file.networkRead",
+    "file.campusAdd",
+    "tools.collections",
+    "tools.replaceString",
+    "tools.optimise",
+    "events.roomUsage",
+    "resources.moveUp",
+    "resources.moveDown",
+    "events.duplicateMany",
+    "events.copySchedule",
+    "events.unscheduleAll",
+    "events.colour",
+    "events.lock",
+    "events.lockThis",
+    "events.combineDisjoint",
+    "events.moveUp",
+    "events.moveDown",
+    "weeks.increase",
+    "weeks.decrease",
+    "weeks.eraseCell",
+    "weeks.eraseAllocations",
+    "weeks.unschedule",
+    "weeks.autoAllocate",
+    "weeks.insertWeek",
+    "weeks.deleteWeek",
+    "weeks.lengthUp",
+    "weeks.clear1",
+    "weeks.clear4",
+    "weeks.setAllocatedToScheduled",
+    "weeks.increaseAllocations",
+    "weeks.lock",
+    "weeks.duplicate",
+    "weeks.splitAllocation",
+    "weeks.balanceAllocation",
+    "weeks.useUnscheduled",
+    "timetables.eraseSchedule",
+    "timetables.lock",
+    "timetables.lockScheduled",
+    "timetables.periodAdd",
+    "timetables.moveNext",
+    "tools.sortMembers",
+    "tools.lockSelectEvents",
+    "tools.lockSelectResources",
+    "colours.clear",
+    "colours.byCategory",
+    "colours.random",
+    "colours.randomEvents",
+    "colours.randomResources",
 };
+
+// Commands that, accepted as they open, must leave the data set as it was.
+const std::set<QString> Unchanging = {"options.dialog"};
+
+// What a command needs besides answers that accept what is offered: the files its file dialogs
+// are given (names in the test's folder, or absolute), the state it works on, the answer to a
+// dialog of its own that makes a change.
+struct Preparation
+{
+    QStringList files;
+    std::function<void(FrameFixture &)> before;
+    std::function<bool(QDialog *)> dialog;
+};
+
+// The data files the file commands are given: an event and its class to add (also as a copy in
+// the network folder and a campus file), the same to import as a whole new data set, a class of
+// the demo to remove.
+const char *const AddText = "[Coursedata]\r\n1=NEW1;New event;1;1\r\n[Collections]\r\n1=NEW1;7B\r\n"
+                            "[Weeklectures]\r\n1=NEW1;1;1;1\r\n";
+const char *const RemoveText = "[Componentdata]\r\n1=7B;Class 7B;1\r\n";
+
+void writeText(const QString &path, const char *text)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(text);
+}
+
+// Answers `dialog` once with `answer`, run after the poll that found it: what the answer sets
+// going may ask questions of its own, which the next polls answer.
+bool answerOnce(QDialog *dialog, std::function<void()> answer)
+{
+    if (!dialog->property("answered").toBool()) {
+        dialog->setProperty("answered", true);
+        QTimer::singleShot(0, dialog, std::move(answer));
+    }
+    return true;
+}
+
+const QString FetFile = QStringLiteral(QUIVRA_SOURCE_DIR "/tests/files/data/fet/school.fet");
+
+const QMap<QString, Preparation> &preparations()
+{
+    static const QMap<QString, Preparation> table = {
+        {"file.import", {{"add.qvx"}, {}, {}}},
+        {"file.add", {{"add.qvx"}, {}, {}}},
+        {"file.remove", {{"remove.qvx"}, {}, {}}},
+        {"file.importFet", {{FetFile}, {}, {}}},
+        // The campus exchange is offered where the settings name its system.
+        {"file.campusAdd",
+         {{"add.qvx"}, [](FrameFixture &f) { f.settings.preferences.oem = "PeopleSoft"; }, {}}},
+        // The demo holds no memo.
+        {"tools.clear9",
+         {{}, [](FrameFixture &f) { f.d->memos.push_back("Ring the printer"); }, {}}},
+        // The event picked in the grid gets a period more than its timetable holds.
+        {"timetables.clearUnscheduled",
+         {{},
+          [](FrameFixture &f) {
+              TimetablesSession &s = timetablesView(*f.frame.view(ViewTag::Timetables)).session();
+              QVERIFY(changeEventPeriods(*f.d, s, PeriodChange::Add).changed);
+          },
+          {}}},
+        // The initial solution places the periods the demo left unscheduled.
+        {"tools.optimise",
+         {{},
+          {},
+          [](QDialog *dialog) {
+              auto *optimisation = qobject_cast<TOptimisationDlg *>(dialog);
+              if (!optimisation)
+                  return false;
+              return answerOnce(optimisation, [optimisation] {
+                  if (optimisation->chooseTool(Tool::InitialSolution))
+                      QTest::mouseClick(optimisation->startButton(), Qt::LeftButton);
+                  optimisation->accept();
+              });
+          }}},
+        // "Year" becomes "Grade" where it is found; the question that follows is left empty.
+        {"tools.replaceString",
+         {{},
+          {},
+          [](QDialog *dialog) {
+              auto *edit = dialog->findChild<QLineEdit *>();
+              if (!edit || qobject_cast<QMessageBox *>(dialog))
+                  return false;
+              const QString title = dialog->windowTitle();
+              if (title.contains("What do you want to replace"))
+                  edit->setText(edit->text().isEmpty() ? "Year" : QString());
+              else if (title.contains("Enter the new string"))
+                  edit->setText("Grade");
+              else
+                  return false;
+              dialog->accept();
+              return true;
+          }}},
+        // The first link of the first event is removed.
+        {"tools.collections",
+         {{},
+          {},
+          [](QDialog *dialog) {
+              auto *links = qobject_cast<TAddCompDlg *>(dialog);
+              if (!links)
+                  return false;
+              return answerOnce(links, [links] {
+                  links->eventList()->setCurrentRow(0);
+                  links->linkList()->setCurrentRow(0);
+                  if (links->button("remove")->isEnabled())
+                      links->button("remove")->click();
+                  links->accept();
+              });
+          }}},
+    };
+    return table;
+}
 
 ViewTag viewOf(const QString &window)
 {
@@ -179,6 +372,9 @@ private:
         // The current code each view's commands act on: an event, or a class's timetable.
         const char *current = tag == ViewTag::Events || tag == ViewTag::Weeks ? "MA7B" : "7B";
         f.frame.pickCode(findCode(*f.d, current));
+        // The event picked in the Timetables view's grid.
+        if (tag == ViewTag::Timetables)
+            timetablesView(*view).session().setEvent(findCode(*f.d, "MA7B"));
         updateViewCommands(*view);
         return view->findChild<QAction *>(c.id);
     }
@@ -191,27 +387,42 @@ private slots:
         Accepter accepter; // the questions at opening too
         QVERIFY(f.openCopy(Demo));
         UndoHistory &history = f.frame.session().history;
+        const auto demo = std::make_unique<ScheduleData>(*f.d);
+        QTemporaryDir folder;
+        writeText(folder.filePath("add.qvx"), AddText);
+        writeText(folder.filePath("remove.qvx"), RemoveText);
+        QVERIFY(QDir().mkpath(folder.filePath("net")));
+        writeText(folder.filePath("net/copy.qvx"), AddText);
+        f.settings.directory.network = folder.filePath("net").toStdString();
 
-        QStringList wrong, stepped, unchanged;
+        QStringList wrong, stepped;
+        std::set<QString> seen;
         for (const ListedCommand &c : listCommands(f.frame.commands())) {
-            if (!Edits.contains(c.id))
+            if (!seen.insert(c.id).second || (!Edits.contains(c.id) && !Unchanging.contains(c.id)))
                 continue;
+            // Each command starts from the demo as opened, with a new history.
+            *f.d = *demo;
+            f.frame.redrawViews();
             QAction *action = actionFor(f, c);
-            f.frame.updateCommands();
-            if (!action || !action->isEnabled()) {
-                unchanged << c.id + " (not offered)";
-                continue;
+            const Preparation prepared = preparations().value(c.id);
+            if (prepared.before) {
+                prepared.before(f);
+                f.frame.redrawViews();
             }
-            // Each command starts from the demo as opened: the history goes back there.
-            QVERIFY(history.jumpTo(*f.d, 0));
             history.reset(*f.d);
+            f.frame.updateCommands();
+            if (!action || !action->isEnabled())
+                continue;
             const std::string before = dumpScheduleData(*f.d);
             QApplication::clipboard()->setText(QStringLiteral("MA7B\tPasted 7B\n"));
             accepter.restart();
-            if (qEnvironmentVariableIsSet("QUIVRA_TRACE"))
-                qInfo().noquote() << c.id;
+            for (const QString &file : prepared.files)
+                accepter.files << (QFileInfo(file).isAbsolute() ? file : folder.filePath(file));
+            accepter.special = prepared.dialog;
             action->trigger();
             QTest::qWait(1);
+            if (qEnvironmentVariableIsSet("QUIVRA_TRACE"))
+                qInfo().noquote() << c.id << history.steps().size();
             if (!f.frame.viewsExist())
                 QFAIL(qPrintable(c.id + " closed the file"));
             if (!history.canUndo()) {
@@ -219,13 +430,14 @@ private slots:
                 if (dumpScheduleData(*f.d) != before)
                     wrong << c.id + " changed the data set without a step:\n" +
                                  differences(before, dumpScheduleData(*f.d));
-                unchanged << c.id;
                 continue;
             }
             stepped << c.id;
             const std::string after = dumpScheduleData(*f.d);
             if (!f.d->modified)
                 wrong << c.id + " left its change unsaved without the modified mark";
+            if (history.steps().size() != 1)
+                wrong << c.id + QStringLiteral(" took %1 steps").arg(history.steps().size());
             QVERIFY(f.frame.undoStep());
             while (history.canUndo()) // a change the command made after its step
                 QVERIFY(f.frame.undoStep());
@@ -237,11 +449,21 @@ private slots:
             QVERIFY(history.jumpTo(*f.d, 0));
             if (dumpScheduleData(*f.d) != before)
                 wrong << c.id + " undone again:\n" + differences(before, dumpScheduleData(*f.d));
+            f.d->modified = false;
         }
-        qInfo().noquote() << "steps:" << stepped.join(' ');
-        qInfo().noquote() << "no change:" << unchanged.join(' ');
+        QStringList missing;
+        for (const QString &id : Edits) {
+            if (!seen.contains(id))
+                wrong << id + " is not in the listing";
+            else if (!stepped.contains(id))
+                missing << id;
+        }
+        for (const QString &id : Unchanging) {
+            if (stepped.contains(id))
+                wrong << id + " changed the data set though nothing was changed in it";
+        }
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join('\n')));
-        QVERIFY2(unchanged.isEmpty(), qPrintable("no step: " + unchanged.join(' ')));
+        QVERIFY2(missing.isEmpty(), qPrintable("no step: " + missing.join(' ')));
     }
 
     // A user's edits in the views and menus, each taken back with Ctrl+Z down to the demo as
@@ -347,6 +569,52 @@ private slots:
             dialog.show();
             QTest::qWait(50);
             dialog.grab().save(qEnvironmentVariable("QUIVRA_SHOT"));
+        }
+    }
+
+    // The title's mark and the modified flag follow the state last saved through File|Save:
+    // undoing away from it sets them, redoing back to it clears them; the state the file was
+    // opened in is no longer the saved one.
+    void theModifiedMarkFollowsTheSavedState()
+    {
+        FrameFixture f;
+        f.frame.show();
+        Accepter accepter;
+        QVERIFY(f.openCopy(Demo));
+        const auto duplicate = [&f](const char *event) {
+            f.frame.showView(ViewTag::Events);
+            f.frame.pickCode(findCode(*f.d, event));
+            ViewForm *view = f.frame.view(ViewTag::Events);
+            updateViewCommands(*view);
+            view->findChild<QAction *>("events.duplicate")->trigger();
+        };
+        const auto marked = [&f] {
+            return f.d->modified && f.frame.windowTitle().startsWith("* ");
+        };
+        const auto clean = [&f] {
+            return !f.d->modified && !f.frame.windowTitle().startsWith("* ");
+        };
+        duplicate("MA7B");
+        duplicate("MA7C");
+        QVERIFY(marked());
+        f.frame.action("file.save")->trigger();
+        QVERIFY(clean());
+        const std::size_t saved = f.frame.session().history.position();
+        struct Move
+        {
+            const char *what;
+            std::function<bool()> run;
+            bool saved;
+        };
+        const Move moves[] = {
+            {"undo the second", [&f] { return f.frame.undoStep(); }, false},
+            {"redo it", [&f] { return f.frame.redoStep(); }, true},
+            {"undo both", [&f] { return f.frame.undoStep() && f.frame.undoStep(); }, false},
+            {"to the saved step", [&f, saved] { return f.frame.goToStep(saved); }, true},
+        };
+        for (const Move &m : moves) {
+            QVERIFY2(m.run(), m.what);
+            QVERIFY2(m.saved ? clean() : marked(), m.what);
         }
     }
 

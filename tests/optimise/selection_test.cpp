@@ -38,6 +38,13 @@ int studentsIn(const ScheduleData &d, const char *event)
     return n;
 }
 
+// The status lines a run shows, in order.
+struct StatusLines : Progress
+{
+    std::vector<std::string> lines;
+    void onStatus(std::string_view text) override { lines.emplace_back(text); }
+};
+
 TEST(Selection, MatrixRowsGivePairsOfTheirSubjectsAndStudents)
 {
     auto d = school();
@@ -86,7 +93,7 @@ TEST(Selection, MatrixAddsToTheEmptiestEventAndRejectRestoresExactly)
     f.finish();
     const std::string before = dumpScheduleData(*d);
     SelectionSnapshot snapshot(*d);
-    NullProgress progress;
+    StatusLines progress;
     const auto pairs = readSelectionMatrix(*d, "P1\tMaths\tArt\nP2\tMaths\nP3\tMaths\n", 5, 4);
     ASSERT_EQ(pairs.size(), 4u);
     const SelectionRun run = addFromMatrix(*d, pairs, SelectionEvents::All, {}, progress);
@@ -100,6 +107,12 @@ TEST(Selection, MatrixAddsToTheEmptiestEventAndRejectRestoresExactly)
     ASSERT_EQ(run.notUsed.size(), 1u);
     EXPECT_EQ(d->codes[run.notUsed[0].student].code.str(), "P3");
     EXPECT_EQ(run.entriesAfter - run.entriesBefore, 2);
+    // Each addition is shown as it is made, then the counts so far.
+    ASSERT_EQ(progress.lines.size(), 4u);
+    EXPECT_EQ(progress.lines[0], "Adding \"P1\" -> \"M2\" (1)...");
+    EXPECT_TRUE(progress.lines[1].starts_with("1 additions, ")) << progress.lines[1];
+    EXPECT_EQ(progress.lines[2], "Adding \"P2\" -> \"M1\" (2)...");
+    EXPECT_TRUE(progress.lines[3].starts_with("2 additions, ")) << progress.lines[3];
 
     snapshot.restore(*d);
     EXPECT_EQ(dumpScheduleData(*d), before);

@@ -104,9 +104,14 @@ OptionsApplied applyOptions(ScheduleData &d, Settings &s, const OptionsValues &v
     for (int k = 1; k <= MaxCategories; ++k) {
         const auto i = static_cast<std::size_t>(k);
         const bool wasOff = bitSet(noTimetable, k);
+        // The page shows a category without timetables as one without gaps counted, whatever
+        // its gaps bit says; that bit is rewritten only when the user changed the category.
+        const bool countedGaps = !wasOff && !bitSet(noGaps, k);
+        const bool changed = v.preventConflicts[i] == wasOff || v.countGaps[i] != countedGaps;
         noTimetable = withBit(noTimetable, k, !v.preventConflicts[i]);
         // Gaps of a timetable that is not kept mean nothing, so they are not counted either.
-        noGaps = withBit(noGaps, k, !v.preventConflicts[i] || !v.countGaps[i]);
+        if (changed)
+            noGaps = withBit(noGaps, k, !v.preventConflicts[i] || !v.countGaps[i]);
         if (wasOff && v.preventConflicts[i] && populated[i])
             out.conflictsPossible = true;
     }

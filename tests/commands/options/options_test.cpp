@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace quivra {
 namespace {
 
@@ -60,6 +62,48 @@ TEST(Options, MasksFollowTheValuesAndAnUnchangedPageChangesNothing)
     applyOptions(*d, settings, v);
     EXPECT_TRUE(settings.preferences.capacityCheck);
     EXPECT_TRUE(readOptions(*d, settings).showSeats);
+}
+
+// A category without timetables reads as one without gaps counted, whatever its stored gaps
+// bit: the bit stays as stored until the user changes that category.
+TEST(Options, TheGapsBitOfACategoryWithoutTimetablesStaysUntilItsCategoryChanges)
+{
+    struct Case
+    {
+        const char *name;
+        std::uint8_t noGaps; // stored; rooms and category 4 have no timetables
+        std::function<void(OptionsValues &)> edit; // what the user changes
+        std::uint8_t noTimetableAfter, noGapsAfter;
+    };
+    constexpr std::uint8_t Off = (1 << R) | (1 << 4);
+    const Case cases[] = {
+        {"unchanged, no gaps bits", 0, [](OptionsValues &) {}, Off, 0},
+        {"unchanged, groups' gaps off", 1 << G, [](OptionsValues &) {}, Off, 1 << G},
+        {"unchanged, one bit of the two", 1 << 4, [](OptionsValues &) {}, Off, 1 << 4},
+        {"another category changed", 0, [](OptionsValues &v) { v.countGaps[G] = false; }, Off,
+         1 << G},
+        {"rooms checked, gaps counted", 1 << R,
+         [](OptionsValues &v) { v.preventConflicts[R] = v.countGaps[R] = true; }, 1 << 4, 0},
+        {"rooms checked, gaps not counted", 0,
+         [](OptionsValues &v) { v.preventConflicts[R] = true; }, 1 << 4, 1 << R},
+        {"teachers not checked", 0, [](OptionsValues &v) { v.preventConflicts[T] = false; },
+         Off | (1 << T), 1 << T},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto d = twoEventsInOneRoom();
+        d->noGapsMasks[1] = c.noGaps;
+        Settings settings;
+        OptionsValues v = readOptions(*d, settings);
+        c.edit(v);
+        const std::string before = dumpScheduleData(*d);
+        const OptionsApplied applied = applyOptions(*d, settings, v);
+        EXPECT_EQ(d->noTimetableMasks[1], c.noTimetableAfter);
+        EXPECT_EQ(d->noGapsMasks[1], c.noGapsAfter);
+        const bool same = c.noTimetableAfter == Off && c.noGapsAfter == c.noGaps;
+        EXPECT_EQ(applied.masksChanged, !same);
+        EXPECT_EQ(dumpScheduleData(*d) == before, same);
+    }
 }
 
 TEST(Options, SwitchingCheckingOnForACategoryWithResourcesSettlesItsConflicts)

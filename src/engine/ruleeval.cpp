@@ -116,6 +116,40 @@ std::vector<CodeId> roomsOf(const ScheduleData &d, CodeId e)
     return rooms;
 }
 
+// What a relation that sums over days (same start, same day, not overlapping, consecutive)
+// counts on day k; placed(i) tells whether event i is in the week at all.
+template <typename Placed>
+int relationDayAmount(RuleKind kind, const DayMasks *const *cells, std::size_t n, std::size_t k,
+                      const Placed &placed)
+{
+    int amount = 0;
+    switch (kind) {
+    case RuleKind::SameStart:
+    case RuleKind::SameDay:
+        for (std::size_t i = 1; i < n; ++i) {
+            if (!placed(i))
+                continue;
+            const std::uint32_t a = (*cells[0])[k], b = (*cells[i])[k];
+            if (kind == RuleKind::SameStart)
+                amount += bitsOf(startsOf(a) ^ startsOf(b));
+            else
+                amount += (a != 0) != (b != 0) ? 1 : 0;
+        }
+        break;
+    case RuleKind::NotOverlapping:
+        for (std::size_t i = 0; i < n; ++i)
+            for (std::size_t j = i + 1; j < n; ++j)
+                amount += bitsOf((*cells[i])[k] & (*cells[j])[k]);
+        break;
+    case RuleKind::Consecutive:
+        amount += bitsOf(startsOf((*cells[1])[k]) & ~((*cells[0])[k] << 1));
+        break;
+    default:
+        break;
+    }
+    return amount;
+}
+
 } // namespace
 
 RuleEvaluator::RuleEvaluator(const ScheduleData &d, const WeekMatrix &m)
@@ -467,36 +501,15 @@ RuleCost RuleEvaluator::relationCost(const Relation &r, const DayMasks *const *c
     };
     switch (r.kind) {
     case RuleKind::SameStart:
-    case RuleKind::SameDay: {
+    case RuleKind::SameDay:
+        // With the first event out of the week nothing is counted.
         if (!placed(0))
             break;
-        for (std::size_t i = 1; i < n; ++i) {
-            if (!placed(i))
-                continue;
-            for (int day = 1; day <= m_days; ++day) {
-                const auto k = static_cast<std::size_t>(day);
-                const std::uint32_t a = (*cells[0])[k], b = (*cells[i])[k];
-                if (r.kind == RuleKind::SameStart)
-                    amount += bitsOf(startsOf(a) ^ startsOf(b));
-                else
-                    amount += (a != 0) != (b != 0) ? 1 : 0;
-            }
-        }
-        break;
-    }
+        [[fallthrough]];
     case RuleKind::NotOverlapping:
-        for (std::size_t i = 0; i < n; ++i)
-            for (std::size_t j = i + 1; j < n; ++j)
-                for (int day = 1; day <= m_days; ++day) {
-                    const auto k = static_cast<std::size_t>(day);
-                    amount += bitsOf((*cells[i])[k] & (*cells[j])[k]);
-                }
-        break;
     case RuleKind::Consecutive:
-        for (int day = 1; day <= m_days; ++day) {
-            const auto k = static_cast<std::size_t>(day);
-            amount += bitsOf(startsOf((*cells[1])[k]) & ~((*cells[0])[k] << 1));
-        }
+        for (int day = 1; day <= m_days; ++day)
+            amount += relationDayAmount(r.kind, cells, n, static_cast<std::size_t>(day), placed);
         break;
     case RuleKind::Ordered: {
         int lastA = -1, firstB = 1 << 20;
@@ -546,30 +559,8 @@ RuleCost RuleEvaluator::relationChange(const Relation &r, const DayMasks *const 
     if (!byDay)
         return relationCost(r, after, nullptr) - relationCost(r, before, nullptr);
     const auto dayAmount = [&](const DayMasks *const *cells, std::size_t k) {
-        int amount = 0;
-        switch (r.kind) {
-        case RuleKind::SameStart:
-        case RuleKind::SameDay:
-            for (std::size_t i = 1; i < n; ++i) {
-                if (!placed(*cells[i]))
-                    continue;
-                const std::uint32_t a = (*cells[0])[k], b = (*cells[i])[k];
-                if (r.kind == RuleKind::SameStart)
-                    amount += bitsOf(startsOf(a) ^ startsOf(b));
-                else
-                    amount += (a != 0) != (b != 0) ? 1 : 0;
-            }
-            break;
-        case RuleKind::NotOverlapping:
-            for (std::size_t i = 0; i < n; ++i)
-                for (std::size_t j = i + 1; j < n; ++j)
-                    amount += bitsOf((*cells[i])[k] & (*cells[j])[k]);
-            break;
-        default: // Consecutive
-            amount += bitsOf(startsOf((*cells[1])[k]) & ~((*cells[0])[k] << 1));
-            break;
-        }
-        return amount;
+        return relationDayAmount(r.kind, cells, n, k,
+                                 [&](std::size_t i) { return placed(*cells[i]); });
     };
     std::int64_t amount = 0;
     for (std::uint32_t left = days; left != 0; left &= left - 1) {

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 namespace quivra {
@@ -140,6 +141,29 @@ bool calendarTimesConfirmed(Session &s)
     times += "\nIf they do not match, change them to format \"hh:mm-hh:mm\".\nSelect [Yes] to "
              "continue, [No] to exit.";
     return s.prompter.yesNoDlg(times, 0, 50200);
+}
+
+// Asks how resources are labelled, then writes the calendar into target's folder; nothing when
+// the question is cancelled or the export refused (said to the user).
+std::optional<CalendarExportResult> writeCalendar(Session &s, CalendarExportOptions &options,
+                                                  const std::string &target,
+                                                  const std::string &labelQuestion)
+{
+    options.labelFormat =
+        s.prompter.choice(labelQuestion, 10500, clampInt(s.settings.reports.codeFormat, 1, 3),
+                          "Code$Name$Code:Name$");
+    if (options.labelFormat == 0)
+        return std::nullopt;
+    options.fileName = fs::path(target).filename().string();
+    options.organizer = s.settings.preferences.defaultEmail;
+    FolderSink sink(folderOf(target));
+    FileNames names;
+    CalendarExportResult result = exportCalendar(s.data, options, sink, names, environment(s));
+    if (result.refused) {
+        s.prompter.infoDlg(result.message);
+        return std::nullopt;
+    }
+    return result;
 }
 
 } // namespace
@@ -421,30 +445,21 @@ void exportCalendarFiles(Session &s)
     options.layout = layout == 1   ? CalendarLayout::OneFile
                      : layout == 2 ? CalendarLayout::PerResource
                                    : CalendarLayout::PerResourceAndEvent;
-    options.labelFormat = s.prompter.choice(
-        "In which format you want to display resources in ." + ext + " file(s)?", 10500,
-        clampInt(s.settings.reports.codeFormat, 1, 3), "Code$Name$Code:Name$");
-    if (options.labelFormat == 0)
+    const auto result =
+        writeCalendar(s, options, *target,
+                      "In which format you want to display resources in ." + ext + " file(s)?");
+    if (!result)
         return;
-    options.fileName = fs::path(*target).filename().string();
-    options.organizer = s.settings.preferences.defaultEmail;
-    FolderSink sink(folderOf(*target));
-    FileNames names;
-    const CalendarExportResult result = exportCalendar(d, options, sink, names, environment(s));
-    if (result.refused) {
-        s.prompter.infoDlg(result.message);
-        return;
-    }
     std::string text =
-        options.layout == CalendarLayout::OneFile && result.files == 1
+        options.layout == CalendarLayout::OneFile && result->files == 1
             ? "Quivra file " + inQuotes(s.currentFile()) + " was converted to file " +
-                  inQuotes((fs::path(folderOf(*target)) / result.written.front()).string()) + "."
+                  inQuotes((fs::path(folderOf(*target)) / result->written.front()).string()) + "."
             : "Quivra file " + inQuotes(s.currentFile()) + " was converted to " +
-                  std::to_string(result.files) + " (." + ext + ") file(s) in folder " +
+                  std::to_string(result->files) + " (." + ext + ") file(s) in folder " +
                   inQuotes(folderOf(*target)) + ".";
-    if (!result.failed.empty())
-        text += "\n\n" + std::to_string(result.failed.size()) +
-                " file(s) could not be written, the first: " + inQuotes(result.failed.front());
+    if (!result->failed.empty())
+        text += "\n\n" + std::to_string(result->failed.size()) +
+                " file(s) could not be written, the first: " + inQuotes(result->failed.front());
     s.prompter.infoDlg(text, 0, 10500);
 }
 
@@ -482,27 +497,17 @@ void exportTimetableCalendar(Session &s, CodeId code, int week, CalendarFormat k
     if (!target)
         return;
     s.settings.directory.convertDir = folderOf(*target);
-    options.labelFormat =
-        s.prompter.choice("In which format you want to display resources in this file?", 10500,
-                          clampInt(s.settings.reports.codeFormat, 1, 3), "Code$Name$Code:Name$");
-    if (options.labelFormat == 0)
+    const auto result = writeCalendar(
+        s, options, *target, "In which format you want to display resources in this file?");
+    if (!result)
         return;
-    options.fileName = fs::path(*target).filename().string();
-    options.organizer = s.settings.preferences.defaultEmail;
-    FolderSink sink(folderOf(*target));
-    FileNames names;
-    const CalendarExportResult result = exportCalendar(d, options, sink, names, environment(s));
-    if (result.refused) {
-        s.prompter.infoDlg(result.message);
-        return;
-    }
-    if (!result.failed.empty()) {
+    if (!result->failed.empty()) {
         s.prompter.infoDlg("The file " + inQuotes(*target) + " could not be written.");
         return;
     }
     const std::string written =
-        result.written.empty() ? *target
-                               : (fs::path(folderOf(*target)) / result.written.front()).string();
+        result->written.empty() ? *target
+                                : (fs::path(folderOf(*target)) / result->written.front()).string();
     s.prompter.infoDlg("All events of the timetable of " + inQuotes(name) + " were exported to " +
                        inQuotes(written));
 }

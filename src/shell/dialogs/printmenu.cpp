@@ -88,17 +88,6 @@ TPrintMenu::TPrintMenu(const ScheduleData &d, SlotLoader loader, int slot, QWidg
     reportLayout->addWidget(m_reports);
     m_pages->addTab(reportPage, QStringLiteral("Report"));
 
-    auto flag = [this](const char *caption, bool ReportParams::*field) {
-        auto *box = new QCheckBox(QString::fromUtf8(caption));
-        m_flags.push_back({box, field});
-        return box;
-    };
-    auto bit = [this](const char *caption, int ReportParams::*field, int value) {
-        auto *box = new QCheckBox(QString::fromUtf8(caption));
-        m_bits.push_back({box, field, value});
-        return box;
-    };
-
     // Selections: weeks and the page settings.
     const int weeks = std::max(1, usedWeeks(d));
     m_firstWeek = spin(1, weeks);
@@ -152,7 +141,7 @@ TPrintMenu::TPrintMenu(const ScheduleData &d, SlotLoader loader, int slot, QWidg
     };
     int k = 0;
     for (const auto &[caption, field] : htmlFlags) {
-        html->addWidget(flag(caption, field), k / 2, k % 2);
+        html->addWidget(flagBox(caption, field), k / 2, k % 2);
         ++k;
     }
     auto *htmlGroup = new QGroupBox(QStringLiteral(" HTML page settings "));
@@ -187,16 +176,16 @@ TPrintMenu::TPrintMenu(const ScheduleData &d, SlotLoader loader, int slot, QWidg
     tform->addRow(QStringLiteral("Cell format command"), m_cellFont);
     auto *switches = new QGridLayout;
     QCheckBox *const timetableBoxes[] = {
-        flag("Empty timetables", &ReportParams::emptyTables),
-        flag("Unscheduled lectures", &ReportParams::unscheduled),
-        flag("Hide matching resource", &ReportParams::hideMatches),
-        flag("Center-align cell rows vertically", &ReportParams::verticalCentre),
-        flag("Suppress last empty cells", &ReportParams::suppressLastCells),
-        flag("Description as footer", &ReportParams::footer),
-        flag("Wrap lines in cells", &ReportParams::wrapLines),
-        bit("Dates in timetables", &ReportParams::weekOptions, WeekDatesInTimetables),
-        bit("Cell comments", &ReportParams::weekOptions, WeekCellComments),
-        bit("Manually selected rooms", &ReportParams::miscOptions, MiscManualRooms),
+        flagBox("Empty timetables", &ReportParams::emptyTables),
+        flagBox("Unscheduled lectures", &ReportParams::unscheduled),
+        flagBox("Hide matching resource", &ReportParams::hideMatches),
+        flagBox("Center-align cell rows vertically", &ReportParams::verticalCentre),
+        flagBox("Suppress last empty cells", &ReportParams::suppressLastCells),
+        flagBox("Description as footer", &ReportParams::footer),
+        flagBox("Wrap lines in cells", &ReportParams::wrapLines),
+        bitBox("Dates in timetables", &ReportParams::weekOptions, WeekDatesInTimetables),
+        bitBox("Cell comments", &ReportParams::weekOptions, WeekCellComments),
+        bitBox("Manually selected rooms", &ReportParams::miscOptions, MiscManualRooms),
     };
     k = 0;
     for (QCheckBox *box : timetableBoxes) {
@@ -215,24 +204,24 @@ TPrintMenu::TPrintMenu(const ScheduleData &d, SlotLoader loader, int slot, QWidg
                   m_categoryMode);
     auto *fields = new QGridLayout;
     QCheckBox *const otherBoxes[] = {
-        bit("NAME", &ReportParams::showFields, FieldName),
-        bit("CATEGORY", &ReportParams::showFields, FieldCategory),
-        bit("PLANNED", &ReportParams::showFields, FieldPlanned),
-        bit("ALLOCATED", &ReportParams::showFields, FieldAllocated),
-        bit("SCHEDULED", &ReportParams::showFields, FieldScheduled),
-        bit("LINKS", &ReportParams::showFields, FieldLinks),
-        bit("Cumulative", &ReportParams::weekOptions, WeekCumulative),
-        bit("Multiplied", &ReportParams::weekOptions, WeekMultiplied),
-        bit("Scheduled", &ReportParams::weekOptions, WeekScheduled),
-        bit("Linked codes (lists of resources)", &ReportParams::weekOptions, WeekLinkedCodes),
-        bit("Linked rows (detailed)", &ReportParams::weekOptions, WeekLinkedRows),
-        bit("Averages", &ReportParams::weekOptions, WeekAverages),
-        bit("Select allocated codes only (ALLOCATED>0)", &ReportParams::miscOptions,
-            MiscAllocatedOnly),
-        bit("ALLOCATED and SCHEDULED from selected weeks", &ReportParams::miscOptions,
-            MiscSelectedWeeksTotals),
-        bit("Show event memos (Web only)", &ReportParams::publishMemos, 1),
-        bit("Show resource memos (Web only)", &ReportParams::publishMemos, 2),
+        bitBox("NAME", &ReportParams::showFields, FieldName),
+        bitBox("CATEGORY", &ReportParams::showFields, FieldCategory),
+        bitBox("PLANNED", &ReportParams::showFields, FieldPlanned),
+        bitBox("ALLOCATED", &ReportParams::showFields, FieldAllocated),
+        bitBox("SCHEDULED", &ReportParams::showFields, FieldScheduled),
+        bitBox("LINKS", &ReportParams::showFields, FieldLinks),
+        bitBox("Cumulative", &ReportParams::weekOptions, WeekCumulative),
+        bitBox("Multiplied", &ReportParams::weekOptions, WeekMultiplied),
+        bitBox("Scheduled", &ReportParams::weekOptions, WeekScheduled),
+        bitBox("Linked codes (lists of resources)", &ReportParams::weekOptions, WeekLinkedCodes),
+        bitBox("Linked rows (detailed)", &ReportParams::weekOptions, WeekLinkedRows),
+        bitBox("Averages", &ReportParams::weekOptions, WeekAverages),
+        bitBox("Select allocated codes only (ALLOCATED>0)", &ReportParams::miscOptions,
+               MiscAllocatedOnly),
+        bitBox("ALLOCATED and SCHEDULED from selected weeks", &ReportParams::miscOptions,
+               MiscSelectedWeeksTotals),
+        bitBox("Show event memos (Web only)", &ReportParams::publishMemos, 1),
+        bitBox("Show resource memos (Web only)", &ReportParams::publishMemos, 2),
     };
     k = 0;
     for (QCheckBox *box : otherBoxes) {
@@ -263,18 +252,22 @@ TPrintMenu::TPrintMenu(const ScheduleData &d, SlotLoader loader, int slot, QWidg
     m_reports->setCurrentRow(clampInt(slot, 1, ReportSlotCount) - 1);
 }
 
+QCheckBox *TPrintMenu::flagBox(const char *caption, bool ReportParams::*field)
+{
+    auto *box = new QCheckBox(QString::fromUtf8(caption));
+    m_flags.push_back({box, field});
+    return box;
+}
+
+QCheckBox *TPrintMenu::bitBox(const char *caption, int ReportParams::*field, int value)
+{
+    auto *box = new QCheckBox(QString::fromUtf8(caption));
+    m_bits.push_back({box, field, value});
+    return box;
+}
+
 QWidget *TPrintMenu::buildPrintPage()
 {
-    auto flag = [this](const char *caption, bool ReportParams::*field) {
-        auto *box = new QCheckBox(QString::fromUtf8(caption));
-        m_flags.push_back({box, field});
-        return box;
-    };
-    auto bit = [this](const char *caption, int ReportParams::*field, int value) {
-        auto *box = new QCheckBox(QString::fromUtf8(caption));
-        m_bits.push_back({box, field, value});
-        return box;
-    };
     auto *page = new QWidget;
     auto *form = new QFormLayout(page);
 
@@ -300,7 +293,7 @@ QWidget *TPrintMenu::buildPrintPage()
     // The page header.
     m_logoSpace = spin(0, 30);
     auto *header = new QHBoxLayout;
-    header->addWidget(flag("Three-line headers", &ReportParams::threeLineHeaders));
+    header->addWidget(flagBox("Three-line headers", &ReportParams::threeLineHeaders));
     header->addWidget(new QLabel(QStringLiteral("Logo height (lines):")));
     header->addWidget(m_logoSpace);
     header->addStretch();
@@ -317,8 +310,9 @@ QWidget *TPrintMenu::buildPrintPage()
     auto *all = new QGroupBox(QStringLiteral(" Settings for all reports "));
     auto *allForm = new QFormLayout(all);
     auto *switches = new QHBoxLayout;
-    switches->addWidget(bit("Show time with date", &ReportParams::miscOptions, MiscTimeWithDate));
-    switches->addWidget(bit("Show comment", &ReportParams::miscOptions, MiscShowComment));
+    switches->addWidget(
+        bitBox("Show time with date", &ReportParams::miscOptions, MiscTimeWithDate));
+    switches->addWidget(bitBox("Show comment", &ReportParams::miscOptions, MiscShowComment));
     switches->addStretch();
     allForm->addRow(switches);
     allForm->addRow(QStringLiteral("Comment on top of all reports:"), m_comment);

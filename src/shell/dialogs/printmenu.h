@@ -76,6 +76,10 @@ public:
 private:
     void slotChosen();
     QWidget *buildPrintPage();
+    // A box for a switch of the report's parameters (a flag, or one bit of a bit set), read and
+    // written with the others.
+    QCheckBox *flagBox(const char *caption, bool ReportParams::*field);
+    QCheckBox *bitBox(const char *caption, int ReportParams::*field, int value);
     void showColours();
     void showSamples();
 

@@ -72,7 +72,7 @@ struct RuleEvaluator::Sink
 
 namespace {
 
-void charge(RuleCost &cost, bool hard, int weight, int amount)
+void charge(RuleCost &cost, bool hard, int weight, std::int64_t amount)
 {
     if (hard)
         cost.hard += amount;
@@ -568,10 +568,7 @@ RuleCost RuleEvaluator::relationChange(const Relation &r, const DayMasks *const 
         amount += dayAmount(after, k) - dayAmount(before, k);
     }
     RuleCost cost;
-    if (r.hard)
-        cost.hard = amount;
-    else
-        cost.soft = static_cast<std::int64_t>(r.weight) * amount;
+    charge(cost, r.hard, r.weight, amount);
     return cost;
 }
 
@@ -604,10 +601,7 @@ RuleCost RuleEvaluator::slotsCost(const EventRule &r, const DayMasks &cells,
         amount += bitsOf(counted & ~r.allowed[k]);
     }
     RuleCost cost;
-    if (r.hard)
-        cost.hard = amount;
-    else
-        cost.soft = static_cast<std::int64_t>(r.weight) * amount;
+    charge(cost, r.hard, r.weight, amount);
     return cost;
 }
 
@@ -751,10 +745,7 @@ RuleCost RuleEvaluator::rowRuleChange(const RowRule &r, const DayMasks &before,
         break;
     }
     RuleCost cost;
-    if (r.hard)
-        cost.hard = amount;
-    else
-        cost.soft = static_cast<std::int64_t>(r.weight) * amount;
+    charge(cost, r.hard, r.weight, amount);
     return cost;
 }
 

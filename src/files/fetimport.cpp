@@ -963,41 +963,29 @@ std::optional<Failure> Builder::constraint(const pugi::xml_node &c)
             bad = unknown("activity", idText);
         return a;
     };
-    const auto teacher = [&](const std::string &name) -> std::string {
-        const auto it = teacherAt.find(name);
-        if (it == teacherAt.end()) {
+    // The code of a named teacher, room, subject or tag; the first unknown name is the failure.
+    const auto codeOfName = [&](const char *what, const auto &at,
+                                const std::vector<std::string> &codes,
+                                const std::string &name) -> std::string {
+        const auto it = at.find(name);
+        if (it == at.end()) {
             if (!bad)
-                bad = unknown("teacher", name);
+                bad = unknown(what, name);
             return {};
         }
-        return teacherCode[static_cast<std::size_t>(it->second)];
+        return codes[static_cast<std::size_t>(it->second)];
     };
-    const auto room = [&](const std::string &name) -> std::string {
-        const auto it = roomAt.find(name);
-        if (it == roomAt.end()) {
-            if (!bad)
-                bad = unknown("room", name);
-            return {};
-        }
-        return roomCode[static_cast<std::size_t>(it->second)];
+    const auto teacher = [&](const std::string &name) {
+        return codeOfName("teacher", teacherAt, teacherCode, name);
     };
-    const auto subject = [&](const std::string &name) -> std::string {
-        const auto it = subjectAt.find(name);
-        if (it == subjectAt.end()) {
-            if (!bad)
-                bad = unknown("subject", name);
-            return {};
-        }
-        return subjectCode[static_cast<std::size_t>(it->second)];
+    const auto room = [&](const std::string &name) {
+        return codeOfName("room", roomAt, roomCode, name);
     };
-    const auto tag = [&](const std::string &name) -> std::string {
-        const auto it = tagAt.find(name);
-        if (it == tagAt.end()) {
-            if (!bad)
-                bad = unknown("activity tag", name);
-            return {};
-        }
-        return tagCode[static_cast<std::size_t>(it->second)];
+    const auto subject = [&](const std::string &name) {
+        return codeOfName("subject", subjectAt, subjectCode, name);
+    };
+    const auto tag = [&](const std::string &name) {
+        return codeOfName("activity tag", tagAt, tagCode, name);
     };
     const auto students = [&](const std::string &name) {
         if (!m.setMembers.contains(name) && !bad)

@@ -36,11 +36,6 @@ std::string rulesText(const ScheduleData &d, const std::vector<int> &rules)
     return text;
 }
 
-bool inWeek(const Rule &r, int week)
-{
-    return r.enabled && (r.firstWeek == 0 || (week >= r.firstWeek && week <= r.lastWeek));
-}
-
 // The most periods a resource's rules let it have in the week, given its free cells per day.
 struct Capacity
 {
@@ -59,7 +54,7 @@ Capacity resourceCapacity(const ScheduleData &d, const std::vector<int> &ruleIds
     Capacity cap;
     for (const int i : ruleIds) {
         const Rule &r = d.rules.list[static_cast<std::size_t>(i)];
-        if (!r.hard || !inWeek(r, week))
+        if (!r.hard || !ruleInForce(r, week))
             continue;
         switch (r.kind) {
         case RuleKind::MaxPerDay:
@@ -145,7 +140,7 @@ Places placesOf(const ScheduleData &d, const std::vector<int> &ruleIds, const We
     int &shortest = p.shortest;
     for (const int i : ruleIds) {
         const Rule &r = d.rules.list[static_cast<std::size_t>(i)];
-        if (!r.hard || !inWeek(r, m.week()))
+        if (!r.hard || !ruleInForce(r, m.week()))
             continue;
         if (r.kind == RuleKind::Slots) {
             for (int day = 1; day <= days; ++day) {
@@ -238,7 +233,7 @@ void relationVerdicts(const ScheduleData &d, const WeekMatrix &m,
     std::map<CodeId, int> endsDay;
     for (std::size_t i = 0; i < list.size(); ++i) {
         const Rule &r = list[i];
-        if (r.hard && r.kind == RuleKind::EndsDay && inWeek(r, week))
+        if (r.hard && r.kind == RuleKind::EndsDay && ruleInForce(r, week))
             for (const CodeId e : codesReached(d, r))
                 endsDay.emplace(e, static_cast<int>(i));
     }
@@ -272,7 +267,7 @@ void relationVerdicts(const ScheduleData &d, const WeekMatrix &m,
     std::vector<int> edgeRules;
     for (std::size_t i = 0; i < list.size(); ++i) {
         const Rule &r = list[i];
-        if (!r.hard || !isRelation(r.kind) || r.kind == RuleKind::EndsDay || !inWeek(r, week))
+        if (!r.hard || !isRelation(r.kind) || r.kind == RuleKind::EndsDay || !ruleInForce(r, week))
             continue;
         const std::vector<CodeId> reached = codesReached(d, r);
         const int rule = static_cast<int>(i);
@@ -681,7 +676,7 @@ std::vector<RuleVerdict> ruleVerdicts(ScheduleData &d)
             const int need = m.event(e)->allowed;
             for (const int i : byCode[e]) {
                 const Rule &r = list[static_cast<std::size_t>(i)];
-                if (!r.hard || !inWeek(r, week))
+                if (!r.hard || !ruleInForce(r, week))
                     continue;
                 int room = -1;
                 int wanted = need;

@@ -95,11 +95,6 @@ std::uint32_t blockBits(int bell, int length)
 
 const DayMasks NoCells{};
 
-bool inWeek(const Rule &r, int week)
-{
-    return r.enabled && (r.firstWeek == 0 || (week >= r.firstWeek && week <= r.lastWeek));
-}
-
 bool onRowLevel(RuleKind k)
 {
     return ruleOnResources(k) && k != RuleKind::HomeRoom;
@@ -172,7 +167,7 @@ RuleEvaluator::RuleEvaluator(const ScheduleData &d, const WeekMatrix &m)
             continue;
         for (const int i : byCode[c]) {
             const Rule &r = list[static_cast<std::size_t>(i)];
-            if (!onRowLevel(r.kind) || !inWeek(r, m_week))
+            if (!onRowLevel(r.kind) || !ruleInForce(r, m_week))
                 continue;
             std::uint32_t interval = 0;
             for (int b = r.fromBell; b >= 1 && b <= r.toBell && b <= MaxBells; ++b)
@@ -188,7 +183,8 @@ RuleEvaluator::RuleEvaluator(const ScheduleData &d, const WeekMatrix &m)
             continue;
         for (const int i : byCode[c]) {
             const Rule &r = list[static_cast<std::size_t>(i)];
-            if ((r.kind != RuleKind::Slots && r.kind != RuleKind::Spacing) || !inWeek(r, m_week))
+            if ((r.kind != RuleKind::Slots && r.kind != RuleKind::Spacing) ||
+                !ruleInForce(r, m_week))
                 continue;
             EventRule er{r.kind, i, r.a, r.b, r.lengths, {}, {}, r.startsOnly, r.hard, r.weight};
             er.split.assign(r.split.begin(), r.split.end());
@@ -205,7 +201,7 @@ RuleEvaluator::RuleEvaluator(const ScheduleData &d, const WeekMatrix &m)
 
     for (std::size_t i = 0; i < list.size(); ++i) {
         const Rule &r = list[i];
-        if (!isRelation(r.kind) || !inWeek(r, m_week))
+        if (!isRelation(r.kind) || !ruleInForce(r, m_week))
             continue;
         const std::vector<CodeId> events = codesReached(d, r);
         if (r.kind == RuleKind::EndsDay) {
@@ -363,9 +359,7 @@ RuleCost RuleEvaluator::rowRuleCost(const RowRule &r, const DayMasks &masks, con
             }
             break;
         case RuleKind::DaysPerWeek: {
-            int working = 0;
-            for (int day = 1; day <= m_days; ++day)
-                working += masks[static_cast<std::size_t>(day)] != 0 ? 1 : 0;
+            const int working = workingDays(masks, m_days);
             if (r.a != RuleNoLimit)
                 add(0, working - r.a);
             if (r.b != RuleNoLimit)

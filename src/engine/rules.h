@@ -40,6 +40,12 @@ std::optional<RuleScope> ruleScopeFromName(std::string_view name);
 // A sentence saying what the rule asks ("at most 6 periods a day").
 std::string ruleSummary(const Rule &rule);
 
+// Whether the rule counts in week `week`: enabled, and the week within its range (none: all).
+inline bool ruleInForce(const Rule &r, int week)
+{
+    return r.enabled && (r.firstWeek == 0 || (week >= r.firstWeek && week <= r.lastWeek));
+}
+
 // Whether the rule's codes are resources (the resource time rules and home rooms) or events.
 bool ruleOnResources(RuleKind kind);
 // The relations between events, which hold between the codes they list.

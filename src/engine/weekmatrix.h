@@ -45,6 +45,15 @@ constexpr int MaxMatrixRows = MaxCodes;
 
 using DayMasks = std::array<std::uint32_t, MaxDays + 1>; // [1..7], bit b - 1 = bell b
 
+// The days among the first `days` with at least one bell in use.
+inline int workingDays(const DayMasks &masks, int days)
+{
+    int working = 0;
+    for (int day = 1; day <= days; ++day)
+        working += masks[static_cast<std::size_t>(day)] != 0 ? 1 : 0;
+    return working;
+}
+
 // Why a block operation changed nothing.
 enum class Refusal {
     None,

@@ -19,12 +19,6 @@ using daymask::longestRun;
 using daymask::startsLate;
 using daymask::startsOf;
 
-// Whether a rule of the placer's lists (of the hardness it keeps) counts in the week.
-bool inWeek(const Rule &r, int week)
-{
-    return r.enabled && (r.firstWeek == 0 || (week >= r.firstWeek && week <= r.lastWeek));
-}
-
 std::uint32_t intervalOf(const Rule &r)
 {
     std::uint32_t interval = 0;
@@ -230,7 +224,7 @@ bool PlacingRules::check(const PlacingWeek &v, int week, CodeId e, const DayMask
         };
         for (const int i : rules) {
             const Rule &rule = list[static_cast<std::size_t>(i)];
-            if (!inWeek(rule, week))
+            if (!ruleInForce(rule, week))
                 continue;
             const std::uint32_t before = was[dd], later = now[dd];
             switch (rule.kind) {
@@ -343,7 +337,7 @@ bool PlacingRules::check(const PlacingWeek &v, int week, CodeId e, const DayMask
         // The end of the groups' day.
         if (r < m_endsDayOf.size())
             for (const auto &[owner, i] : m_endsDayOf[r]) {
-                if (!inWeek(list[static_cast<std::size_t>(i)], week))
+                if (!ruleInForce(list[static_cast<std::size_t>(i)], week))
                     continue;
                 const DayMasks cells = owner == e ? own : v.eventCells(owner);
                 const std::uint32_t row = v.resourceDay(r, day) | own[dd];
@@ -364,7 +358,7 @@ bool PlacingRules::check(const PlacingWeek &v, int week, CodeId e, const DayMask
     if (e < m_codeRules.size())
         for (const int i : m_codeRules[e]) {
             const Rule &rule = list[static_cast<std::size_t>(i)];
-            if (!inWeek(rule, week))
+            if (!ruleInForce(rule, week))
                 continue;
             if (rule.kind == RuleKind::Slots) {
                 const std::uint32_t allowed = m_allowed[static_cast<std::size_t>(i)][dd];
@@ -389,7 +383,7 @@ bool PlacingRules::check(const PlacingWeek &v, int week, CodeId e, const DayMask
     if (e < m_relationsOf.size())
         for (const int i : m_relationsOf[e]) {
             const Rule &rule = list[static_cast<std::size_t>(i)];
-            if (!inWeek(rule, week))
+            if (!ruleInForce(rule, week))
                 continue;
             const auto &codes = m_relationCodes[static_cast<std::size_t>(i)];
             bool broken = false;
@@ -515,7 +509,7 @@ bool PlacingRules::keepsRepairable(const PlacingWeek &before, const PlacingWeek 
         }
         for (const int i : m_codeRules[r]) {
             const Rule &rule = m_d.rules.list[static_cast<std::size_t>(i)];
-            if (!inWeek(rule, week) ||
+            if (!ruleInForce(rule, week) ||
                 (rule.kind != RuleKind::MaxGaps && rule.kind != RuleKind::EarlyStart))
                 continue;
             int gaps0 = 0, gaps1 = 0, late0 = 0, late1 = 0;
@@ -550,7 +544,7 @@ bool PlacingRules::minimumsOf(CodeId r, int week, Minimums &out) const
     bool any = false;
     for (const int i : m_minimumRules[r]) {
         const Rule &rule = m_d.rules.list[static_cast<std::size_t>(i)];
-        if (!inWeek(rule, week))
+        if (!ruleInForce(rule, week))
             continue;
         if (rule.kind == RuleKind::MinPerDay && rule.a > out.perDay) {
             out.perDay = std::min<int>(rule.a, m_bells);
@@ -622,7 +616,7 @@ std::uint32_t PlacingRules::lengthsOf(CodeId e, int week) const
         return 0;
     for (const int i : m_codeRules[e]) {
         const Rule &r = m_d.rules.list[static_cast<std::size_t>(i)];
-        if (r.kind == RuleKind::Spacing && inWeek(r, week) && r.lengths != 0)
+        if (r.kind == RuleKind::Spacing && ruleInForce(r, week) && r.lengths != 0)
             return r.lengths;
     }
     return 0;
@@ -633,7 +627,7 @@ std::vector<int> PlacingRules::splitOf(CodeId e, int week) const
     if (e < m_codeRules.size())
         for (const int i : m_codeRules[e]) {
             const Rule &r = m_d.rules.list[static_cast<std::size_t>(i)];
-            if (r.kind == RuleKind::Spacing && inWeek(r, week) && !r.split.empty()) {
+            if (r.kind == RuleKind::Spacing && ruleInForce(r, week) && !r.split.empty()) {
                 std::vector<int> split(r.split.begin(), r.split.end());
                 std::sort(split.begin(), split.end(), std::greater<>());
                 return split;
@@ -647,7 +641,7 @@ int PlacingRules::blocksPerDay(CodeId e, int week) const
     if (e < m_codeRules.size())
         for (const int i : m_codeRules[e]) {
             const Rule &r = m_d.rules.list[static_cast<std::size_t>(i)];
-            if (r.kind == RuleKind::Spacing && inWeek(r, week) && r.b != RuleNoLimit)
+            if (r.kind == RuleKind::Spacing && ruleInForce(r, week) && r.b != RuleNoLimit)
                 return std::clamp<int>(r.b, 1, m_bells);
         }
     return 1;
@@ -658,7 +652,7 @@ int PlacingRules::spacingOf(CodeId e, int week) const
     if (e < m_codeRules.size())
         for (const int i : m_codeRules[e]) {
             const Rule &r = m_d.rules.list[static_cast<std::size_t>(i)];
-            if (r.kind == RuleKind::Spacing && inWeek(r, week) && r.a != RuleNoLimit)
+            if (r.kind == RuleKind::Spacing && ruleInForce(r, week) && r.a != RuleNoLimit)
                 return std::max<int>(r.a, 0);
         }
     return 0;

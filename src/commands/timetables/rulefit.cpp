@@ -17,11 +17,6 @@ using namespace timetables;
 
 namespace {
 
-bool ruleInWeek(const Rule &r, int week)
-{
-    return r.enabled && (r.firstWeek == 0 || (week >= r.firstWeek && week <= r.lastWeek));
-}
-
 std::uint32_t blockBits(int bell, int length)
 {
     if (length <= 0 || bell < 1)
@@ -61,14 +56,6 @@ DayMasks exchangeEventCells(WeekMatrix &m, CodeId e, const DayMasks &cells)
     return ev ? std::exchange(ev->cells, cells) : DayMasks{};
 }
 
-int workingDays(const DayMasks &masks, int days)
-{
-    int working = 0;
-    for (int day = 1; day <= days; ++day)
-        working += masks[static_cast<std::size_t>(day)] != 0 ? 1 : 0;
-    return working;
-}
-
 } // namespace
 
 int HandRuleFit::FewestRule::amount(const DayMasks &masks, int days) const
@@ -104,7 +91,7 @@ HandRuleFit::HandRuleFit(const ScheduleData &d, const WeekMatrix &m)
             continue;
         for (const int i : effective[r]) {
             const Rule &rule = d.rules.list[static_cast<std::size_t>(i)];
-            if (!rule.hard || !ruleInWeek(rule, m.week()))
+            if (!rule.hard || !ruleInForce(rule, m.week()))
                 continue;
             if (rule.kind == RuleKind::MinPerDay && rule.a > 0)
                 m_fewest[static_cast<std::size_t>(row)].push_back(

@@ -15,22 +15,7 @@
 
 namespace quivra {
 
-namespace {
-
-bool ruleInWeek(const Rule &r, int week)
-{
-    return r.enabled && (r.firstWeek == 0 || (week >= r.firstWeek && week <= r.lastWeek));
-}
-
-int workingDays(const DayMasks &masks, int days)
-{
-    int working = 0;
-    for (int day = 1; day <= days; ++day)
-        working += masks[static_cast<std::size_t>(day)] != 0 ? 1 : 0;
-    return working;
-}
-
-} // namespace
+namespace {} // namespace
 
 std::vector<LimitBreach> resourceBreaches(const ScheduleData &d,
                                           const std::vector<std::vector<int>> &effective, CodeId r,
@@ -47,7 +32,7 @@ std::vector<LimitBreach> resourceBreaches(const ScheduleData &d,
         after[k] |= added[k];
     for (const int i : effective[r]) {
         const Rule &rule = d.rules.list[static_cast<std::size_t>(i)];
-        if (!rule.hard || !ruleInWeek(rule, week))
+        if (!rule.hard || !ruleInForce(rule, week))
             continue;
         const auto amount = [&](const DayMasks &masks) {
             int sum = 0, weekGaps = 0, late = 0, inDays = 0;

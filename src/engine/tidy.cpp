@@ -125,17 +125,44 @@ int renameDuplicateCodes(ScheduleData &d)
     return renamed;
 }
 
+// The lecture store's entries in order and where each code's entries start.
+struct StoreEntries
+{
+    std::vector<std::uint16_t> words;
+    std::vector<SlotCode> starts;
+    std::vector<SlotCode> ends;
+    std::vector<std::int16_t> kinds;
+    std::vector<std::uint16_t> firsts;
+
+    friend bool operator==(const StoreEntries &, const StoreEntries &) = default;
+};
+
+StoreEntries storeEntries(const ScheduleData &d)
+{
+    const auto count = static_cast<std::ptrdiff_t>(d.lectureCount) + 1;
+    StoreEntries e;
+    e.words.assign(d.lectureWord.begin() + 1, d.lectureWord.begin() + count);
+    e.starts.assign(d.lectureStart.begin() + 1, d.lectureStart.begin() + count);
+    e.ends.assign(d.lectureEnd.begin() + 1, d.lectureEnd.begin() + count);
+    e.kinds.assign(d.bookingKind.begin() + 1, d.bookingKind.begin() + count);
+    for (int c = 1; c <= d.codeCount; ++c)
+        e.firsts.push_back(d.codes[c].firstLecture);
+    return e;
+}
+
 } // namespace
 
 TidyResult tidy(ScheduleData &d)
 {
     TidyResult result;
     result.lecturesBefore = d.lectureCount;
+    const StoreEntries before = storeEntries(d);
     // Rewriting the lectures as blocks changes nothing the data say; a renamed code does.
     const bool modified = d.modified;
     rewriteCodes(d);
     compactAndMerge(d);
     d.modified = modified;
+    result.rewritten = storeEntries(d) != before;
     result.renamedDuplicates = renameDuplicateCodes(d);
     totals(d, 1, d.codeCount);
     result.lecturesAfter = d.lectureCount;

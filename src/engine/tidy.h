@@ -12,6 +12,9 @@ struct TidyResult
     int lecturesBefore = 0;
     int lecturesAfter = 0;
     int renamedDuplicates = 0; // later codes whose text repeated an earlier one
+    // The store holds other entries than before (the same cells in fewer or other blocks): what
+    // a save writes changed, though the data say the same.
+    bool rewritten = false;
 };
 // Regroups slot bookings by kind (kind 1 first), rewrites every code's lectures as maximal
 // blocks and its allocations as runs, compacts and merges the store, and gives codes that repeat

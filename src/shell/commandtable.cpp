@@ -321,7 +321,7 @@ void fileMenu(TableBuilder &t, TFrameForm &frame)
                           "Pack the timetables into as few entries as they need and remove "
                           "conflicts");
     sessionCommand(
-        compact, frame, [](Session &s) { compress(s); }, true);
+        compact, frame, [](Session &s) { compressCommand(s); }, true);
     // Both open a copy in the user's documents, so they are offered whenever a sample is
     // installed, with or without a data set open.
     auto &demo = t.group("file.demo", "Open the demo file", "Open a copy of the demo institution");

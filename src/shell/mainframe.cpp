@@ -28,6 +28,7 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDir>
+#include <QDockWidget>
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
@@ -122,9 +123,11 @@ void TFrameForm::keepPlacement()
 
 TFrameForm::~TFrameForm()
 {
-    // A frame destroyed while shown still hides its sub-windows afterwards, in QWidget's
-    // destructor, and must not hear of it any more.
+    // A frame destroyed while shown still hides its sub-windows and docked panels afterwards, in
+    // QWidget's destructor, and must not hear of it any more.
     disconnect(m_mdi, nullptr, this, nullptr);
+    for (QDockWidget *dock : findChildren<QDockWidget *>())
+        disconnect(dock, nullptr, this, nullptr);
     m_mdi->viewport()->removeEventFilter(this);
     m_session->hooks = {};
 }
@@ -423,9 +426,10 @@ void TFrameForm::refreshAll()
     if (!viewsExist())
         return;
     setStatusText(QStringLiteral("Refreshing - please wait ..."));
-    // Each marks the data set modified only for what changes its meaning: a renamed duplicate
-    // code, a dropped room.
-    tidy(m_d);
+    // Each marks the data set modified for what changes its meaning (a renamed duplicate code, a
+    // dropped room) and for entries rewritten into blocks: the file saved next differs.
+    if (tidy(m_d).rewritten)
+        m_d.modified = true;
     const int last = m_d.scheduleExtent.endWeek >= m_d.scheduleExtent.startWeek
                          ? int(m_d.scheduleExtent.endWeek)
                          : 0;

@@ -48,5 +48,20 @@ TEST(TidyTest, JoinsBlocksOfNeighbouringDays)
     EXPECT_EQ(wa.scheduled[2], 4);
 }
 
+// Whether the store was rewritten tells Refresh and Compress that a save would write other
+// entries: a store already in blocks is not, and the modified flag is left to the caller.
+TEST(TidyTest, SaysWhetherItRewroteTheStore)
+{
+    auto d = makeScheduleData();
+    FixtureBuilder f(*d);
+    f.calendar(4, 5, 8).resources('T', {"T1"}).event("E1", {"T1"}, 20);
+    f.allocate("E1", 1, 1, 3).place("E1", 1, 1, 1, 1).place("E1", 1, 1, 2, 3);
+    f.finish();
+    d->modified = false;
+    EXPECT_TRUE(tidy(*d).rewritten);
+    EXPECT_FALSE(tidy(*d).rewritten) << "the same blocks again";
+    EXPECT_FALSE(d->modified);
+}
+
 } // namespace
 } // namespace quivra

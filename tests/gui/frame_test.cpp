@@ -33,6 +33,7 @@
 #include <QtTest>
 
 #include <map>
+#include <memory>
 
 using namespace quivra;
 
@@ -191,6 +192,18 @@ private slots:
         frame.action("view.3")->trigger();
         QVERIFY(weeks->isVisibleTo(&frame));
         QCOMPARE(frame.currentView(), ViewTag::Weeks);
+    }
+
+    // A frame destroyed while shown hides its memo panel in QWidget's destructor, after the
+    // frame's own members are gone: the panel must not call back into it.
+    void destroyedWithTheMemoPanelShown()
+    {
+        auto f = std::make_unique<FrameFixture>();
+        f->frame.show();
+        QVERIFY(f->open(writeFixture("school.qvf")));
+        f->frame.action("tools.memo")->trigger();
+        QVERIFY(f->frame.action("tools.memo")->isChecked());
+        f.reset();
     }
 
     // A file that cannot be read leaves the open data set and its name alone; a file read only

@@ -46,6 +46,17 @@
 #include <set>
 #include <sstream>
 
+#include "engine/textutil.h"
+#include "shell/dialogs/coverdialog.h"
+#include "shell/dialogs/roomsdialog.h"
+#include "shell/dialogs/rulesdialog.h"
+
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QRadioButton>
+#include <algorithm>
+
 using namespace quivra;
 
 namespace {
@@ -228,6 +239,25 @@ const std::set<QString> Edits = {
     "colours.random",
     "colours.randomEvents",
     "colours.randomResources",
+    // The frame's menus: tools, options, files.
+    "tools.rooms",
+    "tools.rules",
+    "tools.cover",
+    "tools.codeConversion",
+    "tools.resourceMapping",
+    "tools.resourceSelection",
+    "tools.cycling",
+    "tools.selectionOptimise",
+    "tools.intake",
+    "options.maxWeekly",
+    "options.bookingWeeks",
+    "options.bookingTimetables",
+    "colours.set",
+    "colours.change",
+    "colours.more",
+    "file.compress",
+    "options.health",
+    "window.refresh",
 };
 
 // Commands that, accepted as they open, must leave the data set as it was.
@@ -269,6 +299,48 @@ bool answerOnce(QDialog *dialog, std::function<void()> answer)
 }
 
 const QString FetFile = QStringLiteral(QUIVRA_SOURCE_DIR "/tests/files/data/fet/school.fet");
+
+// The frame's menus: a choice of options answered with the first option whose text starts with
+// `option` (false for another dialog, or when no option does); a colour dialog with `colour`.
+bool frameMenusChoose(QDialog *dialog, const QString &option)
+{
+    if (dialog->objectName() != QLatin1String("optionsDialog"))
+        return false;
+    for (QRadioButton *button : dialog->findChildren<QRadioButton *>()) {
+        if (button->text().startsWith(option)) {
+            button->setChecked(true);
+            dialog->accept();
+            return true;
+        }
+    }
+    auto *list = dialog->findChild<QListWidget *>();
+    const QList<QListWidgetItem *> found =
+        list ? list->findItems(option, Qt::MatchStartsWith) : QList<QListWidgetItem *>();
+    if (found.isEmpty())
+        return false;
+    list->setCurrentItem(found.first());
+    dialog->accept();
+    return true;
+}
+
+bool frameMenusColour(QDialog *dialog, QRgb colour)
+{
+    auto *colours = qobject_cast<QColorDialog *>(dialog);
+    if (!colours)
+        return false;
+    colours->setCurrentColor(QColor::fromRgb(colour));
+    colours->accept();
+    return true;
+}
+
+// The button of `dialog` with `caption`.
+QPushButton *frameMenusButton(QDialog *dialog, const QString &caption)
+{
+    for (QPushButton *button : dialog->findChildren<QPushButton *>())
+        if (button->text().remove('&') == caption)
+            return button;
+    return nullptr;
+}
 
 const QMap<QString, Preparation> &preparations()
 {
@@ -338,6 +410,154 @@ const QMap<QString, Preparation> &preparations()
                       links->button("remove")->click();
                   links->accept();
               });
+          }}},
+        // The frame's menus: tools, options, files.
+        // The room of the first slot is taken back.
+        {"tools.rooms",
+         {{},
+          {},
+          [](QDialog *dialog) {
+              auto *rooms = qobject_cast<TRoomsDlg *>(dialog);
+              if (!rooms)
+                  return false;
+              return answerOnce(rooms, [rooms] {
+                  rooms->slotList()->setCurrentRow(0);
+                  rooms->button("clear")->click();
+                  rooms->accept();
+              });
+          }}},
+        // Two rules are added, the first one edited and the last one deleted, in one visit.
+        {"tools.rules",
+         {{},
+          {},
+          [](QDialog *dialog) {
+              if (auto *form = qobject_cast<TRuleFormDlg *>(dialog)) {
+                  return answerOnce(form, [form] {
+                      if (form->codes()->text().isEmpty()) {
+                          auto *rules = static_cast<TRulesDlg *>(form->parentWidget());
+                          form->setKind(RuleKind::MaxPerDay);
+                          form->codes()->setText(rules->list()->count() == 0 ? "ALV" : "BRC");
+                          form->first()->setValue(3);
+                      } else {
+                          form->hard()->setChecked(false);
+                          form->weight()->setValue(form->weight()->value() % 90 + 7);
+                      }
+                      form->accept();
+                  });
+              }
+              auto *rules = qobject_cast<TRulesDlg *>(dialog);
+              if (!rules)
+                  return false;
+              return answerOnce(rules, [rules] {
+                  rules->addRule();
+                  rules->addRule();
+                  rules->list()->setCurrentRow(0);
+                  rules->editRule();
+                  rules->list()->setCurrentRow(rules->list()->count() - 1);
+                  rules->deleteRule();
+                  rules->accept();
+              });
+          }}},
+        // A teacher away on a Tuesday of the dated demo, a lesson covered by the first candidate.
+        {"tools.cover",
+         {{},
+          {},
+          [](QDialog *dialog) {
+              auto *cover = qobject_cast<TCoverDlg *>(dialog);
+              if (!cover)
+                  return false;
+              return answerOnce(cover, [cover] {
+                  cover->setDate(ymdToSerial("20250902"));
+                  auto *teacher = cover->findChild<QComboBox *>();
+                  teacher->setCurrentIndex(teacher->findData(QStringLiteral("ALV")));
+                  frameMenusButton(cover, "Mark absent")->click();
+                  cover->lessons()->selectRow(0);
+                  cover->candidates()->setCurrentRow(0);
+                  frameMenusButton(cover, "Assign")->click();
+                  cover->reject();
+              });
+          }}},
+        // New codes pasted: the clipboard names the event and its new code.
+        {"tools.codeConversion",
+         {{},
+          {},
+          [](QDialog *dialog) {
+              QApplication::clipboard()->setText(QStringLiteral("MA7B\tMA7Z\n"));
+              return frameMenusChoose(dialog, "Paste new codes");
+          }}},
+        // One teacher becomes two in every event of the first.
+        {"tools.resourceMapping",
+         {{},
+          {},
+          [](QDialog *dialog) {
+              QApplication::clipboard()->setText(QStringLiteral("ALV\tBRC\n"));
+              return frameMenusChoose(dialog, "Paste one to many");
+          }}},
+        // A teacher taken out of the events of a class.
+        {"tools.resourceSelection",
+         {{},
+          {},
+          [](QDialog *dialog) {
+              QApplication::clipboard()->setText(QStringLiteral("7B\tALV\n"));
+              return frameMenusChoose(dialog, "Remove from event resources");
+          }}},
+        // The second default booking type for weeks and for timetables.
+        {"options.bookingWeeks",
+         {{}, {}, [](QDialog *dialog) { return frameMenusChoose(dialog, "2 "); }}},
+        {"options.bookingTimetables",
+         {{}, {}, [](QDialog *dialog) { return frameMenusChoose(dialog, "2 "); }}},
+        // Colours chosen that no code of the demo has, for an event with a colour of its own.
+        {"colours.set",
+         {{},
+          [](FrameFixture &f) { f.frame.pickCode(findCode(*f.d, "MA7A")); },
+          [](QDialog *dialog) { return frameMenusColour(dialog, 0x3a5f8c); }}},
+        {"colours.change",
+         {{},
+          [](FrameFixture &f) { f.frame.pickCode(findCode(*f.d, "MA7A")); },
+          [](QDialog *dialog) { return frameMenusColour(dialog, 0x3a5f8c); }}},
+        {"colours.more",
+         {{}, {}, [](QDialog *dialog) { return frameMenusColour(dialog, 0x3a5f8c); }}},
+        // A resource no event uses, which the check offers to remove.
+        {"options.health",
+         {{},
+          [](FrameFixture &f) {
+              CodeRecord spare;
+              spare.code.assign("SPARE");
+              spare.flags = 1 << CategoryShift;
+              QVERIFY(insertCode(*f.d, 0, spare) > 0);
+          },
+          {}}},
+        // Students swapped between events for fewer gaps, the changes accepted.
+        {"tools.selectionOptimise",
+         {{},
+          {},
+          [](QDialog *dialog) {
+              if (frameMenusChoose(dialog, "Optimise the current solution by event swaps"))
+                  return true;
+              if (dialog->windowTitle() != "Select a category")
+                  return false;
+              const bool subjects =
+                  std::ranges::any_of(dialog->findChildren<QLabel *>(), [](QLabel *label) {
+                      return label->text().contains("Subjects");
+                  });
+              QList<QRadioButton *> options = dialog->findChildren<QRadioButton *>();
+              if (options.size() < 2)
+                  return false;
+              options[subjects ? 1 : 0]->setChecked(true);
+              dialog->accept();
+              return true;
+          }}},
+        // Twelve weeks in the calendar: a second intake of the six weeks starts in week 7.
+        {"tools.intake",
+         {{},
+          [](FrameFixture &f) { f.d->calendarRange.endWeek = 12; },
+          [](QDialog *dialog) {
+              auto *list = dialog->findChild<QListWidget *>();
+              if (dialog->windowTitle() != "Select multiple weeks" || !list)
+                  return false;
+              list->item(list->count() - 1)->setCheckState(Qt::Checked);
+              dialog->accept();
+              return true;
           }}},
     };
     return table;
@@ -464,6 +684,70 @@ private slots:
         }
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join('\n')));
         QVERIFY2(missing.isEmpty(), qPrintable("no step: " + missing.join(' ')));
+    }
+
+    // A page of the Options dialog that holds part of the data set changes it in one step that
+    // Undo and Redo restore exactly; a page of settings only records nothing.
+    void optionsPagesThatChangeTheDataSetAreOneStep()
+    {
+        struct Page
+        {
+            const char *what;
+            std::function<void(OptionsDialog *)> change;
+            bool dataSet;
+        };
+        const Page pages[] = {
+            {"an event category renamed",
+             [](OptionsDialog *o) { o->eventCategoryTable()->item(0, 1)->setText("Renamed"); },
+             true},
+            {"a booking kind renamed",
+             [](OptionsDialog *o) { o->bookingKindTable()->item(1, 0)->setText("Renamed"); }, true},
+            {"a week renamed",
+             [](OptionsDialog *o) { o->weekTable()->item(0, 0)->setText("First"); }, true},
+            {"a week pattern", [](OptionsDialog *o) { o->patternBox(1)->toggle(); }, false},
+            {"a view colour", [](OptionsDialog *o) { o->backgroundButton(0)->click(); }, false},
+        };
+        FrameFixture f;
+        f.frame.show();
+        Accepter accepter;
+        QVERIFY(f.openCopy(Demo));
+        UndoHistory &history = f.frame.session().history;
+        const auto demo = std::make_unique<ScheduleData>(*f.d);
+        for (const Page &page : pages) {
+            *f.d = *demo;
+            f.frame.redrawViews();
+            history.reset(*f.d);
+            const std::string before = dumpScheduleData(*f.d);
+            accepter.restart();
+            accepter.special = [&page](QDialog *dialog) {
+                if (frameMenusColour(dialog, 0x3a5f8c))
+                    return true;
+                auto *options = qobject_cast<OptionsDialog *>(dialog);
+                if (!options)
+                    return false;
+                return answerOnce(options, [options, &page] {
+                    page.change(options);
+                    options->accept();
+                });
+            };
+            f.frame.action("options.dialog")->trigger();
+            QTest::qWait(1);
+            const std::string after = dumpScheduleData(*f.d);
+            if (!page.dataSet) {
+                QVERIFY2(!history.canUndo(), page.what);
+                QVERIFY2(after == before, qPrintable(differences(before, after)));
+                continue;
+            }
+            QVERIFY2(after != before, page.what);
+            QVERIFY2(history.steps().size() == 1 && f.d->modified, page.what);
+            QVERIFY(f.frame.undoStep());
+            QVERIFY2(dumpScheduleData(*f.d) == before,
+                     qPrintable(differences(before, dumpScheduleData(*f.d))));
+            QVERIFY(f.frame.redoStep());
+            QVERIFY2(dumpScheduleData(*f.d) == after,
+                     qPrintable(differences(after, dumpScheduleData(*f.d))));
+            f.d->modified = false;
+        }
     }
 
     // A user's edits in the views and menus, each taken back with Ctrl+Z down to the demo as

@@ -713,7 +713,7 @@ CompressReport compress(Session &s)
     // Tidy and the conflict removal mark the data set modified for what changes its meaning (a
     // renamed duplicate code, a removed cell); fewer blocks for the same cells are no change.
     s.progress.begin("Compacting ...", d.codeCount);
-    tidy(d);
+    report.rewritten = tidy(d).rewritten;
     removeAllConflicts(d, 1, true);
     s.progress.end();
     report.lecturesAfter = d.lectureCount;
@@ -727,6 +727,14 @@ CompressReport compress(Session &s)
     std::snprintf(text, sizeof text, "Compacted: %2.2f percents (%d>%d).", saved,
                   report.largestBefore, report.largestAfter);
     s.prompter.infoDlg(summaryText(d, std::string(text) + "\r\n\r\n"));
+    return report;
+}
+
+CompressReport compressCommand(Session &s)
+{
+    const CompressReport report = compress(s);
+    if (report.rewritten)
+        s.data.modified = true;
     return report;
 }
 

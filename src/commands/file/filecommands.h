@@ -72,10 +72,15 @@ struct CompressReport
     int lecturesAfter = 0;
     int largestBefore = 0; // most timetable entries of one code, before and after
     int largestAfter = 0;
+    bool rewritten = false; // the store holds other entries than before
 };
 // Compress: rewrites every code's lectures as maximal blocks in memory and removes conflicts,
-// losing nothing else; reports the saving.
+// losing nothing else; reports the saving. Fewer entries for the same cells leave the modified
+// flag alone: the compaction that follows opening a file is no change of it.
 CompressReport compress(Session &s);
+// The Compress command: compress(), and a store it rewrote is a change the next save keeps, so
+// the data set is marked modified.
+CompressReport compressCommand(Session &s);
 
 // Exit: asks to save (unless noAsk), writes the settings and, when so set, the note and memo
 // files. False when the user cancelled.

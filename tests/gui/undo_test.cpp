@@ -311,7 +311,7 @@ const QString FetFile = QStringLiteral(QUIVRA_SOURCE_DIR "/tests/files/data/fet/
 
 // For the Events and Resources views' edits.
 // Answers the collections editor once: `fill` changes its fields or links, OK stores them; an
-// editor that refuses stays no longer open.
+// editor that refuses what it was given is closed, so that nothing waits on it.
 std::function<bool(QDialog *)> listViewsEditor(std::function<void(TCourseDualBox &)> fill)
 {
     return [fill](QDialog *dialog) {

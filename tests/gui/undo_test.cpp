@@ -7,6 +7,7 @@
 
 #include "framefixture.h"
 
+#include "commands/codelists/codelistcommands.h"
 #include "commands/session.h"
 #include "commands/timetables/timetablepopups.h"
 #include "engine/codetable.h"
@@ -14,10 +15,17 @@
 #include "optimise/tools.h"
 #include "shell/commandlisting.h"
 #include "shell/dialogs/changelogdialog.h"
+#include "shell/dialogs/collectionsdialog.h"
 #include "shell/dialogs/modifycollectionsdialog.h"
 #include "shell/dialogs/optimisationdialog.h"
 #include "shell/dialogs/optionsdialog.h"
+#include "shell/dialogs/recurringdialog.h"
+#include "shell/dialogs/rolesdialog.h"
+#include "shell/dialogs/rulesdialog.h"
+#include "shell/dialogs/splitdialog.h"
 #include "shell/dialogs/undohistorydialog.h"
+#include "views/codelists/codelistform.h"
+#include "views/codelists/codelisttools.h"
 #include "views/timetables/timetablesview.h"
 #include "views/viewcommands.h"
 
@@ -39,6 +47,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QtTest>
 
 #include <functional>
@@ -174,6 +183,36 @@ const std::set<QString> Edits = {
     "events.delete",
     "events.duplicate",
     "events.clearAllocations",
+    // The Events and Resources views' edits.
+    "resources.new",
+    "resources.edit",
+    "resources.recode",
+    "resources.rename",
+    "resources.recategorize",
+    "resources.colour",
+    "resources.paste",
+    "resources.changeResource",
+    "resources.collections",
+    "resources.rules",
+    "resources.replaceEvents",
+    "events.new",
+    "events.edit",
+    "events.bulkSchedule",
+    "events.split",
+    "events.roles",
+    "events.combineIdentical",
+    "events.recode",
+    "events.rename",
+    "events.recategorize",
+    "events.changeResource",
+    "events.paste2",
+    "events.paste3",
+    "events.paste4",
+    "events.paste5",
+    "events.collections",
+    "events.rules",
+    "events.resourceUsage",
+    "events.dailySchedules",
     // Pickers answered with every code they offer, the paste with the clipboard's line.
     "tools.clear1",
     "tools.clear2",
@@ -342,9 +381,222 @@ QPushButton *frameMenusButton(QDialog *dialog, const QString &caption)
     return nullptr;
 }
 
+// For the Events and Resources views' edits.
+// Answers the collections editor once: `fill` changes its fields or links, OK stores them; an
+// editor that refuses what it was given is closed, so that nothing waits on it.
+std::function<bool(QDialog *)> listViewsEditor(std::function<void(TCourseDualBox &)> fill)
+{
+    return [fill](QDialog *dialog) {
+        auto *box = qobject_cast<TCourseDualBox *>(dialog);
+        if (!box)
+            return false;
+        return answerOnce(box, [box, fill] {
+            fill(*box);
+            box->button("ok")->click();
+            if (box->isVisible())
+                box->reject();
+        });
+    };
+}
+
+// The first link of the code in the collections editor is taken away.
+void listViewsRemoveFirstLink(TCourseDualBox &box)
+{
+    box.leftList()->setCurrentRow(0);
+    box.button("remove")->click();
+}
+
+// The Rules window adds a rule of the kind its form offers on the code the window is opened
+// for, with a limit of 2.
+bool listViewsAddRule(QDialog *dialog)
+{
+    if (auto *form = qobject_cast<TRuleFormDlg *>(dialog))
+        return answerOnce(form, [form] {
+            form->first()->setValue(2);
+            form->accept();
+            if (form->isVisible())
+                form->reject();
+        });
+    auto *rules = qobject_cast<TRulesDlg *>(dialog);
+    return rules && answerOnce(rules, [rules] {
+               rules->addRule();
+               rules->accept();
+           });
+}
+
+// The split dialog moves the second half of the event's slots to a new event. The tree of
+// weeks and slots is drawn anew after each change.
+bool listViewsSplitInHalves(QDialog *dialog)
+{
+    auto *split = qobject_cast<TCourseSplitDialog *>(dialog);
+    return split && answerOnce(split, [split] {
+               const auto leaves = [split] {
+                   std::vector<QTreeWidgetItem *> lines;
+                   QTreeWidget *tree = split->slotTree();
+                   for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+                       QTreeWidgetItem *week = tree->topLevelItem(i);
+                       for (int k = 0; k < week->childCount(); ++k)
+                           lines.push_back(week->child(k));
+                   }
+                   return lines;
+               };
+               const std::size_t n = leaves().size();
+               for (std::size_t i = n / 2; i < n; ++i) {
+                   leaves()[i]->setCheckState(0, Qt::Unchecked);
+                   QCoreApplication::processEvents();
+               }
+               split->splitButton()->click();
+               split->reject();
+           });
+}
+
+// Types `text` into the input box whose caption starts with `caption`.
+std::function<bool(QDialog *)> listViewsType(const QString &caption, const QString &text)
+{
+    return [caption, text](QDialog *dialog) {
+        auto *edit = dialog->findChild<QLineEdit *>();
+        if (dialog->objectName() != "inputDialog" || !edit ||
+            !dialog->windowTitle().startsWith(caption))
+            return false;
+        edit->setText(text);
+        dialog->accept();
+        return true;
+    };
+}
+
+// Takes option `row` (from 0) of the list of options whose question starts with `question`,
+// or, where several may be taken, that option alone.
+std::function<bool(QDialog *)> listViewsChoose(const QString &question, int row)
+{
+    return [question, row](QDialog *dialog) {
+        if (dialog->objectName() != "optionsDialog" ||
+            std::ranges::none_of(dialog->findChildren<QLabel *>(), [&question](QLabel *label) {
+                return label->text().startsWith(question);
+            }))
+            return false;
+        if (auto *list = dialog->findChild<QListWidget *>()) {
+            for (int i = 0; i < list->count(); ++i)
+                if (list->item(i)->flags() & Qt::ItemIsUserCheckable)
+                    list->item(i)->setCheckState(i == row ? Qt::Checked : Qt::Unchecked);
+            list->setCurrentRow(row);
+        } else {
+            const QList<QAbstractButton *> buttons = dialog->findChildren<QAbstractButton *>();
+            int i = 0;
+            for (QAbstractButton *button : buttons)
+                if (button->isCheckable())
+                    button->setChecked(i++ == row);
+        }
+        dialog->accept();
+        return true;
+    };
+}
+
+// The code on the first line after the current one in the view's link list is chosen there.
+std::function<void(FrameFixture &)> listViewsChooseLink(ViewTag tag)
+{
+    return [tag](FrameFixture &f) {
+        auto &view = static_cast<CodeListForm &>(*f.frame.view(tag));
+        view.tools()->showLinks(true);
+        view.tools()->linkList()->setCurrentRow(1);
+        updateViewCommands(view);
+    };
+}
+
+// The Clipboard holds `text` when the command reads it, in place of the line the table puts
+// there.
+std::function<void(FrameFixture &)> listViewsClipboard(const QString &text)
+{
+    return [text](FrameFixture &) {
+        QClipboard *clipboard = QApplication::clipboard();
+        auto once = std::make_shared<QMetaObject::Connection>();
+        *once = QObject::connect(clipboard, &QClipboard::dataChanged, clipboard, [once, text] {
+            QObject::disconnect(*once);
+            QApplication::clipboard()->setText(text);
+        });
+    };
+}
+
 const QMap<QString, Preparation> &preparations()
 {
     static const QMap<QString, Preparation> table = {
+        // The Events and Resources views' edits.
+        {"resources.new", {{}, {}, listViewsEditor([](TCourseDualBox &box) {
+                               box.codeEdit()->setText("NEW1");
+                               box.nameEdit()->setText("New resource");
+                           })}},
+        {"events.new", {{}, {}, listViewsEditor([](TCourseDualBox &box) {
+                            box.codeEdit()->setText("NEW1");
+                            box.nameEdit()->setText("New event");
+                        })}},
+        {"resources.edit", {{}, {}, listViewsEditor([](TCourseDualBox &box) {
+                                box.nameEdit()->setText("Renamed");
+                            })}},
+        {"events.edit", {{}, {}, listViewsEditor([](TCourseDualBox &box) {
+                             box.nameEdit()->setText("Renamed");
+                         })}},
+        // The first link of the current code is taken away.
+        {"resources.collections", {{}, {}, listViewsEditor(listViewsRemoveFirstLink)}},
+        {"events.collections", {{}, {}, listViewsEditor(listViewsRemoveFirstLink)}},
+        {"resources.recode", {{}, {}, listViewsType("Recode", "7Z")}},
+        {"events.recode", {{}, {}, listViewsType("Recode", "MA7Z")}},
+        {"resources.rename", {{}, {}, listViewsType("Rename", "Renamed")}},
+        {"events.rename", {{}, {}, listViewsType("Rename", "Renamed")}},
+        {"resources.recategorize", {{}, {}, listViewsChoose("Select the new category", 1)}},
+        {"events.recategorize", {{}, {}, listViewsChoose("Select the new category", 1)}},
+        {"resources.changeResource", {{}, listViewsChooseLink(ViewTag::Resources), {}}},
+        {"events.changeResource", {{}, listViewsChooseLink(ViewTag::Events), {}}},
+        // Equal numbers of lectures; the first candidate of each event found takes the class.
+        {"resources.replaceEvents",
+         {{},
+          {},
+          [](QDialog *dialog) {
+              return listViewsChoose("Search event replace candidates", 0)(dialog) ||
+                     listViewsChoose("Replace event", 1)(dialog);
+          }}},
+        // A copy of an event, identical to it but in its code.
+        {"events.combineIdentical",
+         {{},
+          [](FrameFixture &f) {
+              QVERIFY(copyListCode(*f.d, f.frame.prompter(), findCode(*f.d, "MA7B")) != 0);
+          },
+          {}}},
+        {"resources.paste", {{}, listViewsClipboard("7B\tPasted 7B\n"), {}}},
+        {"events.paste2", {{}, listViewsClipboard("MA7B\t7C\n"), {}}},
+        {"events.paste3", {{}, listViewsClipboard("MA7B\tEN\n"), {}}},
+        {"events.paste4", {{}, listViewsClipboard("MA7B\t7B\n"), {}}},
+        {"events.paste5", {{}, listViewsClipboard("MA7B\t3\t5\t2\t2\n"), {}}},
+        // A rule on the current code, as the form offers it.
+        {"resources.rules", {{}, {}, listViewsAddRule}},
+        {"events.rules", {{}, {}, listViewsAddRule}},
+        // The schedule of the event is taken away.
+        {"events.bulkSchedule",
+         {{},
+          {},
+          [](QDialog *dialog) {
+              auto *recur = qobject_cast<TRecurEvents *>(dialog);
+              return recur && answerOnce(recur, [recur] {
+                         recur->findChild<QPushButton *>("unschedule")->click();
+                         recur->accept();
+                     });
+          }}},
+        // The second half of the event's slots go to a new event.
+        {"events.split", {{}, {}, listViewsSplitInHalves}},
+        // A new role given to the first resource of the event.
+        {"events.roles",
+         {{},
+          {},
+          [](QDialog *dialog) {
+              if (listViewsType("", "Lecturer")(dialog))
+                  return true;
+              auto *roles = qobject_cast<TRolesDialog *>(dialog);
+              return roles && answerOnce(roles, [roles] {
+                         roles->findChild<QPushButton *>("addRole")->click();
+                         roles->roleList()->setCurrentRow(0);
+                         roles->resourceList()->setCurrentRow(0);
+                         roles->findChild<QPushButton *>("assignRole")->click();
+                         roles->accept();
+                     });
+          }}},
         {"file.import", {{"add.qvx"}, {}, {}}},
         {"file.add", {{"add.qvx"}, {}, {}}},
         {"file.remove", {{"remove.qvx"}, {}, {}}},

@@ -449,8 +449,16 @@ CodeId findByLinks(ScheduleData &d, Prompter &p, CodeKind kind, CodeId current,
     const std::string what =
         events ? (notLinked ? "resources NOT in event resources" : "resources in event resources")
                : (notLinked ? "events NOT linked with resources" : "events linked with resources");
+    // The search keeps the picked codes by their text; the link marks the picker leaves are put
+    // back as they were, so a search changes nothing in the data set.
+    std::vector<std::uint16_t> marks(static_cast<std::size_t>(d.codeCount) + 1);
+    for (CodeId c = 1; c <= d.codeCount; ++c)
+        marks[c] = static_cast<std::uint16_t>(d.codes[c].flags & LinkMarksMask);
     const auto picked = p.pickCodes(d, "Select by " + what + " (press the [F3] key for next match)",
                                     0, events ? PickResources : PickEvents);
+    for (CodeId c = 1; c <= d.codeCount; ++c)
+        d.codes[c].flags =
+            static_cast<std::uint16_t>((d.codes[c].flags & ~LinkMarksMask) | marks[c]);
     searchText.clear();
     if (!picked || picked->empty())
         return 0;

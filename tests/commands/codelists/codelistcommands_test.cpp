@@ -472,8 +472,17 @@ TEST_F(CodeListCommandsTest, FindByLinksLooksForCodesLinkedWithThePickedOnes)
             s.cancel();
         std::string text = "old";
         LinkSearch search;
+        // A search leaves the link marks, part of the data set, as they were.
+        const auto marks = [this] {
+            std::vector<int> all;
+            for (CodeId k = 1; k <= d->codeCount; ++k)
+                all.push_back(d->codes[k].flags & LinkMarksMask);
+            return all;
+        };
+        const std::vector<int> marksBefore = marks();
         const CodeId found =
             findByLinks(*d, pr, CodeKind::Resource, id("G1"), text, search, c.notLinked);
+        EXPECT_EQ(marks(), marksBefore);
         EXPECT_EQ(codeOf(found), c.found);
         EXPECT_EQ(search.active(), c.stillByLinks);
         EXPECT_EQ(text, c.typed ? c.typed : "");

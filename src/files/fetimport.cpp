@@ -73,7 +73,8 @@ constexpr FetMapping MappingTable[] = {
      "of their summed length, the first then the second"},
     {"ConstraintTwoActivitiesOrdered", "ordered rule, first event then second"},
     {"ConstraintTwoActivitiesGrouped",
-     "one of the two fixed: slots rule on the other's block starts, directly before or after it"},
+     "one of the two fixed: slots rule on the other's block starts, directly before or after it; "
+     "two activities of one group at 100%: one block of their summed length"},
     // Where a relation above binds only some blocks of a group, but the file fixes the others'
     // times, the free activities' events get a slots rule on their block starts instead (the
     // fixed start, the fixed day, directly after, later); between fixed activities alone it is
@@ -926,10 +927,23 @@ std::vector<int> Builder::activitiesInRow(const pugi::xml_node &timeList)
             }
         return out;
     };
-    // Two activities of one group, consecutive at 100%, neither fixed.
-    std::vector<std::pair<pugi::xml_node, std::pair<int, int>>> candidates;
+    // Two activities of one group, consecutive (then grouped, in either order) at 100%, neither
+    // fixed. The activities of a group have the same teachers, students and subject, so which
+    // of two grouped ones comes first changes no resource's periods.
+    struct Candidate
+    {
+        pugi::xml_node c;
+        int a, b;
+        bool eitherOrder;
+    };
+    std::vector<Candidate> candidates;
     std::set<pugi::xml_node> candidateNodes;
-    for (const pugi::xml_node c : timeList.children("ConstraintTwoActivitiesConsecutive")) {
+    std::vector<pugi::xml_node> pairs;
+    for (const char *kind :
+         {"ConstraintTwoActivitiesConsecutive", "ConstraintTwoActivitiesGrouped"})
+        for (const pugi::xml_node c : timeList.children(kind))
+            pairs.push_back(c);
+    for (const pugi::xml_node c : pairs) {
         if (childText(c, "Active") == "false" || !weightOf(c).hard)
             continue;
         const std::vector<int> ids = idsOf(c);
@@ -940,7 +954,8 @@ std::vector<int> Builder::activitiesInRow(const pugi::xml_node &timeList)
         if (!x.active || !y.active || x.group == 0 || x.group != y.group ||
             fixedTime[a].first != 0 || fixedTime[b].first != 0)
             continue;
-        candidates.push_back({c, {ids[0], ids[1]}});
+        candidates.push_back(
+            {c, ids[0], ids[1], std::string_view(c.name()) == "ConstraintTwoActivitiesGrouped"});
         candidateNodes.insert(c);
     }
     if (candidates.empty())
@@ -1009,14 +1024,13 @@ std::vector<int> Builder::activitiesInRow(const pugi::xml_node &timeList)
         return row;
     };
     const int bells = static_cast<int>(m.hours.size());
-    for (const auto &[c, pair] : candidates) {
-        const auto [a, b] = pair;
+    const auto joins = [&](int a, int b) {
         const auto ua = static_cast<std::size_t>(a), ub = static_cast<std::size_t>(b);
         if (bound[ua] || bound[ub] || next[ua] >= 0 || prev[ub] >= 0)
-            continue;
+            return false;
         const std::vector<int> first = rowOf(a), second = rowOf(b);
         if (first.front() == second.front())
-            continue; // a circle
+            return false; // a circle
         int length = 0;
         std::set<int> spaced;
         bool apart = false;
@@ -1027,11 +1041,14 @@ std::vector<int> Builder::activitiesInRow(const pugi::xml_node &timeList)
                     apart = !spaced.insert(k).second || apart;
             }
         if (length > bells || apart)
-            continue;
+            return false;
         next[ua] = b;
         prev[ub] = a;
-        mergedInRow.insert(c);
-    }
+        return true;
+    };
+    for (const Candidate &k : candidates)
+        if (joins(k.a, k.b) || (k.eitherOrder && joins(k.b, k.a)))
+            mergedInRow.insert(k.c);
     return next;
 }
 
@@ -1129,7 +1146,8 @@ std::optional<Failure> Builder::constraint(const pugi::xml_node &c)
     if (!std::any_of(std::begin(MappingTable), std::end(MappingTable),
                      [&](const FetMapping &row) { return row.kind == kind; })) {
         count(kind, false,
-              kind == "ConstraintSubactivitiesPreferredStartingTimes"
+              kind == "ConstraintSubactivitiesPreferredStartingTimes" ||
+                      kind == "ConstraintSubactivitiesPreferredTimeSlots"
                   ? "it binds the same block of each group; a slots rule binds every block of "
                     "an event"
                   : "no rule of this kind");

@@ -693,6 +693,13 @@ TEST(FetImport, ConsecutiveActivitiesOfAGroupBecomeOneBlock)
         {consecutive(1, 2) + consecutive(2, 3), {"spacing hard on code A1 split=4"}, 0},
         {consecutive(1, 2) + consecutive(2, 1), {"spacing hard on code A1 split=2+2"}, 1},
         {consecutive(1, 2, 90), {}, 1},
+        // Grouped: in either order, after the consecutive ones.
+        {twoActivities("ConstraintTwoActivitiesGrouped", 3, 2),
+         {"spacing hard on code A1 split=3+1"},
+         0},
+        {twoActivities("ConstraintTwoActivitiesGrouped", 1, 2) + consecutive(1, 3),
+         {"spacing hard on code A1 split=4"},
+         0},
         // A start of its own, or 100% days apart: the activities stay blocks of their own.
         {consecutive(1, 2) + "<ConstraintActivityPreferredStartingTimes><Weight_Percentage>100<"
                              "/Weight_Percentage><Activity_Id>2</Activity_Id><Preferred_"

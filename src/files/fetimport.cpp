@@ -1974,6 +1974,22 @@ std::string readWholeFile(const std::string &path, std::string &error)
 }
 
 // Reads the model and builds the text and rules; the failure's message otherwise.
+// FET holds every constraint on a teacher, students set or activity at once; a rule on one code
+// alone would stand in for the wider rules of its kind on that code. Such a rule is stated as a
+// set of that one code wherever a wider rule of its kind reaches the code too.
+void keepEveryRuleOfACode(ScheduleData &d)
+{
+    std::set<std::pair<RuleKind, CodeId>> reachedWider;
+    for (const Rule &r : d.rules.list)
+        if (r.scope != RuleScope::Code && !isRelation(r.kind))
+            for (const CodeId c : codesReached(d, r))
+                reachedWider.emplace(r.kind, c);
+    for (Rule &r : d.rules.list)
+        if (r.scope == RuleScope::Code && r.codes.size() == 1 &&
+            reachedWider.contains({r.kind, static_cast<CodeId>(r.codes[0])}))
+            r.scope = RuleScope::Set;
+}
+
 std::optional<Failure> buildModel(std::string_view bytes, FetModel &m, Builder &b)
 {
     if (auto f = parseDocument(bytes, m))
@@ -2066,6 +2082,7 @@ Result<FetImport> importFet(std::string_view bytes, ScheduleData &fresh, std::in
         }
         added.push_back(p.rule);
     }
+    keepEveryRuleOfACode(fresh);
     rep.rules = static_cast<int>(fresh.rules.list.size());
     out.events = std::move(b.eventMaps);
     fresh.modified = true;

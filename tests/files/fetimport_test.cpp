@@ -772,6 +772,55 @@ TEST(FetImport, ActivityOfTooManySubgroupsIsRefusedNamingItsStudents)
     EXPECT_EQ(d->codeCount, 0);
 }
 
+// FET holds every constraint at once: a rule on one teacher or event must not stand in for a wider
+// rule of its kind that reaches it too.
+TEST(FetImport, RuleOnOneCodeCountsBesideTheWiderRulesOfItsKind)
+{
+    const std::string base = readFile(Here / "data/fet/kinds.fet");
+    const auto maxHours = [](const char *kind, const char *who, int most) {
+        return "<" + std::string(kind) + "><Weight_Percentage>100</Weight_Percentage>" + who +
+               "<Maximum_Hours_Daily>" + std::to_string(most) +
+               "</Maximum_Hours_Daily><Active>true</Active></" + kind + ">";
+    };
+    const auto starts = [](const char *filter, const char *hour) {
+        return std::string("<ConstraintActivitiesPreferredStartingTimes><Weight_Percentage>100</"
+                           "Weight_Percentage>") +
+               filter +
+               "<Preferred_Starting_Time><Preferred_Starting_Day>Mo</Preferred_Starting_Day>"
+               "<Preferred_Starting_Hour>" +
+               hour +
+               "</Preferred_Starting_Hour></Preferred_Starting_Time><Active>true</Active></"
+               "ConstraintActivitiesPreferredStartingTimes>";
+    };
+    const struct
+    {
+        std::string constraints;
+        std::string code; // reached by every rule added
+    } cases[] = {
+        {maxHours("ConstraintTeacherMaxHoursDaily", "<Teacher_Name>Ann</Teacher_Name>", 5) +
+             maxHours("ConstraintTeachersMaxHoursDaily", "", 3),
+         "Ann"},
+        {starts("<Teacher_Name>Bo</Teacher_Name><Students_Name>8</Students_Name>", "1") +
+             starts("<Teacher_Name>Bo</Teacher_Name>", "2"),
+         "A4"},
+    };
+    for (const auto &c : cases) {
+        std::string text = base;
+        text.insert(text.find("</Time_Constraints_List>"), c.constraints);
+        auto d = makeScheduleData();
+        const auto imported = importFet(text, *d);
+        ASSERT_TRUE(imported) << imported.error().detail;
+        std::set<int> reaching;
+        for (std::size_t i = 0; i < d->rules.list.size(); ++i)
+            if (d->rules.list[i].kind != RuleKind::Spacing)
+                reaching.insert(static_cast<int>(i));
+        ASSERT_EQ(reaching.size(), 2U) << c.constraints;
+        const std::vector<std::vector<int>> byCode = effectiveRules(*d);
+        const std::vector<int> &effective = byCode[code(*d, c.code)];
+        EXPECT_EQ(std::set<int>(effective.begin(), effective.end()), reaching) << c.constraints;
+    }
+}
+
 // FET's own example institutions, where the package is installed.
 TEST(FetImport, DevelopmentFilesImportWithEveryActiveConstraintCounted)
 {

@@ -132,10 +132,17 @@ constexpr FetMapping MappingTable[] = {
      "room-choice rule on the events with the subject and the tag"},
     {"ConstraintSubjectActivityTagPreferredRooms",
      "room-choice rule on the events with the subject and the tag"},
-    {"ConstraintTeacherHomeRoom", "home-room rule on the teacher"},
-    {"ConstraintTeacherHomeRooms", "room-choice rule on the events with the teacher"},
-    {"ConstraintStudentsSetHomeRoom", "home-room rule on the set's subgroups"},
-    {"ConstraintStudentsSetHomeRooms", "room-choice rule on the events with the set's subgroups"},
+    {"ConstraintTeacherHomeRoom",
+     "home-room rule on the teacher; room-choice rule on its events without preferred rooms of "
+     "their own when some have them"},
+    {"ConstraintTeacherHomeRooms",
+     "room-choice rule on the events with the teacher (without preferred rooms of their own)"},
+    {"ConstraintStudentsSetHomeRoom",
+     "home-room rule on the set's subgroups; room-choice rule on their events without preferred "
+     "rooms of their own when some have them"},
+    {"ConstraintStudentsSetHomeRooms",
+     "room-choice rule on the events with the set's subgroups (without preferred rooms of their "
+     "own)"},
 };
 
 std::string trimmed(std::string_view s);
@@ -529,6 +536,10 @@ private:
     // Consecutive activities of one group that become one block: successor per activity.
     std::vector<int> activitiesInRow(const pugi::xml_node &timeList);
     Failure tooManyMembers(const Event &ev) const;
+    // Events bound by a preferred room of their own (activity, subject, tag), once known.
+    std::vector<bool> ownRoom;
+    bool homeRoomEvents(const std::string &kind, Rule r, const std::vector<std::string> &codes,
+                        const std::vector<std::string> &rooms);
     int blockLength(const std::vector<int> &block) const
     {
         int length = 0;
@@ -880,6 +891,66 @@ std::optional<Failure> Builder::buildEvents(const pugi::xml_node &timeList)
         if (ev.resources.size() > static_cast<std::size_t>(MaxMembers - 1))
             return tooManyMembers(ev);
     return std::nullopt;
+}
+
+// FET's home rooms give way to the preferred rooms an activity has by itself, its subject or its
+// tags, at any weight. When some events of the teacher or students set have those, the home
+// rooms become a room-choice rule on the others; returns whether it stated (and counted) it.
+bool Builder::homeRoomEvents(const std::string &kind, Rule r, const std::vector<std::string> &codes,
+                             const std::vector<std::string> &rooms)
+{
+    if (ownRoom.empty()) {
+        ownRoom.assign(events.size(), false);
+        const pugi::xml_node list = m.doc.child("fet").child("Space_Constraints_List");
+        for (const pugi::xml_node c : list.children()) {
+            const std::string k = c.name();
+            const bool roomKind = k.ends_with("PreferredRoom") || k.ends_with("PreferredRooms");
+            if (childText(c, "Active") == "false" || !roomKind)
+                continue;
+            const auto id = wholeNumber(childText(c, "Activity_Id"));
+            const std::string subject = childText(c, "Subject");
+            const std::string tag = childText(c, "Activity_Tag");
+            for (std::size_t i = 0; i < m.activities.size(); ++i) {
+                const Activity &a = m.activities[i];
+                if (eventOf[i] < 0)
+                    continue;
+                const bool hit =
+                    k.starts_with("ConstraintActivityPreferred") ? id && a.id == *id
+                    : k.starts_with("ConstraintSubjectActivityTag")
+                        ? a.subject == subject &&
+                              std::find(a.tags.begin(), a.tags.end(), tag) != a.tags.end()
+                    : k.starts_with("ConstraintSubject")
+                        ? a.subject == subject
+                        : k.starts_with("ConstraintActivityTag") &&
+                              std::find(a.tags.begin(), a.tags.end(), tag) != a.tags.end();
+                if (hit)
+                    ownRoom[static_cast<std::size_t>(eventOf[i])] = true;
+            }
+        }
+    }
+    std::vector<std::string> others;
+    bool any = false;
+    for (std::size_t e = 0; e < events.size(); ++e) {
+        const Event &ev = events[e];
+        const bool reached = std::any_of(codes.begin(), codes.end(), [&](const std::string &c) {
+            return std::find(ev.resources.begin(), ev.resources.end(), c) != ev.resources.end();
+        });
+        if (!reached)
+            continue;
+        if (ownRoom[e])
+            any = true;
+        else
+            others.push_back(ev.code);
+    }
+    if (!any)
+        return false;
+    if (!others.empty()) {
+        r.kind = RuleKind::RoomChoice;
+        r.scope = RuleScope::Set;
+        addRule(kind, r, std::move(others), rooms);
+    }
+    count(kind, true);
+    return true;
 }
 
 Failure Builder::tooManyMembers(const Event &ev) const
@@ -1758,6 +1829,8 @@ std::optional<Failure> Builder::constraint(const pugi::xml_node &c)
                       : students(childText(c, "Students"));
         if (bad)
             return bad;
+        if (homeRoomEvents(kind, r, codes, rooms))
+            return std::nullopt;
         r.scope = codes.size() == 1 ? RuleScope::Code : RuleScope::Set;
         addRule(kind, r, std::move(codes), std::move(rooms));
         count(kind, true);
@@ -1769,6 +1842,8 @@ std::optional<Failure> Builder::constraint(const pugi::xml_node &c)
                       : students(childText(c, "Students"));
         if (bad)
             return bad;
+        if (homeRoomEvents(kind, r, codes, rooms))
+            return std::nullopt;
         r.scope = RuleScope::EventsWith;
         addRule(kind, r, std::move(codes), std::move(rooms));
         count(kind, true);

@@ -153,7 +153,8 @@ TEST(FetImport, ConstraintsBecomeRulesWithTheirWeights)
         "slots hard on code A8 slots=1:1-2",
         "ordered hard on set A8 A6",
         "room-choice hard on events-with Maths rooms=Room1",
-        "home-room soft 50 on code Ben rooms=Room1",
+        // Ben's home room gives way to the room activity 6 (event A6) has by itself.
+        "room-choice soft 50 on set A4 rooms=Room1",
         "spacing hard on code A1 a=1 split=2+1+1",
     };
     EXPECT_EQ(lines, expected);

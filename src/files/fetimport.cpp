@@ -133,16 +133,13 @@ constexpr FetMapping MappingTable[] = {
     {"ConstraintSubjectActivityTagPreferredRooms",
      "room-choice rule on the events with the subject and the tag"},
     {"ConstraintTeacherHomeRoom",
-     "home-room rule on the teacher; room-choice rule on its events without preferred rooms of "
-     "their own when some have them"},
+     "room-choice rule on the events of the teacher alone without preferred rooms of their own"},
     {"ConstraintTeacherHomeRooms",
-     "room-choice rule on the events with the teacher (without preferred rooms of their own)"},
+     "room-choice rule on the events of the teacher alone without preferred rooms of their own"},
     {"ConstraintStudentsSetHomeRoom",
-     "home-room rule on the set's subgroups; room-choice rule on their events without preferred "
-     "rooms of their own when some have them"},
+     "room-choice rule on the events of the set alone without preferred rooms of their own"},
     {"ConstraintStudentsSetHomeRooms",
-     "room-choice rule on the events with the set's subgroups (without preferred rooms of their "
-     "own)"},
+     "room-choice rule on the events of the set alone without preferred rooms of their own"},
 };
 
 std::string trimmed(std::string_view s);
@@ -538,8 +535,7 @@ private:
     Failure tooManyMembers(const Event &ev) const;
     // Events bound by a preferred room of their own (activity, subject, tag), once known.
     std::vector<bool> ownRoom;
-    bool homeRoomEvents(const std::string &kind, Rule r, const std::vector<std::string> &codes,
-                        const std::vector<std::string> &rooms);
+    void homeRooms(const std::string &kind, Rule r, const std::vector<std::string> &rooms);
     int blockLength(const std::vector<int> &block) const
     {
         int length = 0;
@@ -893,11 +889,11 @@ std::optional<Failure> Builder::buildEvents(const pugi::xml_node &timeList)
     return std::nullopt;
 }
 
-// FET's home rooms give way to the preferred rooms an activity has by itself, its subject or its
-// tags, at any weight. When some events of the teacher or students set have those, the home
-// rooms become a room-choice rule on the others; returns whether it stated (and counted) it.
-bool Builder::homeRoomEvents(const std::string &kind, Rule r, const std::vector<std::string> &codes,
-                             const std::vector<std::string> &rooms)
+// FET's home room of a teacher binds the activities of that teacher alone, a students set's those
+// of that set alone (not of a group or subgroup in it), and neither binds an activity with
+// preferred rooms of its own, by its subject or by its tags, at any weight. They become a
+// room-choice rule on the events holding such activities.
+void Builder::homeRooms(const std::string &kind, Rule r, const std::vector<std::string> &rooms)
 {
     if (ownRoom.empty()) {
         ownRoom.assign(events.size(), false);
@@ -914,43 +910,37 @@ bool Builder::homeRoomEvents(const std::string &kind, Rule r, const std::vector<
                 const Activity &a = m.activities[i];
                 if (eventOf[i] < 0)
                     continue;
-                const bool hit =
-                    k.starts_with("ConstraintActivityPreferred") ? id && a.id == *id
-                    : k.starts_with("ConstraintSubjectActivityTag")
-                        ? a.subject == subject &&
-                              std::find(a.tags.begin(), a.tags.end(), tag) != a.tags.end()
-                    : k.starts_with("ConstraintSubject")
-                        ? a.subject == subject
-                        : k.starts_with("ConstraintActivityTag") &&
-                              std::find(a.tags.begin(), a.tags.end(), tag) != a.tags.end();
+                const bool tagged = std::find(a.tags.begin(), a.tags.end(), tag) != a.tags.end();
+                const bool hit = k.starts_with("ConstraintActivityPreferred") ? id && a.id == *id
+                                 : k.starts_with("ConstraintSubjectActivityTag")
+                                     ? a.subject == subject && tagged
+                                 : k.starts_with("ConstraintSubject") ? a.subject == subject
+                                                                      : tagged;
                 if (hit)
                     ownRoom[static_cast<std::size_t>(eventOf[i])] = true;
             }
         }
     }
-    std::vector<std::string> others;
-    bool any = false;
-    for (std::size_t e = 0; e < events.size(); ++e) {
-        const Event &ev = events[e];
-        const bool reached = std::any_of(codes.begin(), codes.end(), [&](const std::string &c) {
-            return std::find(ev.resources.begin(), ev.resources.end(), c) != ev.resources.end();
-        });
-        if (!reached)
+    const bool ofTeacher = kind.starts_with("ConstraintTeacher");
+    const std::string name = childText(current, ofTeacher ? "Teacher" : "Students");
+    std::vector<std::string> codes;
+    std::vector<bool> taken(events.size(), false);
+    for (std::size_t i = 0; i < m.activities.size(); ++i) {
+        const Activity &a = m.activities[i];
+        const int e = eventOf[i];
+        const std::vector<std::string> &who = ofTeacher ? a.teachers : a.students;
+        if (e < 0 || who.size() != 1 || who.front() != name ||
+            ownRoom[static_cast<std::size_t>(e)] || taken[static_cast<std::size_t>(e)])
             continue;
-        if (ownRoom[e])
-            any = true;
-        else
-            others.push_back(ev.code);
+        taken[static_cast<std::size_t>(e)] = true;
+        codes.push_back(events[static_cast<std::size_t>(e)].code);
     }
-    if (!any)
-        return false;
-    if (!others.empty()) {
+    if (!codes.empty()) {
         r.kind = RuleKind::RoomChoice;
-        r.scope = RuleScope::Set;
-        addRule(kind, r, std::move(others), rooms);
+        r.scope = codes.size() == 1 ? RuleScope::Code : RuleScope::Set;
+        addRule(kind, r, std::move(codes), rooms);
     }
     count(kind, true);
-    return true;
 }
 
 Failure Builder::tooManyMembers(const Event &ev) const
@@ -1829,11 +1819,7 @@ std::optional<Failure> Builder::constraint(const pugi::xml_node &c)
                       : students(childText(c, "Students"));
         if (bad)
             return bad;
-        if (homeRoomEvents(kind, r, codes, rooms))
-            return std::nullopt;
-        r.scope = codes.size() == 1 ? RuleScope::Code : RuleScope::Set;
-        addRule(kind, r, std::move(codes), std::move(rooms));
-        count(kind, true);
+        homeRooms(kind, r, rooms);
         return std::nullopt;
     }
     if (isKind("ConstraintTeacherHomeRooms") || isKind("ConstraintStudentsSetHomeRooms")) {
@@ -1842,11 +1828,7 @@ std::optional<Failure> Builder::constraint(const pugi::xml_node &c)
                       : students(childText(c, "Students"));
         if (bad)
             return bad;
-        if (homeRoomEvents(kind, r, codes, rooms))
-            return std::nullopt;
-        r.scope = RuleScope::EventsWith;
-        addRule(kind, r, std::move(codes), std::move(rooms));
-        count(kind, true);
+        homeRooms(kind, r, rooms);
         return std::nullopt;
     }
     // Subject, tag, or both.

@@ -153,8 +153,8 @@ TEST(FetImport, ConstraintsBecomeRulesWithTheirWeights)
         "slots hard on code A8 slots=1:1-2",
         "ordered hard on set A8 A6",
         "room-choice hard on events-with Maths rooms=Room1",
-        // Ben's home room gives way to the room activity 6 (event A6) has by itself.
-        "room-choice soft 50 on set A4 rooms=Room1",
+        // Ben's home room binds his activity alone in A4; A6 has a room of its own.
+        "room-choice soft 50 on code A4 rooms=Room1",
         "spacing hard on code A1 a=1 split=2+1+1",
     };
     EXPECT_EQ(lines, expected);
@@ -820,6 +820,21 @@ TEST(FetImport, RuleOnOneCodeCountsBesideTheWiderRulesOfItsKind)
         const std::vector<int> &effective = byCode[code(*d, c.code)];
         EXPECT_EQ(std::set<int>(effective.begin(), effective.end()), reaching) << c.constraints;
     }
+}
+
+// FET's home rooms bind the activities of their teacher or students set alone, and give way to
+// the preferred rooms of an activity's subject at any weight (as fet-cl places them).
+TEST(FetImport, HomeRoomsBindTheActivitiesOfTheirTeacherOrSetAlone)
+{
+    auto d = makeScheduleData();
+    const auto imported = importFet(readFile(Here / "data/fet/rooms.fet"), *d);
+    ASSERT_TRUE(imported) << imported.error().detail;
+    std::vector<std::string> lines;
+    for (const Rule &r : d->rules.list)
+        lines.push_back(ruleLine(*d, r));
+    EXPECT_EQ(lines, (std::vector<std::string>{"room-choice hard on set A1 A2 rooms=R1",
+                                               "room-choice soft 90 on set A1 A3 A4 rooms=R3,R1",
+                                               "room-choice soft 50 on events-with P rooms=R2"}));
 }
 
 // FET's own example institutions, where the package is installed.

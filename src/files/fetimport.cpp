@@ -222,6 +222,7 @@ struct Activity
     std::vector<std::string> students;
     std::vector<std::string> tags;
     std::string subject;
+    int studentCount = -1; // the file's own number of students, -1: its sets' sum
 };
 
 struct Failure
@@ -247,6 +248,7 @@ struct FetModel
     std::vector<std::string> subgroups;            // atomic
     std::vector<std::set<std::string>> subgroupIn; // groups and years holding it
     std::unordered_map<std::string, std::set<std::string>> setMembers; // students set -> subgroups
+    std::unordered_map<std::string, int> setSize; // students set -> its number of students
     std::vector<Activity> activities;
     std::unordered_map<int, int> activityIndex; // id -> index
     std::unordered_set<std::string> teacherSet, subjectSet, tagSet, roomSet;
@@ -373,6 +375,11 @@ std::optional<Failure> readModel(FetModel &m)
         if (yn.empty())
             return Failure{"A year of students without a name."};
         auto &yearSet = m.setMembers[yn];
+        const auto size = [&](const pugi::xml_node &n, const std::string &name) {
+            m.setSize.try_emplace(name,
+                                  std::max(0, n.child("Number_of_Students").text().as_int(0)));
+        };
+        size(y, yn);
         bool anyGroup = false;
         for (const pugi::xml_node g : y.children("Group")) {
             anyGroup = true;
@@ -380,6 +387,7 @@ std::optional<Failure> readModel(FetModel &m)
             if (gn.empty())
                 return Failure{"A group of year \"" + yn + "\" without a name."};
             auto &groupSet = m.setMembers[gn];
+            size(g, gn);
             bool anySub = false;
             for (const pugi::xml_node s : g.children("Subgroup")) {
                 anySub = true;
@@ -387,6 +395,7 @@ std::optional<Failure> readModel(FetModel &m)
                 if (sn.empty())
                     return Failure{"A subgroup of group \"" + gn + "\" without a name."};
                 const int k = addAtomic(sn);
+                size(s, sn);
                 m.setMembers[sn].insert(sn);
                 groupSet.insert(sn);
                 yearSet.insert(sn);
@@ -427,6 +436,8 @@ std::optional<Failure> readModel(FetModel &m)
         a.students = childTexts(n, "Students");
         a.tags = childTexts(n, "Activity_Tag");
         a.subject = childText(n, "Subject");
+        if (const auto count = wholeNumber(childText(n, "Number_Of_Students")); count)
+            a.studentCount = static_cast<int>(std::clamp<long>(*count, 0, 999999));
         for (const std::string &t : a.teachers)
             if (!m.teacherSet.contains(t))
                 return Failure{what + " names the teacher \"" + t +
@@ -532,6 +543,7 @@ private:
     void writeText();
     // Consecutive activities of one group that become one block: successor per activity.
     std::vector<int> activitiesInRow(const pugi::xml_node &timeList);
+    void roomsThatSeat();
     Failure tooManyMembers(const Event &ev) const;
     // Events bound by a preferred room of their own (activity, subject, tag), once known.
     std::vector<bool> ownRoom;
@@ -943,6 +955,70 @@ void Builder::homeRooms(const std::string &kind, Rule r, const std::vector<std::
     count(kind, true);
 }
 
+// FET gives an activity only a room that seats its students (the file's number, else its sets'
+// numbers added up). An event whose room rules name a room too small for it gets a rule on the
+// rooms that seat it, so that a room is chosen from both; events of one size share the rule.
+void Builder::roomsThatSeat()
+{
+    std::map<int, std::vector<std::string>> eventsOfSize;
+    for (std::size_t e = 0; e < events.size(); ++e) {
+        const Event &ev = events[e];
+        int need = 0;
+        bool single = true;
+        for (const auto &block : ev.blocks) {
+            single = single && block.size() == 1;
+            for (const int x : block) {
+                const Activity &a = m.activities[static_cast<std::size_t>(x)];
+                int n = a.studentCount;
+                if (n < 0) {
+                    n = 0;
+                    for (const std::string &set : a.students)
+                        n += m.setSize.contains(set) ? m.setSize.at(set) : 0;
+                }
+                need = std::max(need, n);
+            }
+        }
+        if (!single || need <= 0) // activities starting together each have a room of their own
+            continue;
+        bool tooSmall = false;
+        for (const PendingRule &p : rules) {
+            if (p.rule.kind != RuleKind::RoomChoice && p.rule.kind != RuleKind::HomeRoom)
+                continue;
+            const auto names = [&](const std::vector<std::string> &list) {
+                return std::any_of(list.begin(), list.end(), [&](const std::string &c) {
+                    return c == ev.code || (p.rule.scope == RuleScope::EventsWith &&
+                                            std::find(ev.resources.begin(), ev.resources.end(),
+                                                      c) != ev.resources.end());
+                });
+            };
+            if (!names(p.codes))
+                continue;
+            for (const std::string &room : p.rooms) {
+                const auto at = std::find(roomCode.begin(), roomCode.end(), room);
+                if (at == roomCode.end())
+                    continue;
+                const int capacity =
+                    m.roomCapacity[static_cast<std::size_t>(at - roomCode.begin())];
+                tooSmall = tooSmall || (capacity > 0 && capacity < need);
+            }
+        }
+        if (tooSmall)
+            eventsOfSize[need].push_back(ev.code);
+    }
+    for (auto &[need, codes] : eventsOfSize) {
+        std::vector<std::string> rooms;
+        for (std::size_t i = 0; i < m.rooms.size(); ++i)
+            if (m.roomCapacity[i] == 0 || m.roomCapacity[i] >= need)
+                rooms.push_back(roomCode[i]);
+        if (rooms.empty())
+            continue; // no room seats them: FET cannot place them either
+        Rule r;
+        r.kind = RuleKind::RoomChoice;
+        r.scope = RuleScope::Set;
+        addRule({}, r, std::move(codes), std::move(rooms));
+    }
+}
+
 Failure Builder::tooManyMembers(const Event &ev) const
 {
     // Every subgroup is a resource of its own: FET schedules each one apart, and one resource
@@ -1165,6 +1241,7 @@ std::optional<Failure> Builder::run()
         addRule("ConstraintActivityPreferredRoom", r, {events[static_cast<std::size_t>(e)].code},
                 {roomCode[static_cast<std::size_t>(room)]});
     }
+    roomsThatSeat();
     writeText();
     for (const Event &ev : events) {
         FetEventMap map;

@@ -837,6 +837,26 @@ TEST(FetImport, HomeRoomsBindTheActivitiesOfTheirTeacherOrSetAlone)
                                                "room-choice soft 50 on events-with P rooms=R2"}));
 }
 
+// FET gives an activity only a room that seats its students: where a room an event may get is too
+// small for it, the rooms that seat it are a rule too (Y1 and G1 have 10 students, Y1 and Y2 20).
+TEST(FetImport, RoomsTooSmallForAnEventAreLeftOutByARuleOnTheRoomsThatSeatIt)
+{
+    std::string text = readFile(Here / "data/fet/rooms.fet");
+    const std::string r1 = "<Name>R1</Name><Capacity>30</Capacity>";
+    text.replace(text.find(r1), r1.size(), "<Name>R1</Name><Capacity>5</Capacity>");
+    auto d = makeScheduleData();
+    const auto imported = importFet(text, *d);
+    ASSERT_TRUE(imported) << imported.error().detail;
+    std::vector<std::string> lines;
+    for (const Rule &r : d->rules.list)
+        lines.push_back(ruleLine(*d, r));
+    EXPECT_EQ(lines, (std::vector<std::string>{"room-choice hard on set A1 A2 rooms=R1",
+                                               "room-choice soft 90 on set A1 A3 A4 rooms=R3,R1",
+                                               "room-choice soft 50 on events-with P rooms=R2",
+                                               "room-choice hard on set A1 A2 A4 rooms=R2,R3",
+                                               "room-choice hard on set A3 rooms=R2,R3"}));
+}
+
 // FET's own example institutions, where the package is installed.
 TEST(FetImport, DevelopmentFilesImportWithEveryActiveConstraintCounted)
 {

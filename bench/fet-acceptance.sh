@@ -44,7 +44,9 @@ gapPair() { gaps "$1" "$2" | tr ',' '\n' | awk -F= '$1=="teacher_gaps"{t=$2} $1=
 # Why FET refused: a line of its log that names the trouble, else the activity its search stuck at
 # (FET's difficult_activities.txt) and how many it had placed.
 reason() { local r id n
-  r=$(grep '^Message:' "$1.log" 2>/dev/null | grep -vE 'older file|Optimization tip' | head -1 | cut -c10-)
+  # FET's warnings (a file of an older version, tips, constraints "not recommended" or "not
+  # perfectly optimized") are no refusal.
+  r=$(grep '^Message:' "$1.log" 2>/dev/null | grep -iE 'cannot|impossible|no allowed|has no|not satisf' | head -1 | cut -c10-)
   [ -z "$r" ] && r=$(grep -m1 -iE 'impossible|cannot|not satisf|error' "$1.log" 2>/dev/null)
   r=$(echo "$r" | tr -d '\r' | tr '|' '/' | cut -c1-120)
   [ -n "$r" ] && { echo "$r"; return; }

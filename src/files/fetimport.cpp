@@ -68,10 +68,13 @@ constexpr FetMapping MappingTable[] = {
      "hard, single activities of one duration: one event; otherwise a same-start rule"},
     {"ConstraintActivitiesSameStartingDay", "same-day rule on the events"},
     {"ConstraintActivitiesNotOverlapping", "not-overlapping rule on the events"},
-    {"ConstraintTwoActivitiesConsecutive", "consecutive rule, first event then second"},
+    {"ConstraintTwoActivitiesConsecutive",
+     "consecutive rule, first event then second; two activities of one group at 100%: one block "
+     "of their summed length, the first then the second"},
     {"ConstraintTwoActivitiesOrdered", "ordered rule, first event then second"},
     {"ConstraintTwoActivitiesGrouped",
-     "one of the two fixed: slots rule on the other's block starts, directly before or after it"},
+     "one of the two fixed: slots rule on the other's block starts, directly before or after it; "
+     "two activities of one group at 100%: one block of their summed length"},
     // Where a relation above binds only some blocks of a group, but the file fixes the others'
     // times, the free activities' events get a slots rule on their block starts instead (the
     // fixed start, the fixed day, directly after, later); between fixed activities alone it is
@@ -108,6 +111,15 @@ constexpr FetMapping MappingTable[] = {
      "early-start rule on category G (a late day may start at any bell)"},
     {"ConstraintStudentsSetEarlyMaxBeginningsAtSecondHour",
      "early-start rule on the set's subgroups (a late day may start at any bell)"},
+    {"ConstraintTeacherIntervalMaxDaysPerWeek",
+     "interval-load rule on the teacher: the interval's bells, most days with a period in them"},
+    {"ConstraintTeachersIntervalMaxDaysPerWeek",
+     "interval-load rule on category T: the interval's bells, most days with a period in them"},
+    {"ConstraintStudentsSetIntervalMaxDaysPerWeek",
+     "interval-load rule on the set's subgroups: the interval's bells, most days with a period in "
+     "them"},
+    {"ConstraintStudentsIntervalMaxDaysPerWeek",
+     "interval-load rule on category G: the interval's bells, most days with a period in them"},
     {"ConstraintActivityPreferredRoom",
      "hard, the same room for every block of the event: the room joins the event's collection; "
      "otherwise a room-choice rule"},
@@ -120,10 +132,14 @@ constexpr FetMapping MappingTable[] = {
      "room-choice rule on the events with the subject and the tag"},
     {"ConstraintSubjectActivityTagPreferredRooms",
      "room-choice rule on the events with the subject and the tag"},
-    {"ConstraintTeacherHomeRoom", "home-room rule on the teacher"},
-    {"ConstraintTeacherHomeRooms", "room-choice rule on the events with the teacher"},
-    {"ConstraintStudentsSetHomeRoom", "home-room rule on the set's subgroups"},
-    {"ConstraintStudentsSetHomeRooms", "room-choice rule on the events with the set's subgroups"},
+    {"ConstraintTeacherHomeRoom",
+     "room-choice rule on the events of the teacher alone without preferred rooms of their own"},
+    {"ConstraintTeacherHomeRooms",
+     "room-choice rule on the events of the teacher alone without preferred rooms of their own"},
+    {"ConstraintStudentsSetHomeRoom",
+     "room-choice rule on the events of the set alone without preferred rooms of their own"},
+    {"ConstraintStudentsSetHomeRooms",
+     "room-choice rule on the events of the set alone without preferred rooms of their own"},
 };
 
 std::string trimmed(std::string_view s);
@@ -206,6 +222,7 @@ struct Activity
     std::vector<std::string> students;
     std::vector<std::string> tags;
     std::string subject;
+    int studentCount = -1; // the file's own number of students, -1: its sets' sum
 };
 
 struct Failure
@@ -231,6 +248,7 @@ struct FetModel
     std::vector<std::string> subgroups;            // atomic
     std::vector<std::set<std::string>> subgroupIn; // groups and years holding it
     std::unordered_map<std::string, std::set<std::string>> setMembers; // students set -> subgroups
+    std::unordered_map<std::string, int> setSize; // students set -> its number of students
     std::vector<Activity> activities;
     std::unordered_map<int, int> activityIndex; // id -> index
     std::unordered_set<std::string> teacherSet, subjectSet, tagSet, roomSet;
@@ -357,6 +375,11 @@ std::optional<Failure> readModel(FetModel &m)
         if (yn.empty())
             return Failure{"A year of students without a name."};
         auto &yearSet = m.setMembers[yn];
+        const auto size = [&](const pugi::xml_node &n, const std::string &name) {
+            m.setSize.try_emplace(name,
+                                  std::max(0, n.child("Number_of_Students").text().as_int(0)));
+        };
+        size(y, yn);
         bool anyGroup = false;
         for (const pugi::xml_node g : y.children("Group")) {
             anyGroup = true;
@@ -364,6 +387,7 @@ std::optional<Failure> readModel(FetModel &m)
             if (gn.empty())
                 return Failure{"A group of year \"" + yn + "\" without a name."};
             auto &groupSet = m.setMembers[gn];
+            size(g, gn);
             bool anySub = false;
             for (const pugi::xml_node s : g.children("Subgroup")) {
                 anySub = true;
@@ -371,6 +395,7 @@ std::optional<Failure> readModel(FetModel &m)
                 if (sn.empty())
                     return Failure{"A subgroup of group \"" + gn + "\" without a name."};
                 const int k = addAtomic(sn);
+                size(s, sn);
                 m.setMembers[sn].insert(sn);
                 groupSet.insert(sn);
                 yearSet.insert(sn);
@@ -411,6 +436,8 @@ std::optional<Failure> readModel(FetModel &m)
         a.students = childTexts(n, "Students");
         a.tags = childTexts(n, "Activity_Tag");
         a.subject = childText(n, "Subject");
+        if (const auto count = wholeNumber(childText(n, "Number_Of_Students")); count)
+            a.studentCount = static_cast<int>(std::clamp<long>(*count, 0, 999999));
         for (const std::string &t : a.teachers)
             if (!m.teacherSet.contains(t))
                 return Failure{what + " names the teacher \"" + t +
@@ -490,8 +517,9 @@ private:
         std::vector<std::pair<int, int>> placed; // per block: day, hour (0: not placed)
     };
     std::vector<Event> events;
-    std::vector<int> eventOf; // activity index -> event index, -1 for inactive
-    std::vector<int> blockOf; // activity index -> block index within its event
+    std::vector<int> eventOf;  // activity index -> event index, -1 for inactive
+    std::vector<int> blockOf;  // activity index -> block index within its event
+    std::vector<int> offsetOf; // activity index -> periods after its block's start
 
     std::vector<std::string> teacherCode, subjectCode, tagCode, roomCode, subgroupCode;
     std::unordered_map<std::string, int> teacherAt, subjectAt, tagAt, roomAt, subgroupAt;
@@ -502,8 +530,9 @@ private:
     std::vector<int> fixedRoom;                 // activity index -> room index + 1, 0 when not
     std::vector<bool> fixedLocked;
     std::set<pugi::xml_node> mergedSameStart;
-    std::map<std::size_t, int> hardSpacing;     // event -> fewest days between its blocks
-    pugi::xml_node current;                     // the constraint being read
+    std::set<pugi::xml_node> mergedInRow;   // consecutive activities of a group held as one block
+    std::map<std::size_t, int> hardSpacing; // event -> fewest days between its blocks
+    pugi::xml_node current;                 // the constraint being read
     std::vector<std::pair<int, int>> hardRooms; // activity index, room index
 
     std::string makeCode(std::string_view name, std::string_view prefix, int n);
@@ -512,6 +541,21 @@ private:
     std::optional<Failure> constraints(const pugi::xml_node &list);
     std::optional<Failure> constraint(const pugi::xml_node &c);
     void writeText();
+    // Consecutive activities of one group that become one block: successor per activity.
+    std::vector<int> activitiesInRow(const pugi::xml_node &timeList);
+    void roomsThatSeat();
+    Failure tooManyMembers(const Event &ev) const;
+    // Events bound by a preferred room of their own (activity, subject, tag), once known.
+    std::vector<bool> ownRoom;
+    void homeRooms(const std::string &kind, Rule r, const std::vector<std::string> &rooms);
+    int blockLength(const std::vector<int> &block) const
+    {
+        int length = 0;
+        for (const int x : block)
+            length = std::max(length, offsetOf[static_cast<std::size_t>(x)] +
+                                          m.activities[static_cast<std::size_t>(x)].duration);
+        return length;
+    }
 
     int activityAt(int id) const
     {
@@ -748,10 +792,28 @@ std::optional<Failure> Builder::buildEvents(const pugi::xml_node &timeList)
     }
     eventOf.assign(n, -1);
     blockOf.assign(n, -1);
+    offsetOf.assign(n, 0);
+    const std::vector<int> next = activitiesInRow(timeList);
+    std::vector<bool> followsAnother(n, false);
+    for (std::size_t i = 0; i < n; ++i)
+        if (next[i] >= 0)
+            followsAnother[static_cast<std::size_t>(next[i])] = true;
+    // A row of activities is one block, the activities in their order.
+    for (std::size_t i = 0; i < n; ++i) {
+        if (next[i] < 0 || followsAnother[i])
+            continue;
+        std::vector<int> &members = blockMembers[static_cast<int>(i)];
+        int offset = m.activities[i].duration;
+        for (int x = next[i]; x >= 0; x = next[static_cast<std::size_t>(x)]) {
+            members.push_back(x);
+            offsetOf[static_cast<std::size_t>(x)] = offset;
+            offset += m.activities[static_cast<std::size_t>(x)].duration;
+        }
+    }
     std::map<int, int> eventOfGroup;
     for (std::size_t i = 0; i < n; ++i) {
         const Activity &a = m.activities[i];
-        if (!a.active || find(static_cast<int>(i)) != static_cast<int>(i))
+        if (!a.active || find(static_cast<int>(i)) != static_cast<int>(i) || followsAnother[i])
             continue;
         int e = -1;
         const bool keepWithGroup =
@@ -788,7 +850,9 @@ std::optional<Failure> Builder::buildEvents(const pugi::xml_node &timeList)
 
     // Codes: events by their first activity's id, then the resources by name.
     for (Event &ev : events) {
-        const int first = ev.blocks.front().front();
+        int first = ev.blocks.front().front();
+        for (const auto &block : ev.blocks)
+            first = std::min(first, *std::min_element(block.begin(), block.end()));
         ev.code = makeCode("", "A", m.activities[static_cast<std::size_t>(first)].id);
     }
     const auto codes = [&](const std::vector<std::string> &names, std::string_view prefix,
@@ -826,20 +890,303 @@ std::optional<Failure> Builder::buildEvents(const pugi::xml_node &timeList)
                     add(tagCode[static_cast<std::size_t>(tagAt[t])]);
             }
         }
-        if (ev.resources.size() > static_cast<std::size_t>(MaxMembers - 1))
-            return Failure{
-                "Activity " +
-                std::to_string(
-                    m.activities[static_cast<std::size_t>(ev.blocks.front().front())].id) +
-                " needs " + std::to_string(ev.resources.size()) +
-                " teachers, subgroups, subjects and tags; an event holds at most " +
-                std::to_string(MaxMembers) + "."};
         bool all = true;
         for (const auto &p : ev.placed)
             all = all && p.first != 0;
         ev.locked = all;
     }
+    for (const Event &ev : events)
+        if (ev.resources.size() > static_cast<std::size_t>(MaxMembers - 1))
+            return tooManyMembers(ev);
     return std::nullopt;
+}
+
+// FET's home room of a teacher binds the activities of that teacher alone, a students set's those
+// of that set alone (not of a group or subgroup in it), and neither binds an activity with
+// preferred rooms of its own, by its subject or by its tags, at any weight. They become a
+// room-choice rule on the events holding such activities.
+void Builder::homeRooms(const std::string &kind, Rule r, const std::vector<std::string> &rooms)
+{
+    if (ownRoom.empty()) {
+        ownRoom.assign(events.size(), false);
+        const pugi::xml_node list = m.doc.child("fet").child("Space_Constraints_List");
+        for (const pugi::xml_node c : list.children()) {
+            const std::string k = c.name();
+            const bool roomKind = k.ends_with("PreferredRoom") || k.ends_with("PreferredRooms");
+            if (childText(c, "Active") == "false" || !roomKind)
+                continue;
+            const auto id = wholeNumber(childText(c, "Activity_Id"));
+            const std::string subject = childText(c, "Subject");
+            const std::string tag = childText(c, "Activity_Tag");
+            for (std::size_t i = 0; i < m.activities.size(); ++i) {
+                const Activity &a = m.activities[i];
+                if (eventOf[i] < 0)
+                    continue;
+                const bool tagged = std::find(a.tags.begin(), a.tags.end(), tag) != a.tags.end();
+                const bool hit = k.starts_with("ConstraintActivityPreferred") ? id && a.id == *id
+                                 : k.starts_with("ConstraintSubjectActivityTag")
+                                     ? a.subject == subject && tagged
+                                 : k.starts_with("ConstraintSubject") ? a.subject == subject
+                                                                      : tagged;
+                if (hit)
+                    ownRoom[static_cast<std::size_t>(eventOf[i])] = true;
+            }
+        }
+    }
+    const bool ofTeacher = kind.starts_with("ConstraintTeacher");
+    const std::string name = childText(current, ofTeacher ? "Teacher" : "Students");
+    std::vector<std::string> codes;
+    std::vector<bool> taken(events.size(), false);
+    for (std::size_t i = 0; i < m.activities.size(); ++i) {
+        const Activity &a = m.activities[i];
+        const int e = eventOf[i];
+        const std::vector<std::string> &who = ofTeacher ? a.teachers : a.students;
+        if (e < 0 || who.size() != 1 || who.front() != name ||
+            ownRoom[static_cast<std::size_t>(e)] || taken[static_cast<std::size_t>(e)])
+            continue;
+        taken[static_cast<std::size_t>(e)] = true;
+        codes.push_back(events[static_cast<std::size_t>(e)].code);
+    }
+    if (!codes.empty()) {
+        r.kind = RuleKind::RoomChoice;
+        r.scope = codes.size() == 1 ? RuleScope::Code : RuleScope::Set;
+        addRule(kind, r, std::move(codes), rooms);
+    }
+    count(kind, true);
+}
+
+// FET gives an activity only a room that seats its students (the file's number, else its sets'
+// numbers added up). An event whose room rules name a room too small for it gets a rule on the
+// rooms that seat it, so that a room is chosen from both; events of one size share the rule.
+void Builder::roomsThatSeat()
+{
+    std::map<int, std::vector<std::string>> eventsOfSize;
+    for (std::size_t e = 0; e < events.size(); ++e) {
+        const Event &ev = events[e];
+        int need = 0;
+        bool single = true;
+        for (const auto &block : ev.blocks) {
+            single = single && block.size() == 1;
+            for (const int x : block) {
+                const Activity &a = m.activities[static_cast<std::size_t>(x)];
+                int n = a.studentCount;
+                if (n < 0) {
+                    n = 0;
+                    for (const std::string &set : a.students)
+                        n += m.setSize.contains(set) ? m.setSize.at(set) : 0;
+                }
+                need = std::max(need, n);
+            }
+        }
+        if (!single || need <= 0) // activities starting together each have a room of their own
+            continue;
+        bool tooSmall = false;
+        for (const PendingRule &p : rules) {
+            if (p.rule.kind != RuleKind::RoomChoice && p.rule.kind != RuleKind::HomeRoom)
+                continue;
+            const auto names = [&](const std::vector<std::string> &list) {
+                return std::any_of(list.begin(), list.end(), [&](const std::string &c) {
+                    return c == ev.code || (p.rule.scope == RuleScope::EventsWith &&
+                                            std::find(ev.resources.begin(), ev.resources.end(),
+                                                      c) != ev.resources.end());
+                });
+            };
+            if (!names(p.codes))
+                continue;
+            for (const std::string &room : p.rooms) {
+                const auto at = std::find(roomCode.begin(), roomCode.end(), room);
+                if (at == roomCode.end())
+                    continue;
+                const int capacity =
+                    m.roomCapacity[static_cast<std::size_t>(at - roomCode.begin())];
+                tooSmall = tooSmall || (capacity > 0 && capacity < need);
+            }
+        }
+        if (tooSmall)
+            eventsOfSize[need].push_back(ev.code);
+    }
+    for (auto &[need, codes] : eventsOfSize) {
+        std::vector<std::string> rooms;
+        for (std::size_t i = 0; i < m.rooms.size(); ++i)
+            if (m.roomCapacity[i] == 0 || m.roomCapacity[i] >= need)
+                rooms.push_back(roomCode[i]);
+        if (rooms.empty())
+            continue; // no room seats them: FET cannot place them either
+        Rule r;
+        r.kind = RuleKind::RoomChoice;
+        r.scope = RuleScope::Set;
+        addRule({}, r, std::move(codes), std::move(rooms));
+    }
+}
+
+Failure Builder::tooManyMembers(const Event &ev) const
+{
+    // Every subgroup is a resource of its own: FET schedules each one apart, and one resource
+    // for a whole year would not meet its subgroups' other activities.
+    const Activity &first = m.activities[static_cast<std::size_t>(ev.blocks.front().front())];
+    std::set<std::string> sets, subgroups;
+    for (const auto &block : ev.blocks)
+        for (const int x : block)
+            for (const std::string &set : m.activities[static_cast<std::size_t>(x)].students) {
+                sets.insert(set);
+                for (const std::string &g : subgroupCodesOf(set))
+                    subgroups.insert(g);
+            }
+    std::string named;
+    for (const std::string &set : sets)
+        named += (named.empty() ? "" : ", ") + set;
+    int large = 0;
+    for (const Event &other : events)
+        large += other.resources.size() > static_cast<std::size_t>(MaxMembers - 1) ? 1 : 0;
+    return Failure{
+        "Activity " + std::to_string(first.id) + " needs " + std::to_string(ev.resources.size()) +
+        " teachers, subgroups, subjects and tags; an event holds at most " +
+        std::to_string(MaxMembers - 1) + " beside its room. Its students (" + named + ") are " +
+        std::to_string(subgroups.size()) +
+        " subgroups, and each subgroup the activity covers is a member of its own, as FET "
+        "schedules each subgroup apart. " +
+        (large > 1 ? std::to_string(large - 1) + " more activities of the file are as large. "
+                   : std::string()) +
+        "Fewer subgroups (fewer divisions of the years) would let the file be imported; nothing "
+        "was imported."};
+}
+
+std::vector<int> Builder::activitiesInRow(const pugi::xml_node &timeList)
+{
+    const std::size_t n = m.activities.size();
+    std::vector<int> next(n, -1), prev(n, -1);
+    const auto idsOf = [&](const pugi::xml_node &c) {
+        std::vector<int> out;
+        for (const char *tag : {"Activity_Id", "First_Activity_Id", "Second_Activity_Id"})
+            for (const std::string &t : childTexts(c, tag)) {
+                const auto id = wholeNumber(t);
+                out.push_back(id ? activityAt(static_cast<int>(*id)) : -1);
+            }
+        return out;
+    };
+    // Two activities of one group, consecutive (then grouped, in either order) at 100%, neither
+    // fixed. The activities of a group have the same teachers, students and subject, so which
+    // of two grouped ones comes first changes no resource's periods.
+    struct Candidate
+    {
+        pugi::xml_node c;
+        int a, b;
+        bool eitherOrder;
+    };
+    std::vector<Candidate> candidates;
+    std::set<pugi::xml_node> candidateNodes;
+    std::vector<pugi::xml_node> pairs;
+    for (const char *kind :
+         {"ConstraintTwoActivitiesConsecutive", "ConstraintTwoActivitiesGrouped"})
+        for (const pugi::xml_node c : timeList.children(kind))
+            pairs.push_back(c);
+    for (const pugi::xml_node c : pairs) {
+        if (childText(c, "Active") == "false" || !weightOf(c).hard)
+            continue;
+        const std::vector<int> ids = idsOf(c);
+        if (ids.size() != 2 || ids[0] < 0 || ids[1] < 0 || ids[0] == ids[1])
+            continue;
+        const auto a = static_cast<std::size_t>(ids[0]), b = static_cast<std::size_t>(ids[1]);
+        const Activity &x = m.activities[a], &y = m.activities[b];
+        if (!x.active || !y.active || x.group == 0 || x.group != y.group ||
+            fixedTime[a].first != 0 || fixedTime[b].first != 0)
+            continue;
+        candidates.push_back(
+            {c, ids[0], ids[1], std::string_view(c.name()) == "ConstraintTwoActivitiesGrouped"});
+        candidateNodes.insert(c);
+    }
+    if (candidates.empty())
+        return next;
+
+    // A block has one start: an activity whose own start or end another constraint speaks of
+    // stays a block of its own. What is counted over periods or days keeps its meaning.
+    const std::set<std::string> overPeriods = {
+        "ConstraintBasicCompulsoryTime",          "ConstraintBreakTimes",
+        "ConstraintMinDaysBetweenActivities",     "ConstraintActivitiesNotOverlapping",
+        "ConstraintActivitiesSameStartingDay",    "ConstraintActivityPreferredTimeSlots",
+        "ConstraintActivitiesPreferredTimeSlots",
+    };
+    std::vector<bool> bound(n, false);
+    // The fewest days at 100% between activities: those cannot share a block.
+    std::vector<std::vector<int>> spacedBy(n);
+    int spacing = 0;
+    for (const pugi::xml_node c : timeList.children()) {
+        const std::string kind = c.name();
+        if (c.type() != pugi::node_element || childText(c, "Active") == "false" ||
+            candidateNodes.contains(c) || kind.ends_with("NotAvailableTimes"))
+            continue;
+        if (kind == "ConstraintMinDaysBetweenActivities") {
+            const auto minDays = wholeNumber(childText(c, "MinDays"));
+            if (weightOf(c).hard && minDays && *minDays > 0) {
+                for (const int a : idsOf(c))
+                    if (a >= 0)
+                        spacedBy[static_cast<std::size_t>(a)].push_back(spacing);
+                ++spacing;
+            }
+            continue;
+        }
+        if (overPeriods.contains(kind))
+            continue;
+        const std::vector<int> ids = idsOf(c);
+        for (const int a : ids)
+            if (a >= 0)
+                bound[static_cast<std::size_t>(a)] = true;
+        if (!ids.empty() || !(kind.starts_with("ConstraintActivities") ||
+                              kind.starts_with("ConstraintSubactivities")))
+            continue;
+        const std::string teacher = childText(c, "Teacher_Name");
+        const std::string students = childText(c, "Students_Name");
+        const std::string subject = childText(c, "Subject_Name");
+        const std::string tag = childText(c, "Activity_Tag_Name");
+        const std::string duration = childText(c, "Duration");
+        const auto has = [](const std::vector<std::string> &v, const std::string &s) {
+            return std::find(v.begin(), v.end(), s) != v.end();
+        };
+        for (std::size_t i = 0; i < n; ++i) {
+            const Activity &a = m.activities[i];
+            if ((teacher.empty() || has(a.teachers, teacher)) &&
+                (students.empty() || has(a.students, students)) &&
+                (subject.empty() || a.subject == subject) && (tag.empty() || has(a.tags, tag)) &&
+                (duration.empty() || std::to_string(a.duration) == duration))
+                bound[i] = true;
+        }
+    }
+
+    const auto rowOf = [&](int a) {
+        while (prev[static_cast<std::size_t>(a)] >= 0)
+            a = prev[static_cast<std::size_t>(a)];
+        std::vector<int> row;
+        for (; a >= 0; a = next[static_cast<std::size_t>(a)])
+            row.push_back(a);
+        return row;
+    };
+    const int bells = static_cast<int>(m.hours.size());
+    const auto joins = [&](int a, int b) {
+        const auto ua = static_cast<std::size_t>(a), ub = static_cast<std::size_t>(b);
+        if (bound[ua] || bound[ub] || next[ua] >= 0 || prev[ub] >= 0)
+            return false;
+        const std::vector<int> first = rowOf(a), second = rowOf(b);
+        if (first.front() == second.front())
+            return false; // a circle
+        int length = 0;
+        std::set<int> spaced;
+        bool apart = false;
+        for (const std::vector<int> *row : {&first, &second})
+            for (const int x : *row) {
+                length += m.activities[static_cast<std::size_t>(x)].duration;
+                for (const int k : spacedBy[static_cast<std::size_t>(x)])
+                    apart = !spaced.insert(k).second || apart;
+            }
+        if (length > bells || apart)
+            return false;
+        next[ua] = b;
+        prev[ub] = a;
+        return true;
+    };
+    for (const Candidate &k : candidates)
+        if (joins(k.a, k.b) || (k.eitherOrder && joins(k.b, k.a)))
+            mergedInRow.insert(k.c);
+    return next;
 }
 
 std::optional<Failure> Builder::run()
@@ -894,15 +1241,18 @@ std::optional<Failure> Builder::run()
         addRule("ConstraintActivityPreferredRoom", r, {events[static_cast<std::size_t>(e)].code},
                 {roomCode[static_cast<std::size_t>(room)]});
     }
+    roomsThatSeat();
     writeText();
     for (const Event &ev : events) {
         FetEventMap map;
         map.code = ev.code;
         for (const auto &block : ev.blocks) {
             FetBlock b;
-            b.duration = m.activities[static_cast<std::size_t>(block.front())].duration;
-            for (const int x : block)
+            b.duration = blockLength(block);
+            for (const int x : block) {
                 b.activities.push_back(m.activities[static_cast<std::size_t>(x)].id);
+                b.offsets.push_back(offsetOf[static_cast<std::size_t>(x)]);
+            }
             map.blocks.push_back(std::move(b));
         }
         eventMaps.push_back(std::move(map));
@@ -934,7 +1284,8 @@ std::optional<Failure> Builder::constraint(const pugi::xml_node &c)
     if (!std::any_of(std::begin(MappingTable), std::end(MappingTable),
                      [&](const FetMapping &row) { return row.kind == kind; })) {
         count(kind, false,
-              kind == "ConstraintSubactivitiesPreferredStartingTimes"
+              kind == "ConstraintSubactivitiesPreferredStartingTimes" ||
+                      kind == "ConstraintSubactivitiesPreferredTimeSlots"
                   ? "it binds the same block of each group; a slots rule binds every block of "
                     "an event"
                   : "no rule of this kind");
@@ -1331,7 +1682,7 @@ std::optional<Failure> Builder::constraint(const pugi::xml_node &c)
         isKind("ConstraintActivitiesNotOverlapping") ||
         isKind("ConstraintTwoActivitiesConsecutive") || isKind("ConstraintTwoActivitiesOrdered") ||
         isKind("ConstraintTwoActivitiesGrouped")) {
-        if (mergedSameStart.contains(c)) {
+        if (mergedSameStart.contains(c) || mergedInRow.contains(c)) {
             count(kind, true);
             return std::nullopt;
         }
@@ -1378,7 +1729,7 @@ std::optional<Failure> Builder::constraint(const pugi::xml_node &c)
         const auto durations = [&](int e) {
             std::vector<int> out;
             for (const auto &b : events[static_cast<std::size_t>(e)].blocks)
-                out.push_back(m.activities[static_cast<std::size_t>(b.front())].duration);
+                out.push_back(blockLength(b));
             std::sort(out.begin(), out.end());
             return out;
         };
@@ -1436,6 +1787,33 @@ std::optional<Failure> Builder::constraint(const pugi::xml_node &c)
             return std::nullopt;
         }
         return resourceRule(r, -1, 1);
+    }
+    if (kind.ends_with("IntervalMaxDaysPerWeek")) {
+        // From the start hour up to (not including) the end hour; no end hour: the day's end.
+        const std::string from = childText(c, "Interval_Start_Hour");
+        const std::string to = childText(c, "Interval_End_Hour");
+        const auto fromAt = m.hourIndex.find(from);
+        const auto toAt = m.hourIndex.find(to);
+        if (fromAt == m.hourIndex.end())
+            return Failure{"A " + kind + " names the hour \"" + from +
+                           "\", which the file does not list."};
+        if (!to.empty() && toAt == m.hourIndex.end())
+            return Failure{"A " + kind + " names the hour \"" + to +
+                           "\", which the file does not list."};
+        const int first = fromAt->second;
+        const int last = to.empty() ? bells : toAt->second - 1;
+        if (last < first) {
+            count(kind, false, "its interval ends before it starts");
+            return std::nullopt;
+        }
+        r.kind = RuleKind::IntervalLoad;
+        r.fromBell = static_cast<std::uint8_t>(first);
+        r.toBell = static_cast<std::uint8_t>(last);
+        r.a = static_cast<std::int16_t>(last - first + 1); // any number of periods a day in it
+        r.b = static_cast<std::int16_t>(number("Max_Days_Per_Week"));
+        if (r.b < 0)
+            return Failure{"A " + kind + " has no valid Max_Days_Per_Week."};
+        return resourceRule(r, r.b, days);
     }
     if (kind.ends_with("MaxDaysPerWeek")) {
         r.kind = RuleKind::DaysPerWeek;
@@ -1518,9 +1896,7 @@ std::optional<Failure> Builder::constraint(const pugi::xml_node &c)
                       : students(childText(c, "Students"));
         if (bad)
             return bad;
-        r.scope = codes.size() == 1 ? RuleScope::Code : RuleScope::Set;
-        addRule(kind, r, std::move(codes), std::move(rooms));
-        count(kind, true);
+        homeRooms(kind, r, rooms);
         return std::nullopt;
     }
     if (isKind("ConstraintTeacherHomeRooms") || isKind("ConstraintStudentsSetHomeRooms")) {
@@ -1529,9 +1905,7 @@ std::optional<Failure> Builder::constraint(const pugi::xml_node &c)
                       : students(childText(c, "Students"));
         if (bad)
             return bad;
-        r.scope = RuleScope::EventsWith;
-        addRule(kind, r, std::move(codes), std::move(rooms));
-        count(kind, true);
+        homeRooms(kind, r, rooms);
         return std::nullopt;
     }
     // Subject, tag, or both.
@@ -1609,7 +1983,7 @@ void Builder::writeText()
         name += " - " + who + " - " + whom;
         int planned = 0;
         for (const auto &block : ev.blocks)
-            planned += m.activities[static_cast<std::size_t>(block.front())].duration;
+            planned += blockLength(block);
         line(n) << ev.code << ';' << fieldText(name) << ";1;" << planned << ';'
                 << (ev.locked ? 1 : 0) << ";0\r\n";
     }
@@ -1650,7 +2024,7 @@ void Builder::writeText()
     for (const Event &ev : events) {
         int planned = 0;
         for (const auto &block : ev.blocks)
-            planned += m.activities[static_cast<std::size_t>(block.front())].duration;
+            planned += blockLength(block);
         line(n) << ev.code << ";1;1;" << planned << "\r\n";
     }
     t << "\r\n[Tablelectures]\r\n";
@@ -1660,8 +2034,7 @@ void Builder::writeText()
             const auto [day, hour] = ev.placed[b];
             if (day == 0)
                 continue;
-            const int length =
-                m.activities[static_cast<std::size_t>(ev.blocks[b].front())].duration;
+            const int length = blockLength(ev.blocks[b]);
             line(n) << ev.code << ";1;1;" << day << ';' << day << ';' << hour << ';'
                     << hour + length - 1 << "\r\n";
             rep.placedPeriods += length;
@@ -1694,8 +2067,7 @@ void Builder::writeText()
         Rule r;
         r.kind = RuleKind::Spacing;
         for (const auto &block : ev.blocks)
-            r.split.push_back(static_cast<std::uint8_t>(
-                m.activities[static_cast<std::size_t>(block.front())].duration));
+            r.split.push_back(static_cast<std::uint8_t>(blockLength(block)));
         std::sort(r.split.rbegin(), r.split.rend());
         const int planned = std::accumulate(r.split.begin(), r.split.end(), 0);
         const auto spacing = hardSpacing.find(e);
@@ -1736,6 +2108,22 @@ std::string readWholeFile(const std::string &path, std::string &error)
 }
 
 // Reads the model and builds the text and rules; the failure's message otherwise.
+// FET holds every constraint on a teacher, students set or activity at once; a rule on one code
+// alone would stand in for the wider rules of its kind on that code. Such a rule is stated as a
+// set of that one code wherever a wider rule of its kind reaches the code too.
+void keepEveryRuleOfACode(ScheduleData &d)
+{
+    std::set<std::pair<RuleKind, CodeId>> reachedWider;
+    for (const Rule &r : d.rules.list)
+        if (r.scope != RuleScope::Code && !isRelation(r.kind))
+            for (const CodeId c : codesReached(d, r))
+                reachedWider.emplace(r.kind, c);
+    for (Rule &r : d.rules.list)
+        if (r.scope == RuleScope::Code && r.codes.size() == 1 &&
+            reachedWider.contains({r.kind, static_cast<CodeId>(r.codes[0])}))
+            r.scope = RuleScope::Set;
+}
+
 std::optional<Failure> buildModel(std::string_view bytes, FetModel &m, Builder &b)
 {
     if (auto f = parseDocument(bytes, m))
@@ -1828,6 +2216,7 @@ Result<FetImport> importFet(std::string_view bytes, ScheduleData &fresh, std::in
         }
         added.push_back(p.rule);
     }
+    keepEveryRuleOfACode(fresh);
     rep.rules = static_cast<int>(fresh.rules.list.size());
     out.events = std::move(b.eventMaps);
     fresh.modified = true;
@@ -1893,9 +2282,12 @@ void placeBlocks(const ScheduleData &d, CodeId c, const FetEventMap &map,
             if (used[b] || map.blocks[b].duration != length)
                 continue;
             used[b] = true;
-            const CodeId room = eventRoom ? eventRoom : manualRoom(day, bell);
-            for (const int id : map.blocks[b].activities)
-                placed[id] = Placement{day, bell, room};
+            const FetBlock &block = map.blocks[b];
+            for (std::size_t k = 0; k < block.activities.size(); ++k) {
+                const int at = bell + (k < block.offsets.size() ? block.offsets[k] : 0);
+                placed[block.activities[k]] =
+                    Placement{day, at, eventRoom ? eventRoom : manualRoom(day, at)};
+            }
             return true;
         }
         return false;

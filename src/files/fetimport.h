@@ -75,7 +75,10 @@ struct FetImportReport
 struct FetBlock
 {
     int duration = 1;
-    std::vector<int> activities; // FET activity ids that start together in this block
+    std::vector<int> activities; // FET activity ids of this block
+    // Per activity, the periods after the block's start at which it starts: 0 for activities
+    // that start together, the earlier ones' durations for activities held in a row.
+    std::vector<int> offsets;
 };
 struct FetEventMap
 {

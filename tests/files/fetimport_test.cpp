@@ -153,7 +153,8 @@ TEST(FetImport, ConstraintsBecomeRulesWithTheirWeights)
         "slots hard on code A8 slots=1:1-2",
         "ordered hard on set A8 A6",
         "room-choice hard on events-with Maths rooms=Room1",
-        "home-room soft 50 on code Ben rooms=Room1",
+        // Ben's home room binds his activity alone in A4; A6 has a room of its own.
+        "room-choice soft 50 on code A4 rooms=Room1",
         "spacing hard on code A1 a=1 split=2+1+1",
     };
     EXPECT_EQ(lines, expected);
@@ -275,6 +276,100 @@ TEST(FetImport, RelationsBesideFixedActivitiesBecomeSlotsRulesOnTheFreeOnes)
         EXPECT_EQ(k.unmapped, c.unmapped.empty() ? 0 : 1) << c.constraint;
         EXPECT_NE(k.reason.find(c.unmapped), std::string::npos) << c.constraint << ": " << k.reason;
     }
+}
+
+// The rules a constraint added to a fixture's data set, and its kind's count in the report.
+struct Added
+{
+    std::vector<std::string> rules;
+    FetKindCount count;
+};
+
+Added addedBy(const std::string &fixture, const std::string &constraint)
+{
+    const auto ruleLines = [](const ScheduleData &d) {
+        std::vector<std::string> out;
+        for (const Rule &r : d.rules.list)
+            out.push_back(ruleLine(d, r));
+        return out;
+    };
+    auto plain = makeScheduleData();
+    EXPECT_TRUE(importFet(fixture, *plain));
+    const std::vector<std::string> before = ruleLines(*plain);
+    std::string text = fixture;
+    text.insert(text.find("</Time_Constraints_List>"), constraint);
+    auto d = makeScheduleData();
+    const auto imported = importFet(text, *d);
+    Added out;
+    if (!imported) {
+        ADD_FAILURE() << constraint << ": " << imported.error().detail;
+        return out;
+    }
+    for (const std::string &line : ruleLines(*d))
+        if (std::find(before.begin(), before.end(), line) == before.end())
+            out.rules.push_back(line);
+    out.count = imported->report.kinds.at(constraint.substr(1, constraint.find('>') - 1));
+    return out;
+}
+
+// Most days a week with a period in an interval of hours: the end hour is not in it, and no
+// end hour is the day's end. A students set's limit holds for each of its subgroups.
+TEST(FetImport, IntervalMaxDaysBecomeIntervalLoadRules)
+{
+    const std::string base = readFile(Here / "data/fet/kinds.fet");
+    const auto interval = [](const char *kind, const char *who, const char *from, const char *to,
+                             int most) {
+        return "<" + std::string(kind) + "><Weight_Percentage>100</Weight_Percentage>" + who +
+               "<Interval_Start_Hour>" + from + "</Interval_Start_Hour><Interval_End_Hour>" + to +
+               "</Interval_End_Hour><Max_Days_Per_Week>" + std::to_string(most) +
+               "</Max_Days_Per_Week><Active>true</Active></" + kind + ">";
+    };
+    const struct
+    {
+        std::string constraint;
+        std::vector<std::string> rules;
+        std::string unmapped;
+    } cases[] = {
+        {interval("ConstraintTeacherIntervalMaxDaysPerWeek", "<Teacher_Name>Ann</Teacher_Name>",
+                  "2", "4", 2),
+         {"interval-load hard on code Ann a=2 b=2 bells=2-3"},
+         ""},
+        {interval("ConstraintTeachersIntervalMaxDaysPerWeek", "", "5", "", 1),
+         {"interval-load hard on category resources:2 a=2 b=1 bells=5-6"},
+         ""},
+        {interval("ConstraintStudentsSetIntervalMaxDaysPerWeek", "<Students>7a</Students>", "1",
+                  "2", 3),
+         {"interval-load hard on set 7a1 7a2 a=1 b=3 bells=1-1"},
+         ""},
+        {interval("ConstraintStudentsIntervalMaxDaysPerWeek", "", "1", "6", 0),
+         {"interval-load hard on category resources:1 a=5 b=0 bells=1-5"},
+         ""},
+        // As many days as the week has asks nothing.
+        {interval("ConstraintTeacherIntervalMaxDaysPerWeek", "<Teacher_Name>Bo</Teacher_Name>", "1",
+                  "3", 5),
+         {},
+         ""},
+        {interval("ConstraintTeacherIntervalMaxDaysPerWeek", "<Teacher_Name>Bo</Teacher_Name>", "4",
+                  "3", 1),
+         {},
+         "ends before it starts"},
+    };
+    for (const auto &c : cases) {
+        const Added added = addedBy(base, c.constraint);
+        EXPECT_EQ(added.rules, c.rules) << c.constraint;
+        EXPECT_EQ(added.count.mapped + added.count.unmapped, 1) << c.constraint;
+        EXPECT_EQ(added.count.unmapped, c.unmapped.empty() ? 0 : 1) << c.constraint;
+        EXPECT_NE(added.count.reason.find(c.unmapped), std::string::npos)
+            << c.constraint << ": " << added.count.reason;
+    }
+    // An hour the file does not list is refused, as everywhere.
+    auto d = makeScheduleData();
+    std::string text = base;
+    text.insert(text.find("</Time_Constraints_List>"),
+                interval("ConstraintTeachersIntervalMaxDaysPerWeek", "", "9", "", 1));
+    const auto refused = importFet(text, *d);
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().detail.find("\"9\""), std::string::npos) << refused.error().detail;
 }
 
 // A valid small file, and what each broken copy of it is refused for.
@@ -556,6 +651,210 @@ TEST(FetExport, RoundTripWithoutSchedulingKeepsActivitiesAndConstraints)
         EXPECT_EQ(again->codeCount, d->codeCount) << f;
         EXPECT_EQ(again->rules.list.size(), d->rules.list.size()) << f;
     }
+}
+
+std::string twoActivities(const char *kind, int first, int second, int weight = 100)
+{
+    return "<" + std::string(kind) + "><Weight_Percentage>" + std::to_string(weight) +
+           "</Weight_Percentage><First_Activity_Id>" + std::to_string(first) +
+           "</First_Activity_Id><Second_Activity_Id>" + std::to_string(second) +
+           "</Second_Activity_Id><Active>true</Active></" + kind + ">";
+}
+
+std::string activities(const char *kind, const std::vector<int> &ids, int weight = 100,
+                       const std::string &extra = "")
+{
+    std::string s = "<" + std::string(kind) + "><Weight_Percentage>" + std::to_string(weight) +
+                    "</Weight_Percentage>" + extra;
+    for (const int id : ids)
+        s += "<Activity_Id>" + std::to_string(id) + "</Activity_Id>";
+    return s + "<Active>true</Active></" + kind + ">";
+}
+
+// Activities of one group that must follow each other at 100% are one block of their summed
+// length, unless another constraint speaks of one's own start or keeps them days apart. The
+// export writes each activity's start within its block.
+TEST(FetImport, ConsecutiveActivitiesOfAGroupBecomeOneBlock)
+{
+    const std::string base = readFile(Here / "data/fet/kinds.fet");
+    const auto consecutive = [](int first, int second, int weight = 100) {
+        return twoActivities("ConstraintTwoActivitiesConsecutive", first, second, weight);
+    };
+    const std::string minDays = "<MinDays>1</MinDays><Consecutive_If_Same_Day>true</"
+                                "Consecutive_If_Same_Day>";
+    // The group 1 2 3 lasts 1+1+2; the spacing rule lists its blocks.
+    const struct
+    {
+        std::string constraints;
+        std::vector<std::string> rules;
+        int unmapped; // of the consecutive constraints
+    } cases[] = {
+        {consecutive(1, 2), {"spacing hard on code A1 split=2+2"}, 0},
+        {consecutive(3, 1), {"spacing hard on code A1 split=3+1"}, 0},
+        {consecutive(1, 2) + consecutive(2, 3), {"spacing hard on code A1 split=4"}, 0},
+        {consecutive(1, 2) + consecutive(2, 1), {"spacing hard on code A1 split=2+2"}, 1},
+        {consecutive(1, 2, 90), {}, 1},
+        // Grouped: in either order, after the consecutive ones.
+        {twoActivities("ConstraintTwoActivitiesGrouped", 3, 2),
+         {"spacing hard on code A1 split=3+1"},
+         0},
+        {twoActivities("ConstraintTwoActivitiesGrouped", 1, 2) + consecutive(1, 3),
+         {"spacing hard on code A1 split=4"},
+         0},
+        // A start of its own, or 100% days apart: the activities stay blocks of their own.
+        {consecutive(1, 2) + "<ConstraintActivityPreferredStartingTimes><Weight_Percentage>100<"
+                             "/Weight_Percentage><Activity_Id>2</Activity_Id><Preferred_"
+                             "Starting_Time><Preferred_Starting_Day>Mo</Preferred_Starting_Day>"
+                             "<Preferred_Starting_Hour>1</Preferred_Starting_Hour></Preferred_"
+                             "Starting_Time><Active>true</Active></"
+                             "ConstraintActivityPreferredStartingTimes>",
+         {"slots hard on code A1 starts-only slots=1:1"},
+         1},
+        {consecutive(1, 2) +
+             activities("ConstraintMinDaysBetweenActivities", {1, 2, 3}, 100, minDays),
+         {"spacing hard on code A1 a=1 split=2+1+1"},
+         1},
+        // Below 100% the days between the block and the others are counted; the two in a row
+        // are on one day in every timetable FET accepts, so that pair is not.
+        {consecutive(1, 2) +
+             activities("ConstraintMinDaysBetweenActivities", {1, 2, 3}, 95, minDays),
+         {"spacing soft 95 on code A1 a=1", "spacing hard on code A1 split=2+2"},
+         0},
+    };
+    for (const auto &c : cases) {
+        const Added added = addedBy(base, c.constraints);
+        EXPECT_EQ(added.rules, c.rules) << c.constraints;
+        EXPECT_EQ(added.count.unmapped, c.unmapped) << c.constraints;
+    }
+
+    std::string text = base;
+    text.insert(text.find("</Time_Constraints_List>"), consecutive(2, 1));
+    auto d = makeScheduleData();
+    const auto imported = importFet(text, *d);
+    ASSERT_TRUE(imported) << imported.error().detail;
+    EXPECT_EQ(d->codes[code(*d, "A1")].planned, 4);
+    place(*d, "A1", 1, 1, 2);
+    place(*d, "A1", 3, 3, 4);
+    recount(*d);
+    const auto written = exportFet(*d, text);
+    ASSERT_TRUE(written) << written.error().detail;
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_buffer(written->data(), written->size()));
+    std::map<int, std::string> times;
+    for (const pugi::xml_node c : doc.child("fet")
+                                      .child("Time_Constraints_List")
+                                      .children("ConstraintActivityPreferredStartingTime"))
+        times[c.child("Activity_Id").text().as_int()] =
+            std::string(c.child("Preferred_Day").text().as_string()) + " " +
+            c.child("Preferred_Hour").text().as_string();
+    EXPECT_EQ(times, (std::map<int, std::string>{{1, "Mo 2"}, {2, "Mo 1"}, {3, "We 3"}}));
+}
+
+// An activity of more subgroups than an event's collection holds is refused naming its students
+// and how many subgroups they are; nothing is imported.
+TEST(FetImport, ActivityOfTooManySubgroupsIsRefusedNamingItsStudents)
+{
+    std::string groups;
+    for (int g = 1; g <= 250; ++g)
+        groups += "<Group><Name>9-" + std::to_string(g) + "</Name></Group>";
+    std::string text = readFile(Here / "data/fet/kinds.fet");
+    text.insert(text.find("</Students_List>"), "<Year><Name>9</Name>" + groups + "</Year>");
+    text.insert(text.find("</Activities_List>"),
+                "<Activity><Teacher>Bo</Teacher><Subject>Art</Subject><Students>9</Students>"
+                "<Students>8</Students><Duration>1</Duration><Total_Duration>1</Total_Duration>"
+                "<Id>20</Id><Activity_Group_Id>0</Activity_Group_Id><Active>true</Active>"
+                "</Activity>");
+    auto d = makeScheduleData();
+    const auto imported = importFet(text, *d);
+    ASSERT_FALSE(imported);
+    const std::string &message = imported.error().detail;
+    EXPECT_NE(message.find("Activity 20 needs 253"), std::string::npos) << message;
+    EXPECT_NE(message.find("Its students (8, 9) are 251 subgroups"), std::string::npos) << message;
+    EXPECT_EQ(d->codeCount, 0);
+}
+
+// FET holds every constraint at once: a rule on one teacher or event must not stand in for a wider
+// rule of its kind that reaches it too.
+TEST(FetImport, RuleOnOneCodeCountsBesideTheWiderRulesOfItsKind)
+{
+    const std::string base = readFile(Here / "data/fet/kinds.fet");
+    const auto maxHours = [](const char *kind, const char *who, int most) {
+        return "<" + std::string(kind) + "><Weight_Percentage>100</Weight_Percentage>" + who +
+               "<Maximum_Hours_Daily>" + std::to_string(most) +
+               "</Maximum_Hours_Daily><Active>true</Active></" + kind + ">";
+    };
+    const auto starts = [](const char *filter, const char *hour) {
+        return std::string("<ConstraintActivitiesPreferredStartingTimes><Weight_Percentage>100</"
+                           "Weight_Percentage>") +
+               filter +
+               "<Preferred_Starting_Time><Preferred_Starting_Day>Mo</Preferred_Starting_Day>"
+               "<Preferred_Starting_Hour>" +
+               hour +
+               "</Preferred_Starting_Hour></Preferred_Starting_Time><Active>true</Active></"
+               "ConstraintActivitiesPreferredStartingTimes>";
+    };
+    const struct
+    {
+        std::string constraints;
+        std::string code; // reached by every rule added
+    } cases[] = {
+        {maxHours("ConstraintTeacherMaxHoursDaily", "<Teacher_Name>Ann</Teacher_Name>", 5) +
+             maxHours("ConstraintTeachersMaxHoursDaily", "", 3),
+         "Ann"},
+        {starts("<Teacher_Name>Bo</Teacher_Name><Students_Name>8</Students_Name>", "1") +
+             starts("<Teacher_Name>Bo</Teacher_Name>", "2"),
+         "A4"},
+    };
+    for (const auto &c : cases) {
+        std::string text = base;
+        text.insert(text.find("</Time_Constraints_List>"), c.constraints);
+        auto d = makeScheduleData();
+        const auto imported = importFet(text, *d);
+        ASSERT_TRUE(imported) << imported.error().detail;
+        std::set<int> reaching;
+        for (std::size_t i = 0; i < d->rules.list.size(); ++i)
+            if (d->rules.list[i].kind != RuleKind::Spacing)
+                reaching.insert(static_cast<int>(i));
+        ASSERT_EQ(reaching.size(), 2U) << c.constraints;
+        const std::vector<std::vector<int>> byCode = effectiveRules(*d);
+        const std::vector<int> &effective = byCode[code(*d, c.code)];
+        EXPECT_EQ(std::set<int>(effective.begin(), effective.end()), reaching) << c.constraints;
+    }
+}
+
+// FET's home rooms bind the activities of their teacher or students set alone, and give way to
+// the preferred rooms of an activity's subject at any weight (as fet-cl places them).
+TEST(FetImport, HomeRoomsBindTheActivitiesOfTheirTeacherOrSetAlone)
+{
+    auto d = makeScheduleData();
+    const auto imported = importFet(readFile(Here / "data/fet/rooms.fet"), *d);
+    ASSERT_TRUE(imported) << imported.error().detail;
+    std::vector<std::string> lines;
+    for (const Rule &r : d->rules.list)
+        lines.push_back(ruleLine(*d, r));
+    EXPECT_EQ(lines, (std::vector<std::string>{"room-choice hard on set A1 A2 rooms=R1",
+                                               "room-choice soft 90 on set A1 A3 A4 rooms=R3,R1",
+                                               "room-choice soft 50 on events-with P rooms=R2"}));
+}
+
+// FET gives an activity only a room that seats its students: where a room an event may get is too
+// small for it, the rooms that seat it are a rule too (Y1 and G1 have 10 students, Y1 and Y2 20).
+TEST(FetImport, RoomsTooSmallForAnEventAreLeftOutByARuleOnTheRoomsThatSeatIt)
+{
+    std::string text = readFile(Here / "data/fet/rooms.fet");
+    const std::string r1 = "<Name>R1</Name><Capacity>30</Capacity>";
+    text.replace(text.find(r1), r1.size(), "<Name>R1</Name><Capacity>5</Capacity>");
+    auto d = makeScheduleData();
+    const auto imported = importFet(text, *d);
+    ASSERT_TRUE(imported) << imported.error().detail;
+    std::vector<std::string> lines;
+    for (const Rule &r : d->rules.list)
+        lines.push_back(ruleLine(*d, r));
+    EXPECT_EQ(lines, (std::vector<std::string>{"room-choice hard on set A1 A2 rooms=R1",
+                                               "room-choice soft 90 on set A1 A3 A4 rooms=R3,R1",
+                                               "room-choice soft 50 on events-with P rooms=R2",
+                                               "room-choice hard on set A1 A2 A4 rooms=R2,R3",
+                                               "room-choice hard on set A3 rooms=R2,R3"}));
 }
 
 // FET's own example institutions, where the package is installed.

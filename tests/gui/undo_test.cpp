@@ -8,9 +8,14 @@
 #include "framefixture.h"
 
 #include "commands/session.h"
+#include "commands/timetables/timetablecommands.h"
 #include "commands/timetables/timetablepopups.h"
+#include "commands/weeks/weekscommands.h"
+#include "engine/calendaredits.h"
+#include "engine/codeedits.h"
 #include "engine/codetable.h"
 #include "engine/dump.h"
+#include "engine/totals.h"
 #include "optimise/tools.h"
 #include "shell/commandlisting.h"
 #include "shell/dialogs/changelogdialog.h"
@@ -18,8 +23,10 @@
 #include "shell/dialogs/optimisationdialog.h"
 #include "shell/dialogs/optionsdialog.h"
 #include "shell/dialogs/undohistorydialog.h"
+#include "ui/scripteddialogs.h"
 #include "views/timetables/timetablesview.h"
 #include "views/viewcommands.h"
+#include "views/weeks/weeksview.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -35,6 +42,7 @@
 #include <QMap>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -220,6 +228,41 @@ const std::set<QString> Edits = {
     "timetables.lockScheduled",
     "timetables.periodAdd",
     "timetables.moveNext",
+    // The Weeks and Timetables views' edits.
+    "weeks.bookCell",
+    "weeks.bookEvent",
+    "weeks.shiftLeft",
+    "weeks.bookingType",
+    "weeks.pasteWeek",
+    "weeks.pasteSpecial1",
+    "weeks.pasteSpecial2",
+    "weeks.pasteSpecial3",
+    "weeks.pasteSpecial4",
+    "weeks.pasteSpecial5",
+    "weeks.splitAllWeeks",
+    "weeks.clear3",
+    "weeks.protect",
+    "weeks.fillWeek",
+    "weeks.bookWeek1",
+    "weeks.bookWeek3",
+    "weeks.setPlannedToAllocated",
+    "weeks.pasteAllocation",
+    "weeks.pasteGrid",
+    "weeks.demoOptimise2",
+    "weeks.demoOptimise3",
+    "weeks.demoOptimise4",
+    "weeks.demoOptimise5",
+    "weeks.cancelLast",
+    "timetables.split",
+    "timetables.unlockScheduled",
+    "timetables.quickOptimise",
+    "timetables.comment",
+    "timetables.pasteComment",
+    "timetables.periodRemove",
+    "timetables.eventAdd",
+    "timetables.eventRemove",
+    "timetables.replaceLinked",
+    "timetables.removeLinked",
     "tools.sortMembers",
     "tools.lockSelectEvents",
     "tools.lockSelectResources",
@@ -270,6 +313,89 @@ bool answerOnce(QDialog *dialog, std::function<void()> answer)
 
 const QString FetFile = QStringLiteral(QUIVRA_SOURCE_DIR "/tests/files/data/fet/school.fet");
 
+// The Weeks view's grid with its cell on `event`'s row at week `week`.
+TEditForm &weeksTimetablesGrid(FrameFixture &f, const char *event, int week)
+{
+    auto &grid = static_cast<TEditForm &>(*f.frame.view(ViewTag::Weeks));
+    grid.goToCell(findCode(*f.d, event), week);
+    return grid;
+}
+
+TMatsForm &weeksTimetablesView(FrameFixture &f)
+{
+    return timetablesView(*f.frame.view(ViewTag::Timetables));
+}
+
+// Triggers the command `id` of `view` as a step of the set-up.
+void weeksTimetablesRun(ViewForm &view, const char *id)
+{
+    updateViewCommands(view);
+    auto *action = view.findChild<QAction *>(id);
+    QVERIFY2(action && action->isEnabled(), id);
+    action->trigger();
+}
+
+// The Timetables grid's current cell: the first that holds a block (`block`), or the first free
+// one.
+void weeksTimetablesPickCell(FrameFixture &f, bool block)
+{
+    TMatsForm &view = weeksTimetablesView(f);
+    QAbstractItemModel *model = view.table()->model();
+    for (int bell = 0; bell < model->rowCount(); ++bell)
+        for (int day = 0; day < model->columnCount(); ++day)
+            if (static_cast<bool>(blockAt(*f.d, view.session(), day + 1, bell + 1)) == block) {
+                view.table()->setCurrentIndex(model->index(bell, day));
+                return;
+            }
+    QFAIL("no such cell");
+}
+
+// Answers a list of options (or its buttons) with the one at `row`, from 0.
+std::function<bool(QDialog *)> weeksTimetablesChoose(int row)
+{
+    return [row](QDialog *dialog) {
+        if (dialog->objectName() != QStringLiteral("optionsDialog"))
+            return false;
+        return answerOnce(dialog, [dialog, row] {
+            if (auto *list = dialog->findChild<QListWidget *>()) {
+                list->setCurrentRow(row);
+            } else {
+                const auto buttons = dialog->findChildren<QRadioButton *>();
+                if (row < buttons.size())
+                    buttons[row]->setChecked(true);
+            }
+            dialog->accept();
+        });
+    };
+}
+
+// Answers a text question with `text`.
+std::function<bool(QDialog *)> weeksTimetablesType(const char *text)
+{
+    return [text](QDialog *dialog) {
+        auto *edit = dialog->findChild<QLineEdit *>();
+        if (dialog->objectName() != QStringLiteral("inputDialog") || !edit)
+            return false;
+        edit->setText(text);
+        dialog->accept();
+        return true;
+    };
+}
+
+// The first week two weeks long.
+void weeksTimetablesLongWeek(FrameFixture &f)
+{
+    QVERIFY(setWeekEntry(*f.d, 1, "Wk1", 2));
+    settleDerivedFields(*f.d);
+}
+
+// The linked timetable of ALV picked in the Timetables view.
+void weeksTimetablesLinked(FrameFixture &f)
+{
+    weeksTimetablesView(f).session().linkedTarget = findCode(*f.d, "ALV");
+    updateViewCommands(weeksTimetablesView(f));
+}
+
 const QMap<QString, Preparation> &preparations()
 {
     static const QMap<QString, Preparation> table = {
@@ -283,6 +409,136 @@ const QMap<QString, Preparation> &preparations()
         // The demo holds no memo.
         {"tools.clear9",
          {{}, [](FrameFixture &f) { f.d->memos.push_back("Ring the printer"); }, {}}},
+        // The Weeks and Timetables views' edits.
+        // MDMA meets in weeks 2, 4 and 6: booked in week 3 (and 1), moved from week 2.
+        {"weeks.bookCell", {{}, [](FrameFixture &f) { weeksTimetablesGrid(f, "MDMA", 3); }, {}}},
+        {"weeks.bookEvent", {{}, [](FrameFixture &f) { weeksTimetablesGrid(f, "MDMA", 3); }, {}}},
+        {"weeks.shiftLeft", {{}, [](FrameFixture &f) { weeksTimetablesGrid(f, "MDMA", 2); }, {}}},
+        {"weeks.shiftRight", {{}, [](FrameFixture &f) { weeksTimetablesGrid(f, "MDMA", 2); }, {}}},
+        // The command is offered while automatic timetabling is on; the setting goes back off
+        // at its first question, so that the rows after this one find it as they always do.
+        {"weeks.fillWeek",
+         {{},
+          [](FrameFixture &f) {
+              f.settings.preferences.autoTimetabling = true;
+              updateViewCommands(*f.frame.view(ViewTag::Weeks));
+          },
+          [](QDialog *dialog) {
+              for (QWidget *w = dialog->parentWidget(); w; w = w->parentWidget())
+                  if (auto *host = dynamic_cast<ViewHost *>(w))
+                      host->settings().preferences.autoTimetabling = false;
+              return false;
+          }}},
+        // The second booking type becomes the default.
+        {"weeks.bookingType", {{}, {}, weeksTimetablesChoose(1)}},
+        // The first week is two weeks long.
+        {"weeks.splitWeek", {{}, weeksTimetablesLongWeek, {}}},
+        {"weeks.splitAllWeeks", {{}, weeksTimetablesLongWeek, {}}},
+        {"weeks.lengthDown", {{}, weeksTimetablesLongWeek, {}}},
+        // The weeks before the second are protected.
+        {"weeks.protect", {{}, {}, weeksTimetablesChoose(1)}},
+        // MDMA is booked in week 3, the week cleared.
+        {"weeks.clear3",
+         {{},
+          [](FrameFixture &f) {
+              ScriptedDialogs ui;
+              Prompter p(ui);
+              weeksTimetablesGrid(f, "MDMA", 3);
+              QVERIFY(toggleWeekBooking(*f.d, p, findCode(*f.d, "MDMA"), 3));
+          },
+          {}}},
+        // MA7B is planned one period more than it is allocated.
+        {"weeks.setPlannedToAllocated",
+         {{},
+          [](FrameFixture &f) {
+              const CodeId e = findCode(*f.d, "MA7B");
+              QVERIFY(setCodePlanned(*f.d, e, f.d->codes[e].allocated + 1));
+              settleDerivedFields(*f.d);
+          },
+          {}}},
+        // Pastes of week 1 copied to week 2.
+        {"weeks.pasteWeek",
+         {{},
+          [](FrameFixture &f) {
+              weeksTimetablesRun(weeksTimetablesGrid(f, "MA7B", 1), "weeks.copyWeek");
+              weeksTimetablesGrid(f, "MA7B", 2);
+          },
+          {}}},
+        {"weeks.pasteAllocation",
+         {{},
+          [](FrameFixture &f) {
+              weeksTimetablesRun(weeksTimetablesGrid(f, "MA7B", 1), "weeks.copyAllocation");
+              weeksTimetablesGrid(f, "MA7C", 1);
+          },
+          {}}},
+        // The Cancel of a split just made.
+        {"weeks.cancelLast",
+         {{},
+          [](FrameFixture &f) {
+              weeksTimetablesRun(weeksTimetablesGrid(f, "MA7B", 1), "weeks.splitAllocation");
+              f.frame.showView(ViewTag::Weeks);
+          },
+          {}}},
+        // The Timetables view's cell: a free one or one with a block.
+        {"timetables.schedule",
+         {{},
+          [](FrameFixture &f) {
+              TimetablesSession &s = weeksTimetablesView(f).session();
+              QVERIFY(changeEventPeriods(*f.d, s, PeriodChange::Add).changed);
+              weeksTimetablesPickCell(f, false);
+          },
+          {}}},
+        {"timetables.unschedule",
+         {{}, [](FrameFixture &f) { weeksTimetablesPickCell(f, true); }, {}}},
+        {"timetables.bookings",
+         {{}, [](FrameFixture &f) { weeksTimetablesPickCell(f, false); }, {}}},
+        // The events of 7B are locked.
+        {"timetables.unlockScheduled",
+         {{},
+          [](FrameFixture &f) {
+              TimetablesSession &s = weeksTimetablesView(f).session();
+              QVERIFY(lockScheduledEvents(*f.d, s, true).changed);
+          },
+          {}}},
+        {"timetables.comment", {{}, {}, weeksTimetablesType("Ring the bell")}},
+        {"timetables.pasteComment",
+         {{},
+          [](FrameFixture &f) { weeksTimetablesView(f).session().copiedComment = "Ring the bell"; },
+          {}}},
+        // MA7B has a period more than its timetable holds.
+        {"timetables.periodRemove",
+         {{},
+          [](FrameFixture &f) {
+              TimetablesSession &s = weeksTimetablesView(f).session();
+              QVERIFY(changeEventPeriods(*f.d, s, PeriodChange::Add).changed);
+          },
+          {}}},
+        // MA7B is out of its timetable; and then out of the week.
+        {"timetables.eventRemove",
+         {{},
+          [](FrameFixture &f) {
+              ScriptedDialogs ui;
+              Prompter p(ui);
+              TimetablesSession &s = weeksTimetablesView(f).session();
+              QVERIFY(eraseEventSchedule(*f.d, s, p).changed);
+              settleDerivedFields(*f.d);
+          },
+          {}}},
+        // ALV, the teacher of MA7B, right-clicked among its linked timetables.
+        {"timetables.replaceLinked", {{}, weeksTimetablesLinked, {}}},
+        {"timetables.removeLinked", {{}, weeksTimetablesLinked, {}}},
+        {"timetables.eventAdd",
+         {{},
+          [](FrameFixture &f) {
+              ScriptedDialogs ui;
+              Prompter p(ui);
+              TimetablesSession &s = weeksTimetablesView(f).session();
+              QVERIFY(eraseEventSchedule(*f.d, s, p).changed);
+              settleDerivedFields(*f.d);
+              QVERIFY(removeEventFromWeek(*f.d, s).changed);
+              settleDerivedFields(*f.d);
+          },
+          {}}},
         // The event picked in the grid gets a period more than its timetable holds.
         {"timetables.clearUnscheduled",
          {{},

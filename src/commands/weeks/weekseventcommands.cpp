@@ -157,6 +157,8 @@ bool adjustAllocations(ScheduleData &d, Prompter &p, bool scheduledOnly)
 
 bool setPlannedToAllocated(ScheduleData &d, Prompter &p)
 {
+    // The picker's marks stay only with a change.
+    KeptMarks marks(d);
     const auto events = pickOfKind(d, p, "Select the events you want to set PLANNED = ALLOCATED",
                                    true, listedCodes(d, true));
     if (!events || events->empty())
@@ -170,6 +172,8 @@ bool setPlannedToAllocated(ScheduleData &d, Prompter &p)
         setCodePlanned(d, e, d.codes[e].allocated);
         changed = changed || d.codes[e].planned != old;
     }
+    if (changed)
+        marks.keep();
     return changed;
 }
 

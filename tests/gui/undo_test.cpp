@@ -9,6 +9,7 @@
 
 #include "commands/session.h"
 #include "commands/timetables/timetablecommands.h"
+#include "commands/timetables/timetablemoves.h"
 #include "commands/timetables/timetablepopups.h"
 #include "commands/weeks/weekscommands.h"
 #include "engine/calendaredits.h"
@@ -271,6 +272,13 @@ const std::set<QString> Edits = {
     "colours.random",
     "colours.randomEvents",
     "colours.randomResources",
+    "weeks.shiftRight",
+    "weeks.splitWeek",
+    "weeks.lengthDown",
+    "weeks.bookWeek2",
+    "weeks.demoOptimise1",
+    "timetables.unschedule",
+    "timetables.bookings",
 };
 
 // Commands that, accepted as they open, must leave the data set as it was.
@@ -382,11 +390,12 @@ std::function<bool(QDialog *)> weeksTimetablesType(const char *text)
     };
 }
 
-// The first week two weeks long.
+// The first week two weeks long, and the grid on it.
 void weeksTimetablesLongWeek(FrameFixture &f)
 {
     QVERIFY(setWeekEntry(*f.d, 1, "Wk1", 2));
     settleDerivedFields(*f.d);
+    weeksTimetablesGrid(f, "MA7B", 1);
 }
 
 // The linked timetable of ALV picked in the Timetables view.
@@ -394,6 +403,14 @@ void weeksTimetablesLinked(FrameFixture &f)
 {
     weeksTimetablesView(f).session().linkedTarget = findCode(*f.d, "ALV");
     updateViewCommands(weeksTimetablesView(f));
+}
+
+// MA7B planned one period more than it is allocated.
+void weeksTimetablesPlanMore(FrameFixture &f)
+{
+    const CodeId e = findCode(*f.d, "MA7B");
+    QVERIFY(setCodePlanned(*f.d, e, f.d->codes[e].allocated + 1));
+    settleDerivedFields(*f.d);
 }
 
 const QMap<QString, Preparation> &preparations()
@@ -414,7 +431,14 @@ const QMap<QString, Preparation> &preparations()
         {"weeks.bookCell", {{}, [](FrameFixture &f) { weeksTimetablesGrid(f, "MDMA", 3); }, {}}},
         {"weeks.bookEvent", {{}, [](FrameFixture &f) { weeksTimetablesGrid(f, "MDMA", 3); }, {}}},
         {"weeks.shiftLeft", {{}, [](FrameFixture &f) { weeksTimetablesGrid(f, "MDMA", 2); }, {}}},
-        {"weeks.shiftRight", {{}, [](FrameFixture &f) { weeksTimetablesGrid(f, "MDMA", 2); }, {}}},
+        // MDMA's last week erased first, so that there is a week to move into.
+        {"weeks.shiftRight",
+         {{},
+          [](FrameFixture &f) {
+              weeksTimetablesRun(weeksTimetablesGrid(f, "MDMA", 6), "weeks.eraseCell");
+              weeksTimetablesGrid(f, "MDMA", 2);
+          },
+          {}}},
         // The command is offered while automatic timetabling is on; the setting goes back off
         // at its first question, so that the rows after this one find it as they always do.
         {"weeks.fillWeek",
@@ -448,12 +472,16 @@ const QMap<QString, Preparation> &preparations()
           },
           {}}},
         // MA7B is planned one period more than it is allocated.
-        {"weeks.setPlannedToAllocated",
+        {"weeks.setPlannedToAllocated", {{}, weeksTimetablesPlanMore, {}}},
+        {"weeks.demoOptimise1", {{}, weeksTimetablesPlanMore, {}}},
+        // MDMA is booked in week 3, the bookings of the week cancelled.
+        {"weeks.bookWeek2",
          {{},
           [](FrameFixture &f) {
-              const CodeId e = findCode(*f.d, "MA7B");
-              QVERIFY(setCodePlanned(*f.d, e, f.d->codes[e].allocated + 1));
-              settleDerivedFields(*f.d);
+              ScriptedDialogs ui;
+              Prompter p(ui);
+              weeksTimetablesGrid(f, "MDMA", 3);
+              QVERIFY(toggleWeekBooking(*f.d, p, findCode(*f.d, "MDMA"), 3));
           },
           {}}},
         // Pastes of week 1 copied to week 2.
@@ -480,11 +508,14 @@ const QMap<QString, Preparation> &preparations()
           },
           {}}},
         // The Timetables view's cell: a free one or one with a block.
+        // MA7B has a period more than its timetable holds, and the place suggested for it.
         {"timetables.schedule",
          {{},
           [](FrameFixture &f) {
               TimetablesSession &s = weeksTimetablesView(f).session();
               QVERIFY(changeEventPeriods(*f.d, s, PeriodChange::Add).changed);
+              settleDerivedFields(*f.d);
+              QVERIFY(!suggestCells(*f.d, s).empty());
               weeksTimetablesPickCell(f, false);
           },
           {}}},

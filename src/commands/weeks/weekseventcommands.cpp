@@ -35,6 +35,8 @@ bool bookWeekOfEvents(ScheduleData &d, Prompter &p, int w, BookWeek item)
         return false;
     }
     std::vector<CodeId> events = listedCodes(d, true);
+    // The picker's marks stay only with a change.
+    KeptMarks marks(d);
     if (item == BookWeek::PickedEvents) {
         const auto chosen = pickOfKind(d, p, "Select the events for bookings", true);
         if (!chosen || chosen->empty())
@@ -73,6 +75,8 @@ bool bookWeekOfEvents(ScheduleData &d, Prompter &p, int w, BookWeek item)
             changed = true;
         }
     }
+    if (changed)
+        marks.keep();
     return changed;
 }
 

@@ -20,6 +20,7 @@
 #include "optimise/tools.h"
 #include "shell/commandlisting.h"
 #include "shell/dialogs/changelogdialog.h"
+#include "shell/dialogs/collectionsdialog.h"
 #include "shell/dialogs/modifycollectionsdialog.h"
 #include "shell/dialogs/optimisationdialog.h"
 #include "shell/dialogs/optionsdialog.h"
@@ -264,6 +265,13 @@ const std::set<QString> Edits = {
     "timetables.eventRemove",
     "timetables.replaceLinked",
     "timetables.removeLinked",
+    "timetables.swap",
+    "timetables.selectRoom",
+    "timetables.schedule",
+    "timetables.replaceResource",
+    "timetables.movePrevious",
+    "timetables.moveBest",
+    "timetables.editStructure",
     "tools.sortMembers",
     "tools.lockSelectEvents",
     "tools.lockSelectResources",
@@ -413,6 +421,35 @@ void weeksTimetablesPlanMore(FrameFixture &f)
     settleDerivedFields(*f.d);
 }
 
+// A block of MA7B clicked in the Timetables view's grid.
+void weeksTimetablesClickBlock(FrameFixture &f)
+{
+    TMatsForm &view = weeksTimetablesView(f);
+    TimetablesSession &s = view.session();
+    const CodeId e = findCode(*f.d, "MA7B");
+    for (int bell = 1; bell <= MaxBells; ++bell)
+        for (int day = 1; day <= MaxDays; ++day)
+            if (blockAt(*f.d, s, day, bell).event == e) {
+                s.clickCell(*f.d, day, bell);
+                view.table()->setCurrentIndex(view.table()->model()->index(bell - 1, day - 1));
+                return;
+            }
+    QFAIL("MA7B has no block");
+}
+
+// The collections editor takes the first resource out of the event it edits.
+bool weeksTimetablesUnlink(QDialog *dialog)
+{
+    auto *editor = qobject_cast<TCourseDualBox *>(dialog);
+    if (!editor)
+        return false;
+    return answerOnce(editor, [editor] {
+        editor->leftList()->setCurrentRow(0);
+        editor->button("remove")->click();
+        editor->button("ok")->click();
+    });
+}
+
 const QMap<QString, Preparation> &preparations()
 {
     static const QMap<QString, Preparation> table = {
@@ -515,14 +552,36 @@ const QMap<QString, Preparation> &preparations()
               TimetablesSession &s = weeksTimetablesView(f).session();
               QVERIFY(changeEventPeriods(*f.d, s, PeriodChange::Add).changed);
               settleDerivedFields(*f.d);
-              QVERIFY(!suggestCells(*f.d, s).empty());
-              weeksTimetablesPickCell(f, false);
+              const std::vector<SlotPos> cells = suggestCells(*f.d, s);
+              QVERIFY(!cells.empty());
+              TMatsForm &view = weeksTimetablesView(f);
+              view.table()->setCurrentIndex(
+                  view.table()->model()->index(cells[0].bell - 1, cells[0].day - 1));
           },
           {}}},
         {"timetables.unschedule",
          {{}, [](FrameFixture &f) { weeksTimetablesPickCell(f, true); }, {}}},
         {"timetables.bookings",
          {{}, [](FrameFixture &f) { weeksTimetablesPickCell(f, false); }, {}}},
+        // Moves of a block of MA7B.
+        {"timetables.movePrevious", {{}, weeksTimetablesClickBlock, {}}},
+        // The block moved away from its best place first.
+        {"timetables.moveBest",
+         {{},
+          [](FrameFixture &f) {
+              weeksTimetablesClickBlock(f);
+              ScriptedDialogs ui;
+              Prompter p(ui);
+              TimetablesSession &s = weeksTimetablesView(f).session();
+              QVERIFY(moveCurrentBlock(*f.d, s, p, SlotSearchMode::Next).changed);
+              settleDerivedFields(*f.d);
+          },
+          {}}},
+        // The first resource of MA7B taken out of it in the collections editor.
+        {"timetables.editStructure", {{}, weeksTimetablesClickBlock, weeksTimetablesUnlink}},
+        {"timetables.replaceResource", {{}, weeksTimetablesClickBlock, weeksTimetablesUnlink}},
+        {"timetables.swap", {{}, weeksTimetablesClickBlock, {}}},
+        {"timetables.selectRoom", {{}, weeksTimetablesClickBlock, {}}},
         // The events of 7B are locked.
         {"timetables.unlockScheduled",
          {{},

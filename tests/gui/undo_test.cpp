@@ -265,6 +265,8 @@ const std::set<QString> Edits = {
     "timetables.eventRemove",
     "timetables.replaceLinked",
     "timetables.removeLinked",
+    "timetables.paste1",
+    "timetables.paste2",
     "timetables.swap",
     "timetables.selectRoom",
     "timetables.schedule",
@@ -450,6 +452,27 @@ bool weeksTimetablesUnlink(QDialog *dialog)
     });
 }
 
+// The clipboard holds a booking of 7B in its first free cell of week 1 when the paste reads it:
+// the table puts its own line there just before the command, which this replaces once.
+void weeksTimetablesBookingClip(FrameFixture &f)
+{
+    TMatsForm &view = weeksTimetablesView(f);
+    const QAbstractItemModel *model = view.table()->model();
+    QString line;
+    for (int bell = 1; bell <= model->rowCount() && line.isEmpty(); ++bell)
+        for (int day = 1; day <= model->columnCount() && line.isEmpty(); ++day)
+            if (!blockAt(*f.d, view.session(), day, bell))
+                line = QStringLiteral("7B\t1\t%1\t%2\t%2\t1\r\n").arg(day).arg(bell);
+    QVERIFY(!line.isEmpty());
+    QClipboard *clipboard = QApplication::clipboard();
+    auto once = std::make_shared<QMetaObject::Connection>();
+    *once =
+        QObject::connect(clipboard, &QClipboard::dataChanged, clipboard, [once, clipboard, line] {
+            QObject::disconnect(*once);
+            clipboard->setText(line);
+        });
+}
+
 const QMap<QString, Preparation> &preparations()
 {
     static const QMap<QString, Preparation> table = {
@@ -582,6 +605,8 @@ const QMap<QString, Preparation> &preparations()
         {"timetables.replaceResource", {{}, weeksTimetablesClickBlock, weeksTimetablesUnlink}},
         {"timetables.swap", {{}, weeksTimetablesClickBlock, {}}},
         {"timetables.selectRoom", {{}, weeksTimetablesClickBlock, {}}},
+        {"timetables.paste1", {{}, weeksTimetablesBookingClip, {}}},
+        {"timetables.paste2", {{}, weeksTimetablesBookingClip, {}}},
         // The events of 7B are locked.
         {"timetables.unlockScheduled",
          {{},
@@ -1046,6 +1071,52 @@ private slots:
         QCOMPARE(dialog.table()->item(0, 1)->text(), QString("Duplicate \"MA7B\""));
         QVERIFY(dialog.table()->item(0, 2)->text().toInt() > 1);
         QCOMPARE(dialog.table()->item(0, 3)->text().toInt(), g.d->codeCount);
+    }
+
+    // The Timetables view keeps its own log of moves: taking back a move there, making it again,
+    // or taking back every move of the week is one step of the history like any other command,
+    // which Undo and Redo restore exactly. (The table above cannot drive these: its redraw after
+    // the set-up is a change from outside the view, which starts the view's log again.)
+    void aMoveLogCommandIsOneStepOfTheHistory()
+    {
+        const QStringList runs[] = {
+            {"timetables.moveNext", "timetables.undo"},
+            {"timetables.moveNext", "timetables.moveNext", "timetables.undoAll"},
+            {"timetables.moveNext", "timetables.undo", "timetables.redo"},
+        };
+        for (const QStringList &commands : runs) {
+            const QString last = commands.back();
+            FrameFixture f;
+            f.frame.show();
+            Accepter accepter;
+            QVERIFY(f.openCopy(Demo));
+            UndoHistory &history = f.frame.session().history;
+            f.frame.showView(ViewTag::Timetables);
+            f.frame.pickCode(findCode(*f.d, "7B"));
+            ViewForm &view = *f.frame.view(ViewTag::Timetables);
+            timetablesView(view).session().setEvent(findCode(*f.d, "MA7B"));
+            std::string before;
+            for (qsizetype i = 0; i < commands.size(); ++i) {
+                if (i + 1 == commands.size()) {
+                    f.d->modified = false;
+                    history.reset(*f.d);
+                    before = dumpScheduleData(*f.d);
+                }
+                updateViewCommands(view);
+                auto *action = view.findChild<QAction *>(commands[i]);
+                QVERIFY2(action && action->isEnabled(), qPrintable(commands[i]));
+                action->trigger();
+            }
+            const std::string after = dumpScheduleData(*f.d);
+            QVERIFY2(after != before, qPrintable(last));
+            QVERIFY2(history.steps().size() == 1 && f.d->modified, qPrintable(last));
+            QVERIFY(f.frame.undoStep());
+            QVERIFY2(dumpScheduleData(*f.d) == before,
+                     qPrintable(last + " undone:\n" + differences(before, dumpScheduleData(*f.d))));
+            QVERIFY(f.frame.redoStep());
+            QVERIFY2(dumpScheduleData(*f.d) == after,
+                     qPrintable(last + " redone:\n" + differences(after, dumpScheduleData(*f.d))));
+        }
     }
 };
 

@@ -32,4 +32,23 @@ std::optional<std::vector<CodeId>> pickOfKind(ScheduleData &d, Prompter &p,
                                               const std::vector<CodeId> &preset = {},
                                               const CodePickFilter &filter = {});
 
+// The codes' marks (the pickers' checks, which the data file keeps) as a command found them:
+// put back when the guard goes unless the command kept them, so that a command that ends
+// without a change (cancelled, or nothing to do) leaves the data set exactly as it was.
+class KeptMarks
+{
+public:
+    explicit KeptMarks(ScheduleData &d);
+    ~KeptMarks();
+    KeptMarks(const KeptMarks &) = delete;
+    KeptMarks &operator=(const KeptMarks &) = delete;
+    // The command changed the data set: the marks it left stay.
+    void keep() { m_kept = true; }
+
+private:
+    ScheduleData &m_d;
+    std::vector<std::uint16_t> m_marks; // by code, from code 1
+    bool m_kept = false;
+};
+
 } // namespace quivra

@@ -9,9 +9,15 @@
 
 #include "commands/codelists/codelistcommands.h"
 #include "commands/session.h"
+#include "commands/timetables/timetablecommands.h"
+#include "commands/timetables/timetablemoves.h"
 #include "commands/timetables/timetablepopups.h"
+#include "commands/weeks/weekscommands.h"
+#include "engine/calendaredits.h"
+#include "engine/codeedits.h"
 #include "engine/codetable.h"
 #include "engine/dump.h"
+#include "engine/totals.h"
 #include "optimise/tools.h"
 #include "shell/commandlisting.h"
 #include "shell/dialogs/changelogdialog.h"
@@ -24,10 +30,12 @@
 #include "shell/dialogs/rulesdialog.h"
 #include "shell/dialogs/splitdialog.h"
 #include "shell/dialogs/undohistorydialog.h"
+#include "ui/scripteddialogs.h"
 #include "views/codelists/codelistform.h"
 #include "views/codelists/codelisttools.h"
 #include "views/timetables/timetablesview.h"
 #include "views/viewcommands.h"
+#include "views/weeks/weeksview.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -270,6 +278,50 @@ const std::set<QString> Edits = {
     "timetables.lockScheduled",
     "timetables.periodAdd",
     "timetables.moveNext",
+    // The Weeks and Timetables views' edits.
+    "weeks.bookCell",
+    "weeks.bookEvent",
+    "weeks.shiftLeft",
+    "weeks.bookingType",
+    "weeks.pasteWeek",
+    "weeks.pasteSpecial1",
+    "weeks.pasteSpecial2",
+    "weeks.pasteSpecial3",
+    "weeks.pasteSpecial4",
+    "weeks.pasteSpecial5",
+    "weeks.splitAllWeeks",
+    "weeks.clear3",
+    "weeks.protect",
+    "weeks.fillWeek",
+    "weeks.bookWeek1",
+    "weeks.bookWeek3",
+    "weeks.setPlannedToAllocated",
+    "weeks.pasteAllocation",
+    "weeks.pasteGrid",
+    "weeks.demoOptimise2",
+    "weeks.demoOptimise3",
+    "weeks.demoOptimise4",
+    "weeks.demoOptimise5",
+    "weeks.cancelLast",
+    "timetables.split",
+    "timetables.unlockScheduled",
+    "timetables.quickOptimise",
+    "timetables.comment",
+    "timetables.pasteComment",
+    "timetables.periodRemove",
+    "timetables.eventAdd",
+    "timetables.eventRemove",
+    "timetables.replaceLinked",
+    "timetables.removeLinked",
+    "timetables.paste1",
+    "timetables.paste2",
+    "timetables.swap",
+    "timetables.selectRoom",
+    "timetables.schedule",
+    "timetables.replaceResource",
+    "timetables.movePrevious",
+    "timetables.moveBest",
+    "timetables.editStructure",
     "tools.sortMembers",
     "tools.lockSelectEvents",
     "tools.lockSelectResources",
@@ -278,6 +330,13 @@ const std::set<QString> Edits = {
     "colours.random",
     "colours.randomEvents",
     "colours.randomResources",
+    "weeks.shiftRight",
+    "weeks.splitWeek",
+    "weeks.lengthDown",
+    "weeks.bookWeek2",
+    "weeks.demoOptimise1",
+    "timetables.unschedule",
+    "timetables.bookings",
     // The frame's menus: tools, options, files.
     "tools.rooms",
     "tools.rules",
@@ -338,6 +397,148 @@ bool answerOnce(QDialog *dialog, std::function<void()> answer)
 }
 
 const QString FetFile = QStringLiteral(QUIVRA_SOURCE_DIR "/tests/files/data/fet/school.fet");
+
+// The Weeks view's grid with its cell on `event`'s row at week `week`.
+TEditForm &weeksTimetablesGrid(FrameFixture &f, const char *event, int week)
+{
+    auto &grid = static_cast<TEditForm &>(*f.frame.view(ViewTag::Weeks));
+    grid.goToCell(findCode(*f.d, event), week);
+    return grid;
+}
+
+TMatsForm &weeksTimetablesView(FrameFixture &f)
+{
+    return timetablesView(*f.frame.view(ViewTag::Timetables));
+}
+
+// Triggers the command `id` of `view` as a step of the set-up.
+void weeksTimetablesRun(ViewForm &view, const char *id)
+{
+    updateViewCommands(view);
+    auto *action = view.findChild<QAction *>(id);
+    QVERIFY2(action && action->isEnabled(), id);
+    action->trigger();
+}
+
+// The Timetables grid's current cell: the first that holds a block (`block`), or the first free
+// one.
+void weeksTimetablesPickCell(FrameFixture &f, bool block)
+{
+    TMatsForm &view = weeksTimetablesView(f);
+    QAbstractItemModel *model = view.table()->model();
+    for (int bell = 0; bell < model->rowCount(); ++bell)
+        for (int day = 0; day < model->columnCount(); ++day)
+            if (static_cast<bool>(blockAt(*f.d, view.session(), day + 1, bell + 1)) == block) {
+                view.table()->setCurrentIndex(model->index(bell, day));
+                return;
+            }
+    QFAIL("no such cell");
+}
+
+// Answers a list of options (or its buttons) with the one at `row`, from 0.
+std::function<bool(QDialog *)> weeksTimetablesChoose(int row)
+{
+    return [row](QDialog *dialog) {
+        if (dialog->objectName() != QStringLiteral("optionsDialog"))
+            return false;
+        return answerOnce(dialog, [dialog, row] {
+            if (auto *list = dialog->findChild<QListWidget *>()) {
+                list->setCurrentRow(row);
+            } else {
+                const auto buttons = dialog->findChildren<QRadioButton *>();
+                if (row < buttons.size())
+                    buttons[row]->setChecked(true);
+            }
+            dialog->accept();
+        });
+    };
+}
+
+// Answers a text question with `text`.
+std::function<bool(QDialog *)> weeksTimetablesType(const char *text)
+{
+    return [text](QDialog *dialog) {
+        auto *edit = dialog->findChild<QLineEdit *>();
+        if (dialog->objectName() != QStringLiteral("inputDialog") || !edit)
+            return false;
+        edit->setText(text);
+        dialog->accept();
+        return true;
+    };
+}
+
+// The first week two weeks long, and the grid on it.
+void weeksTimetablesLongWeek(FrameFixture &f)
+{
+    QVERIFY(setWeekEntry(*f.d, 1, "Wk1", 2));
+    settleDerivedFields(*f.d);
+    weeksTimetablesGrid(f, "MA7B", 1);
+}
+
+// The linked timetable of ALV picked in the Timetables view.
+void weeksTimetablesLinked(FrameFixture &f)
+{
+    weeksTimetablesView(f).session().linkedTarget = findCode(*f.d, "ALV");
+    updateViewCommands(weeksTimetablesView(f));
+}
+
+// MA7B planned one period more than it is allocated.
+void weeksTimetablesPlanMore(FrameFixture &f)
+{
+    const CodeId e = findCode(*f.d, "MA7B");
+    QVERIFY(setCodePlanned(*f.d, e, f.d->codes[e].allocated + 1));
+    settleDerivedFields(*f.d);
+}
+
+// A block of MA7B clicked in the Timetables view's grid.
+void weeksTimetablesClickBlock(FrameFixture &f)
+{
+    TMatsForm &view = weeksTimetablesView(f);
+    TimetablesSession &s = view.session();
+    const CodeId e = findCode(*f.d, "MA7B");
+    for (int bell = 1; bell <= MaxBells; ++bell)
+        for (int day = 1; day <= MaxDays; ++day)
+            if (blockAt(*f.d, s, day, bell).event == e) {
+                s.clickCell(*f.d, day, bell);
+                view.table()->setCurrentIndex(view.table()->model()->index(bell - 1, day - 1));
+                return;
+            }
+    QFAIL("MA7B has no block");
+}
+
+// The collections editor takes the first resource out of the event it edits.
+bool weeksTimetablesUnlink(QDialog *dialog)
+{
+    auto *editor = qobject_cast<TCourseDualBox *>(dialog);
+    if (!editor)
+        return false;
+    return answerOnce(editor, [editor] {
+        editor->leftList()->setCurrentRow(0);
+        editor->button("remove")->click();
+        editor->button("ok")->click();
+    });
+}
+
+// The clipboard holds a booking of 7B in its first free cell of week 1 when the paste reads it:
+// the table puts its own line there just before the command, which this replaces once.
+void weeksTimetablesBookingClip(FrameFixture &f)
+{
+    TMatsForm &view = weeksTimetablesView(f);
+    const QAbstractItemModel *model = view.table()->model();
+    QString line;
+    for (int bell = 1; bell <= model->rowCount() && line.isEmpty(); ++bell)
+        for (int day = 1; day <= model->columnCount() && line.isEmpty(); ++day)
+            if (!blockAt(*f.d, view.session(), day, bell))
+                line = QStringLiteral("7B\t1\t%1\t%2\t%2\t1\r\n").arg(day).arg(bell);
+    QVERIFY(!line.isEmpty());
+    QClipboard *clipboard = QApplication::clipboard();
+    auto once = std::make_shared<QMetaObject::Connection>();
+    *once =
+        QObject::connect(clipboard, &QClipboard::dataChanged, clipboard, [once, clipboard, line] {
+            QObject::disconnect(*once);
+            clipboard->setText(line);
+        });
+}
 
 // The frame's menus: a choice of options answered with the first option whose text starts with
 // `option` (false for another dialog, or when no option does); a colour dialog with `colour`.
@@ -607,6 +808,174 @@ const QMap<QString, Preparation> &preparations()
         // The demo holds no memo.
         {"tools.clear9",
          {{}, [](FrameFixture &f) { f.d->memos.push_back("Ring the printer"); }, {}}},
+        // The Weeks and Timetables views' edits.
+        // MDMA meets in weeks 2, 4 and 6: booked in week 3 (and 1), moved from week 2.
+        {"weeks.bookCell", {{}, [](FrameFixture &f) { weeksTimetablesGrid(f, "MDMA", 3); }, {}}},
+        {"weeks.bookEvent", {{}, [](FrameFixture &f) { weeksTimetablesGrid(f, "MDMA", 3); }, {}}},
+        {"weeks.shiftLeft", {{}, [](FrameFixture &f) { weeksTimetablesGrid(f, "MDMA", 2); }, {}}},
+        // MDMA's last week erased first, so that there is a week to move into.
+        {"weeks.shiftRight",
+         {{},
+          [](FrameFixture &f) {
+              weeksTimetablesRun(weeksTimetablesGrid(f, "MDMA", 6), "weeks.eraseCell");
+              weeksTimetablesGrid(f, "MDMA", 2);
+          },
+          {}}},
+        // The command is offered while automatic timetabling is on; the setting goes back off
+        // at its first question, so that the rows after this one find it as they always do.
+        {"weeks.fillWeek",
+         {{},
+          [](FrameFixture &f) {
+              f.settings.preferences.autoTimetabling = true;
+              updateViewCommands(*f.frame.view(ViewTag::Weeks));
+          },
+          [](QDialog *dialog) {
+              for (QWidget *w = dialog->parentWidget(); w; w = w->parentWidget())
+                  if (auto *host = dynamic_cast<ViewHost *>(w))
+                      host->settings().preferences.autoTimetabling = false;
+              return false;
+          }}},
+        // The second booking type becomes the default.
+        {"weeks.bookingType", {{}, {}, weeksTimetablesChoose(1)}},
+        // The first week is two weeks long.
+        {"weeks.splitWeek", {{}, weeksTimetablesLongWeek, {}}},
+        {"weeks.splitAllWeeks", {{}, weeksTimetablesLongWeek, {}}},
+        {"weeks.lengthDown", {{}, weeksTimetablesLongWeek, {}}},
+        // The weeks before the second are protected.
+        {"weeks.protect", {{}, {}, weeksTimetablesChoose(1)}},
+        // MDMA is booked in week 3, the week cleared.
+        {"weeks.clear3",
+         {{},
+          [](FrameFixture &f) {
+              ScriptedDialogs ui;
+              Prompter p(ui);
+              weeksTimetablesGrid(f, "MDMA", 3);
+              QVERIFY(toggleWeekBooking(*f.d, p, findCode(*f.d, "MDMA"), 3));
+          },
+          {}}},
+        // MA7B is planned one period more than it is allocated.
+        {"weeks.setPlannedToAllocated", {{}, weeksTimetablesPlanMore, {}}},
+        {"weeks.demoOptimise1", {{}, weeksTimetablesPlanMore, {}}},
+        // MDMA is booked in week 3, the bookings of the week cancelled.
+        {"weeks.bookWeek2",
+         {{},
+          [](FrameFixture &f) {
+              ScriptedDialogs ui;
+              Prompter p(ui);
+              weeksTimetablesGrid(f, "MDMA", 3);
+              QVERIFY(toggleWeekBooking(*f.d, p, findCode(*f.d, "MDMA"), 3));
+          },
+          {}}},
+        // Pastes of week 1 copied to week 2.
+        {"weeks.pasteWeek",
+         {{},
+          [](FrameFixture &f) {
+              weeksTimetablesRun(weeksTimetablesGrid(f, "MA7B", 1), "weeks.copyWeek");
+              weeksTimetablesGrid(f, "MA7B", 2);
+          },
+          {}}},
+        {"weeks.pasteAllocation",
+         {{},
+          [](FrameFixture &f) {
+              weeksTimetablesRun(weeksTimetablesGrid(f, "MA7B", 1), "weeks.copyAllocation");
+              weeksTimetablesGrid(f, "MA7C", 1);
+          },
+          {}}},
+        // The Cancel of a split just made.
+        {"weeks.cancelLast",
+         {{},
+          [](FrameFixture &f) {
+              weeksTimetablesRun(weeksTimetablesGrid(f, "MA7B", 1), "weeks.splitAllocation");
+              f.frame.showView(ViewTag::Weeks);
+          },
+          {}}},
+        // The Timetables view's cell: a free one or one with a block.
+        // MA7B has a period more than its timetable holds, and the place suggested for it.
+        {"timetables.schedule",
+         {{},
+          [](FrameFixture &f) {
+              TimetablesSession &s = weeksTimetablesView(f).session();
+              QVERIFY(changeEventPeriods(*f.d, s, PeriodChange::Add).changed);
+              settleDerivedFields(*f.d);
+              const std::vector<SlotPos> cells = suggestCells(*f.d, s);
+              QVERIFY(!cells.empty());
+              TMatsForm &view = weeksTimetablesView(f);
+              view.table()->setCurrentIndex(
+                  view.table()->model()->index(cells[0].bell - 1, cells[0].day - 1));
+          },
+          {}}},
+        {"timetables.unschedule",
+         {{}, [](FrameFixture &f) { weeksTimetablesPickCell(f, true); }, {}}},
+        {"timetables.bookings",
+         {{}, [](FrameFixture &f) { weeksTimetablesPickCell(f, false); }, {}}},
+        // Moves of a block of MA7B.
+        {"timetables.movePrevious", {{}, weeksTimetablesClickBlock, {}}},
+        // The block moved away from its best place first.
+        {"timetables.moveBest",
+         {{},
+          [](FrameFixture &f) {
+              weeksTimetablesClickBlock(f);
+              ScriptedDialogs ui;
+              Prompter p(ui);
+              TimetablesSession &s = weeksTimetablesView(f).session();
+              QVERIFY(moveCurrentBlock(*f.d, s, p, SlotSearchMode::Next).changed);
+              settleDerivedFields(*f.d);
+          },
+          {}}},
+        // The first resource of MA7B taken out of it in the collections editor.
+        {"timetables.editStructure", {{}, weeksTimetablesClickBlock, weeksTimetablesUnlink}},
+        {"timetables.replaceResource", {{}, weeksTimetablesClickBlock, weeksTimetablesUnlink}},
+        {"timetables.swap", {{}, weeksTimetablesClickBlock, {}}},
+        {"timetables.selectRoom", {{}, weeksTimetablesClickBlock, {}}},
+        {"timetables.paste1", {{}, weeksTimetablesBookingClip, {}}},
+        {"timetables.paste2", {{}, weeksTimetablesBookingClip, {}}},
+        // The events of 7B are locked.
+        {"timetables.unlockScheduled",
+         {{},
+          [](FrameFixture &f) {
+              TimetablesSession &s = weeksTimetablesView(f).session();
+              QVERIFY(lockScheduledEvents(*f.d, s, true).changed);
+          },
+          {}}},
+        {"timetables.comment", {{}, {}, weeksTimetablesType("Ring the bell")}},
+        {"timetables.pasteComment",
+         {{},
+          [](FrameFixture &f) { weeksTimetablesView(f).session().copiedComment = "Ring the bell"; },
+          {}}},
+        // MA7B has a period more than its timetable holds.
+        {"timetables.periodRemove",
+         {{},
+          [](FrameFixture &f) {
+              TimetablesSession &s = weeksTimetablesView(f).session();
+              QVERIFY(changeEventPeriods(*f.d, s, PeriodChange::Add).changed);
+          },
+          {}}},
+        // MA7B is out of its timetable; and then out of the week.
+        {"timetables.eventRemove",
+         {{},
+          [](FrameFixture &f) {
+              ScriptedDialogs ui;
+              Prompter p(ui);
+              TimetablesSession &s = weeksTimetablesView(f).session();
+              QVERIFY(eraseEventSchedule(*f.d, s, p).changed);
+              settleDerivedFields(*f.d);
+          },
+          {}}},
+        // ALV, the teacher of MA7B, right-clicked among its linked timetables.
+        {"timetables.replaceLinked", {{}, weeksTimetablesLinked, {}}},
+        {"timetables.removeLinked", {{}, weeksTimetablesLinked, {}}},
+        {"timetables.eventAdd",
+         {{},
+          [](FrameFixture &f) {
+              ScriptedDialogs ui;
+              Prompter p(ui);
+              TimetablesSession &s = weeksTimetablesView(f).session();
+              QVERIFY(eraseEventSchedule(*f.d, s, p).changed);
+              settleDerivedFields(*f.d);
+              QVERIFY(removeEventFromWeek(*f.d, s).changed);
+              settleDerivedFields(*f.d);
+          },
+          {}}},
         // The event picked in the grid gets a period more than its timetable holds.
         {"timetables.clearUnscheduled",
          {{},
@@ -1236,6 +1605,52 @@ private slots:
         QCOMPARE(dialog.table()->item(0, 1)->text(), QString("Duplicate \"MA7B\""));
         QVERIFY(dialog.table()->item(0, 2)->text().toInt() > 1);
         QCOMPARE(dialog.table()->item(0, 3)->text().toInt(), g.d->codeCount);
+    }
+
+    // The Timetables view keeps its own log of moves: taking back a move there, making it again,
+    // or taking back every move of the week is one step of the history like any other command,
+    // which Undo and Redo restore exactly. (The table above cannot drive these: its redraw after
+    // the set-up is a change from outside the view, which starts the view's log again.)
+    void aMoveLogCommandIsOneStepOfTheHistory()
+    {
+        const QStringList runs[] = {
+            {"timetables.moveNext", "timetables.undo"},
+            {"timetables.moveNext", "timetables.moveNext", "timetables.undoAll"},
+            {"timetables.moveNext", "timetables.undo", "timetables.redo"},
+        };
+        for (const QStringList &commands : runs) {
+            const QString last = commands.back();
+            FrameFixture f;
+            f.frame.show();
+            Accepter accepter;
+            QVERIFY(f.openCopy(Demo));
+            UndoHistory &history = f.frame.session().history;
+            f.frame.showView(ViewTag::Timetables);
+            f.frame.pickCode(findCode(*f.d, "7B"));
+            ViewForm &view = *f.frame.view(ViewTag::Timetables);
+            timetablesView(view).session().setEvent(findCode(*f.d, "MA7B"));
+            std::string before;
+            for (qsizetype i = 0; i < commands.size(); ++i) {
+                if (i + 1 == commands.size()) {
+                    f.d->modified = false;
+                    history.reset(*f.d);
+                    before = dumpScheduleData(*f.d);
+                }
+                updateViewCommands(view);
+                auto *action = view.findChild<QAction *>(commands[i]);
+                QVERIFY2(action && action->isEnabled(), qPrintable(commands[i]));
+                action->trigger();
+            }
+            const std::string after = dumpScheduleData(*f.d);
+            QVERIFY2(after != before, qPrintable(last));
+            QVERIFY2(history.steps().size() == 1 && f.d->modified, qPrintable(last));
+            QVERIFY(f.frame.undoStep());
+            QVERIFY2(dumpScheduleData(*f.d) == before,
+                     qPrintable(last + " undone:\n" + differences(before, dumpScheduleData(*f.d))));
+            QVERIFY(f.frame.redoStep());
+            QVERIFY2(dumpScheduleData(*f.d) == after,
+                     qPrintable(last + " redone:\n" + differences(after, dumpScheduleData(*f.d))));
+        }
     }
 };
 

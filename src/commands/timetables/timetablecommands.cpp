@@ -319,6 +319,9 @@ TimetableOutcome quickOptimise(ScheduleData &d, TimetablesSession &s, Prompter &
     }
     if (!agrees)
         s.open(d, week); // the store holds the run's result; show it, without the steps
+    // The run settled the derived fields of its own result; the steps rewrote the store since.
+    if (steps > 0)
+        settleDerivedFields(d);
     const int removed = result.gapsBefore - result.gapsAfter;
     const int changes = result.moves + result.swaps;
     if (removed <= 0 || changes == 0) {
@@ -334,8 +337,10 @@ TimetableOutcome quickOptimise(ScheduleData &d, TimetablesSession &s, Prompter &
     TimetableOutcome out{
         true, fillIn("{} -> {} gaps, {} change(s).", result.gapsBefore, result.gapsAfter, changes),
         TimetablesGoTo::Nowhere};
-    if (review)
+    if (review) {
         showHistory(d, s, p);
+        settleDerivedFields(d); // for the moves taken back there
+    }
     return out;
 }
 

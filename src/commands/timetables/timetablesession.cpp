@@ -85,7 +85,19 @@ TimetableOutcome runTimetablesCommand(ScheduleData &d, TimetablesSession &s, Pro
 {
     const std::uint32_t before = d.settleRuns;
     TimetableOutcome out = command(d, s, p);
-    if (out.changed && d.settleRuns == before)
+    if (!out.changed)
+        return out;
+    // A command of many moves (a quick optimisation, moves taken back from the history) leaves
+    // the entries it rewrote behind as empty words: the store is compacted to what the data
+    // file holds of it, so the data set is the one a step of the undo history brings back. The
+    // matrix finds its events' entries again by code.
+    for (int i = 1; i <= d.lectureCount; ++i) {
+        if (d.lectureWord[static_cast<std::size_t>(i)] == 0) {
+            compactLectures(d);
+            break;
+        }
+    }
+    if (d.settleRuns == before)
         settleDerivedFields(d);
     return out;
 }

@@ -101,7 +101,8 @@ bool clearPeriods(ScheduleData &d, Prompter &p, int parts, int week)
     }
 
     // The codes are always asked for: marks left by an earlier command are no choice the user
-    // made for this one.
+    // made for this one. The marks of this choice stay only with a change.
+    KeptMarks marks(d);
     const std::string noun = events ? "events" : "resources";
     const auto chosen =
         pickOfKind(d, p, "Select the " + noun + " to clear " + kind + " from", events);
@@ -158,6 +159,7 @@ bool clearPeriods(ScheduleData &d, Prompter &p, int parts, int week)
         validityCleanup(d, first, last);
     if (codesChanged > 0) {
         settleDerivedFields(d);
+        marks.keep();
     }
     p.infoDlg(std::to_string(cleared) + " " + kind + " cleared from " +
               std::to_string(codesChanged) + " " + noun + ".");

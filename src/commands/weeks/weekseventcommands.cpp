@@ -35,6 +35,8 @@ bool bookWeekOfEvents(ScheduleData &d, Prompter &p, int w, BookWeek item)
         return false;
     }
     std::vector<CodeId> events = listedCodes(d, true);
+    // The picker's marks stay only with a change.
+    KeptMarks marks(d);
     if (item == BookWeek::PickedEvents) {
         const auto chosen = pickOfKind(d, p, "Select the events for bookings", true);
         if (!chosen || chosen->empty())
@@ -73,6 +75,8 @@ bool bookWeekOfEvents(ScheduleData &d, Prompter &p, int w, BookWeek item)
             changed = true;
         }
     }
+    if (changed)
+        marks.keep();
     return changed;
 }
 
@@ -157,6 +161,8 @@ bool adjustAllocations(ScheduleData &d, Prompter &p, bool scheduledOnly)
 
 bool setPlannedToAllocated(ScheduleData &d, Prompter &p)
 {
+    // The picker's marks stay only with a change.
+    KeptMarks marks(d);
     const auto events = pickOfKind(d, p, "Select the events you want to set PLANNED = ALLOCATED",
                                    true, listedCodes(d, true));
     if (!events || events->empty())
@@ -170,6 +176,8 @@ bool setPlannedToAllocated(ScheduleData &d, Prompter &p)
         setCodePlanned(d, e, d.codes[e].allocated);
         changed = changed || d.codes[e].planned != old;
     }
+    if (changed)
+        marks.keep();
     return changed;
 }
 

@@ -208,7 +208,15 @@ void TMatsForm::showResource(CodeId r)
     m_resources->setCurrentIndex(
         at == m_timetables.end() ? -1 : static_cast<int>(at - m_timetables.begin()));
     m_filling = false;
+    // The same timetable shown again (a redraw after a change, an Undo) keeps its current cell.
+    const CodeId shown = m_model->code();
+    const QModelIndex cell = m_table->currentIndex();
     m_model->setCode(at == m_timetables.end() ? 0 : r);
+    if (m_model->code() == shown && shown != 0 && cell.isValid()) {
+        const QModelIndex again = m_model->index(cell.row(), cell.column());
+        if (again.isValid())
+            m_table->setCurrentIndex(again);
+    }
     m_session.setMaster(m_model->code());
     showSession();
 }

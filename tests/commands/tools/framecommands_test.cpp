@@ -1,13 +1,14 @@
 // The frame's own commands through scripted dialogs: what they change, what they leave alone,
 // and that a Cancel at any question changes nothing.
 
+#include "commands/commandsupport.h"
 #include "commands/tools/bookingcommands.h"
 #include "commands/tools/clearcommands.h"
 #include "commands/tools/codecommands.h"
 #include "commands/tools/colourcommands.h"
-#include "commands/commandsupport.h"
 #include "commands/tools/freeresources.h"
 #include "commands/tools/lockcommands.h"
+#include "commands/weeks/weekseventcommands.h"
 #include "engine/calendar.h"
 #include "engine/codetable.h"
 #include "engine/dump.h"
@@ -190,6 +191,40 @@ TEST_F(FrameCommandsTest, EveryClearAndLockQuestionCancelsWithoutChange)
         for (int c = 1; c <= d->codeCount; ++c)
             d->codes[c].flags &= static_cast<std::uint16_t>(~LinkMarksMask);
         EXPECT_TRUE(dumpScheduleData(*d) == before);
+    }
+}
+
+// A command that had nothing to change, its picker answered or cancelled, leaves the data set
+// exactly as it was, the marks an earlier picker left included: no step of marks alone in the
+// undo history, and no modified mark.
+TEST_F(FrameCommandsTest, APickerCommandThatChangesNothingKeepsTheMarks)
+{
+    buildSchool();
+    d->codes[id("E3")].flags |= AllMarks;
+    d->modified = false;
+    const std::string before = dumpScheduleData(*d);
+    const CodeId e1 = id("E1");
+    struct Case
+    {
+        const char *name;
+        std::function<void(ScriptedDialogs &)> script;
+        std::function<bool()> run;
+    };
+    const auto planned = [&] { return setPlannedToAllocated(*d, p); };
+    const std::vector<Case> cases = {
+        {"no week bookings to clear",
+         [&](ScriptedDialogs &s) { s.pick({e1}).answer(Answer::Yes).answer(Answer::Ok); },
+         [&] { return clearPeriods(*d, p, ClearPartWeekBookings, 2); }},
+        {"PLANNED is ALLOCATED", [&](ScriptedDialogs &s) { s.pick({e1}).answer(Answer::Yes); },
+         planned},
+        {"picker cancelled", [](ScriptedDialogs &s) { s.cancel(); }, planned},
+    };
+    for (const Case &step : cases) {
+        SCOPED_TRACE(step.name);
+        step.script(ui);
+        EXPECT_FALSE(step.run());
+        EXPECT_TRUE(ui.finished()) << ui.problems();
+        EXPECT_EQ(dumpScheduleData(*d), before);
     }
 }
 

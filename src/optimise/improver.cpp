@@ -30,6 +30,9 @@ using Clock = std::chrono::steady_clock;
 constexpr std::size_t AcceptanceHistory = 100;
 // Draws of a timetable's day for a rebuild until one with gaps comes up.
 constexpr int GapDraws = 200;
+// Steps without a fall of the hard amount after which the repairs of broken hard rules are taken
+// as stuck: they come more rarely, and only where the objective allows.
+constexpr std::size_t RepairPatience = 50000;
 // A better timetable is reported at most this often (seconds).
 constexpr double ReportEvery = 0.25;
 
@@ -160,6 +163,9 @@ private:
     bool repairChain();
     // The best exchange of a block with a block of another event on one of its timetables.
     bool repairExchange();
+    // Every block of a timetable's day where a broken rule is counted comes out; each then goes
+    // to its best free place, the day emptied or filled as the rules want.
+    bool repairDay();
     bool rebuild();
     void takeOut(std::size_t j, int day);
     bool placeOne(std::size_t i, std::uint32_t step);
@@ -199,6 +205,7 @@ private:
     std::int64_t m_staticHard = 0;       // hard amounts of the room rules, which no step changes
     std::vector<std::int32_t> m_indexOf; // per CodeId: the index into m_events, -1
     std::vector<std::size_t> m_breachEvents;
+    std::vector<std::pair<int, int>> m_breachDays; // (row, day; 0 for the week) of the breaches
     bool m_breachesNoted = false;
     RuleCost m_startRules;
     RuleCost m_bestRules;
@@ -505,6 +512,7 @@ void WeekSearch::noteBreachEvents()
 {
     m_breachesNoted = true;
     m_breachEvents.clear();
+    m_breachDays.clear();
     std::vector<char> seen(m_events.size(), 0);
     auto add = [&](CodeId c) {
         const std::int32_t i = c <= MaxCodes ? m_indexOf[c] : -1;
@@ -517,6 +525,7 @@ void WeekSearch::noteBreachEvents()
         if (!v.hard || v.week == 0)
             continue;
         if (const int row = m_mirror->rowOf(v.code); row > 0) {
+            m_breachDays.emplace_back(row, v.day);
             for (int day = 1; day <= m_days; ++day)
                 for (std::uint32_t b = m_moving[dayIndex(row, day)]; b; b &= b - 1)
                     if (const std::int32_t j = owner(row, day, std::countr_zero(b) + 1); j >= 0)
@@ -713,6 +722,40 @@ bool WeekSearch::repairExchange()
     return true;
 }
 
+bool WeekSearch::repairDay()
+{
+    if (m_breachDays.empty())
+        return false;
+    auto [row, day] = m_breachDays[m_random.below(static_cast<std::uint32_t>(m_breachDays.size()))];
+    if (day == 0)
+        day = 1 + static_cast<int>(m_random.below(static_cast<std::uint32_t>(m_days)));
+    m_hit.clear();
+    for (std::uint32_t b = m_moving[dayIndex(row, day)]; b; b &= b - 1) {
+        const auto j = static_cast<std::size_t>(owner(row, day, std::countr_zero(b) + 1));
+        if (std::find(m_hit.begin(), m_hit.end(), j) == m_hit.end())
+            m_hit.push_back(j);
+    }
+    if (m_hit.empty())
+        return false;
+    std::vector<std::pair<std::size_t, std::uint32_t>> out;
+    for (const std::size_t j : m_hit) {
+        const std::uint32_t c = m_events[j].cells[static_cast<std::size_t>(day)];
+        if (!contiguous(c))
+            return false;
+        out.emplace_back(j, c);
+    }
+    for (std::size_t k = out.size(); k > 1; --k)
+        std::swap(out[k - 1], out[m_random.below(static_cast<std::uint32_t>(k))]);
+    for (const auto &[j, c] : out)
+        change(j, day, 0);
+    for (const auto &[j, c] : out)
+        if (!placeBest(j, static_cast<std::uint32_t>(bellCount(c)), 0, 0)) {
+            undo();
+            return false;
+        }
+    return true;
+}
+
 void WeekSearch::takeOut(std::size_t j, int day)
 {
     Event &ev = m_events[j];
@@ -891,6 +934,8 @@ void WeekSearch::run(Clock::time_point deadline, std::uint64_t steps, Progress &
 {
     std::vector<std::int64_t> history(AcceptanceHistory, objective());
     std::size_t step = 0;
+    std::size_t lastFall = 0;
+    std::size_t kept = 0;
     while (m_bestGaps + m_bestRules.soft > 0 || m_bestRules.hard > 0) {
         if (steps != 0 && step >= steps)
             break;
@@ -911,9 +956,17 @@ void WeekSearch::run(Clock::time_point deadline, std::uint64_t steps, Progress &
         if (repairing && !m_breachesNoted)
             noteBreachEvents();
         bool changed = false;
-        if (repairing && !m_breachEvents.empty() && m_random.below(2) == 0) {
-            const std::uint32_t kind = m_random.below(4);
-            changed = kind < 2 ? repairMove() : kind < 3 ? repairChain() : repairExchange();
+        // Steps since the hard amount last fell: past RepairPatience the breaches left look
+        // forced, and the repairs become rarer and must not raise the objective either.
+        const bool patient = step - lastFall < RepairPatience;
+        const bool targeted =
+            repairing && !m_breachEvents.empty() && m_random.below(patient ? 2 : 8) == 0;
+        if (targeted) {
+            const std::uint32_t kind = m_random.below(6);
+            changed = kind < 2   ? repairMove()
+                      : kind < 3 ? repairChain()
+                      : kind < 4 ? repairExchange()
+                                 : repairDay();
         } else {
             const std::uint32_t kind = m_random.below(16);
             changed = kind < 13   ? rebuild()
@@ -932,12 +985,17 @@ void WeekSearch::run(Clock::time_point deadline, std::uint64_t steps, Progress &
         // breach for another's; at 0 no breach may grow, which the total already says.
         const bool lowersHard = m_rules.hard < hardBefore;
         if (!balanced() || m_rules.hard > hardBefore ||
-            (!lowersHard && now > before && now > past)) {
+            (!lowersHard && !(targeted && patient) && now > before && now > past)) {
             undo();
             continue;
         }
         m_log.clear();
-        m_breachesNoted = false;
+        // The events bearing on breaches are noted again when the hard amount fell, and now and
+        // then after steps that traded breaches.
+        if (lowersHard || (repairing && ++kept % 32 == 0))
+            m_breachesNoted = false;
+        if (lowersHard)
+            lastFall = step;
         past = now;
         if (betterObjective(m_rules.hard, now, m_bestRules.hard, m_bestGaps + m_bestRules.soft)) {
             m_bestGaps = m_gaps;

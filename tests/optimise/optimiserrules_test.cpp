@@ -46,6 +46,15 @@ std::int64_t amountOf(const Rule &r, const WeekMatrix &m)
         }
         return r.kind == RuleKind::MaxPerDay ? over : std::max(0, working - r.a);
     }
+    if (r.kind == RuleKind::MinPerDay) {
+        const int row = m.rowOf(r.codes[0]);
+        int under = 0;
+        for (int day = 1; row != 0 && day <= days; ++day) {
+            const int n = std::popcount(m.eventMask(row, day));
+            under += n == 0 ? (r.freeDays ? 0 : r.a) : std::max(0, r.a - n);
+        }
+        return under;
+    }
     const MatrixEvent *a = m.event(r.codes[0]);
     if (!a)
         return 0;
@@ -430,19 +439,67 @@ std::unique_ptr<ScheduleData> chainSchool()
     return d;
 }
 
-// The search repairs a hard breach that needs a trade and a second move, at a soft cost, on
-// either thread of the side-by-side runs; the judge here counts no hard breach afterwards.
-TEST(OptimiserRulesTest, TheSearchRepairsABreachThatNeedsATradeAndASecondMove)
+// T1 teaches five single lessons, one to each group: three on Monday, two on Tuesday, against at
+// least 3 on a day it works (days off allowed) and, as a soft wish, at most 4 a day. Moving one
+// Tuesday lesson alone breaks the fewest more; both must leave Tuesday together, and the day
+// they join holds five.
+std::unique_ptr<ScheduleData> emptyDaySchool()
 {
-    for (const std::uint32_t seed : {1u, 2u, 3u, 4u}) {
-        SCOPED_TRACE(seed);
-        auto d = chainSchool();
-        ASSERT_EQ(judge(*d).hard, 2);
-        const OptimiseResult r = optimiseSideBySide(*d, steps(400, seed));
-        EXPECT_EQ(judge(*d).hard, 0);
-        EXPECT_EQ(judge(*d).soft, 1);
-        EXPECT_EQ(r.rulesAfter.total().hard, 0);
-        EXPECT_EQ(scheduledPeriods(*d), 3);
+    auto d = makeScheduleData();
+    FixtureBuilder f(*d);
+    f.calendar(1, 3, 5).resources('G', {"G1", "G2", "G3", "G4", "G5"}).resources('T', {"T1"});
+    const int places[5][2] = {{1, 1}, {1, 2}, {1, 3}, {2, 1}, {2, 2}};
+    for (int k = 0; k < 5; ++k) {
+        const std::string e = "E" + std::to_string(k + 1);
+        const std::string g = "G" + std::to_string(k + 1);
+        f.event(e, {g, "T1"}, 1).allocate(e, 1, 1, 1);
+        f.place(e, 1, places[k][0], places[k][1], places[k][1]);
+    }
+    f.finish();
+    const auto add = [&](Rule r) { ASSERT_TRUE(addRule(*d, r)) << ruleProblem(*d, r); };
+    Rule fewest;
+    fewest.kind = RuleKind::MinPerDay;
+    fewest.codes = {f.id("T1")};
+    fewest.a = 3;
+    fewest.freeDays = true;
+    add(fewest);
+    Rule most;
+    most.codes = {f.id("T1")};
+    most.a = 4;
+    most.hard = false;
+    most.weight = 1;
+    add(most);
+    return d;
+}
+
+// The search repairs hard breaches that no single move lowers without another breach growing or
+// the soft cost rising, on either thread of the side-by-side runs; the judge here counts no hard
+// breach afterwards, and the least soft cost such a timetable has.
+TEST(OptimiserRulesTest, TheSearchRepairsBreachesThatNeedTwoMoves)
+{
+    struct Case
+    {
+        const char *name;
+        std::unique_ptr<ScheduleData> (*school)();
+        std::int64_t hardBefore;
+        int periods;
+    };
+    for (const Case c : {Case{"a trade, then a second move", chainSchool, 2, 3},
+                         Case{"a day emptied", emptyDaySchool, 1, 5}}) {
+        SCOPED_TRACE(c.name);
+        for (const std::uint32_t seed : {1u, 2u, 3u, 4u}) {
+            SCOPED_TRACE(seed);
+            auto d = c.school();
+            ASSERT_EQ(judge(*d).hard, c.hardBefore);
+            // Five a day is more than balanced days allow; that day rule is left out.
+            OptimiseSettings s = steps(400, seed);
+            s.mode &= ~ModeBalancedDays;
+            const OptimiseResult r = optimiseSideBySide(*d, s);
+            EXPECT_EQ(judge(*d).hard, 0);
+            EXPECT_EQ(judge(*d).soft, 1);
+            EXPECT_EQ(r.rulesAfter.total().hard, 0);
+            EXPECT_EQ(scheduledPeriods(*d), c.periods);
+        }
     }
 }
 

@@ -30,13 +30,16 @@ using Clock = std::chrono::steady_clock;
 constexpr std::size_t AcceptanceHistory = 100;
 // Draws of a timetable's day for a rebuild until one with gaps comes up.
 constexpr int GapDraws = 200;
+// Steps without a fall of the hard amount after which the repairs of broken hard rules are taken
+// as stuck: they come more rarely, and only where the objective allows.
+constexpr std::size_t RepairPatience = 50000;
 // A better timetable is reported at most this often (seconds).
 constexpr double ReportEvery = 0.25;
 
 // One week's timetables as bell masks, with the blocks of the events that may move. With rules
 // (an evaluator built for the week), a copy of the week's matrix follows every kept change, so
-// the rules are read on it, and the search weighs the weighted gaps plus the soft cost and never
-// raises the hard amount.
+// the rules are read on it, and the search lowers the hard amount first, then the weighted gaps
+// plus the soft cost, and never raises the hard amount.
 class WeekSearch
 {
 public:
@@ -110,9 +113,11 @@ private:
                          m_events[i].cells[static_cast<std::size_t>(day)], rules, cells});
         setCells(i, day, cells);
     }
-    void undo()
+    void undo() { undoTo(0); }
+    // Takes back the logged changes after the first `mark`.
+    void undoTo(std::size_t mark)
     {
-        while (!m_log.empty()) {
+        while (m_log.size() > mark) {
             const Step st = m_log.back();
             m_log.pop_back();
             setCells(st.event, st.day, st.cells);
@@ -132,11 +137,6 @@ private:
         return true;
     }
     bool balanced() const;
-    // Whether the step in the log made a hard breach grow, comparing each hard rule's breach on
-    // what it is measured on before and after the whole step: a step may take a block out and
-    // put it back elsewhere, breaking a rule for a moment, but it may not end with one breach
-    // traded for another.
-    bool stepRaisesHardBreach();
     // A random event with a block and that block's day; false when none was drawn.
     bool drawBlock(std::size_t &i, int &day, std::uint32_t &cells);
     // A drawn block and a place of the same length for it: a day where the event has none or
@@ -145,6 +145,27 @@ private:
     bool relocate();
     bool exchange();
     bool kick();
+    // While hard rules are broken: the events whose cells bear on a broken hard rule (its
+    // resource's events, the event, the events of its relation) that may move, noted again after
+    // every kept step. The steps below take a block of one of them.
+    void noteBreachEvents();
+    bool drawBreachBlock(std::size_t &i, int &day, std::uint32_t &cells);
+    // Whether the week as it stands now is better than the best candidate so far: fewer hard
+    // amounts, then a lower objective; equal ones are drawn among fairly.
+    bool betterCandidate(std::int64_t &hard, std::int64_t &objective, int &seen);
+    // Event i's block, taken out, to its best free place on a day without its periods or its own
+    // day; false when it has none.
+    bool placeBest(std::size_t i, std::uint32_t length, int avoidDay, std::uint32_t avoidCells);
+    // A block to its best free place.
+    bool repairMove();
+    // A block to a drawn place where blocks of other events are; each of those then goes to its
+    // best free place.
+    bool repairChain();
+    // The best exchange of a block with a block of another event on one of its timetables.
+    bool repairExchange();
+    // Every block of a timetable's day where a broken rule is counted comes out; each then goes
+    // to its best free place, the day emptied or filled as the rules want.
+    bool repairDay();
     bool rebuild();
     void takeOut(std::size_t j, int day);
     bool placeOne(std::size_t i, std::uint32_t step);
@@ -181,9 +202,11 @@ private:
     const RuleEvaluator *m_eval = nullptr;
     std::unique_ptr<WeekMatrix> m_mirror;
     RuleCost m_rules;
-    std::int64_t m_stepRise = 0; // hard breach rises of the step's single changes, summed
-    std::vector<CodeId> m_stepEvents;
-    std::vector<RuleHardBreach> m_breachesBefore, m_breachesAfter;
+    std::int64_t m_staticHard = 0;       // hard amounts of the room rules, which no step changes
+    std::vector<std::int32_t> m_indexOf; // per CodeId: the index into m_events, -1
+    std::vector<std::size_t> m_breachEvents;
+    std::vector<std::pair<int, int>> m_breachDays; // (row, day; 0 for the week) of the breaches
+    bool m_breachesNoted = false;
     RuleCost m_startRules;
     RuleCost m_bestRules;
     std::uint64_t m_steps = 0;
@@ -203,16 +226,13 @@ RuleCost WeekSearch::ruleChange(std::size_t i, int day, std::uint32_t cells)
             mask &= ~bellSpan(first + 1, first + length);
         }
     };
-    std::int64_t rise = 0;
     runs(now & ~cells, [&](int bell, int length) {
-        total += m_eval->moveDelta(*m_mirror, {e, day, bell, length}, {e, day, bell, 0}, &rise);
-        m_stepRise += rise;
+        total += m_eval->moveDelta(*m_mirror, {e, day, bell, length}, {e, day, bell, 0});
         now &= ~bellSpan(bell, bell + length - 1);
         m_mirror->probeSetDay(e, day, now);
     });
     runs(cells & ~now, [&](int bell, int length) {
-        total += m_eval->moveDelta(*m_mirror, {e, day, bell, 0}, {e, day, bell, length}, &rise);
-        m_stepRise += rise;
+        total += m_eval->moveDelta(*m_mirror, {e, day, bell, 0}, {e, day, bell, length});
         now |= bellSpan(bell, bell + length - 1);
         m_mirror->probeSetDay(e, day, now);
     });
@@ -282,8 +302,14 @@ bool WeekSearch::load(const std::vector<bool> &movable)
             for (int day = 1; day <= m_days; ++day)
                 m_gaps += w * rowDayGaps(r, day);
     m_startGaps = m_bestGaps = m_gaps;
-    if (m_eval)
+    if (m_eval) {
         m_rules = m_startRules = m_bestRules = m_eval->cost(*m_mirror);
+        for (const RuleViolation &v : m_eval->violations(*m_mirror))
+            m_staticHard += v.hard && v.week == 0 ? v.amount : 0;
+    }
+    m_indexOf.assign(static_cast<std::size_t>(MaxCodes) + 1, -1);
+    for (std::size_t i = 0; i < m_events.size(); ++i)
+        m_indexOf[m_events[i].code] = static_cast<std::int32_t>(i);
     m_best.resize(m_events.size());
     for (std::size_t i = 0; i < m_events.size(); ++i)
         m_best[i] = m_events[i].cells;
@@ -482,6 +508,254 @@ bool WeekSearch::kick()
     return true;
 }
 
+void WeekSearch::noteBreachEvents()
+{
+    m_breachesNoted = true;
+    m_breachEvents.clear();
+    m_breachDays.clear();
+    std::vector<char> seen(m_events.size(), 0);
+    auto add = [&](CodeId c) {
+        const std::int32_t i = c <= MaxCodes ? m_indexOf[c] : -1;
+        if (i >= 0 && !seen[static_cast<std::size_t>(i)]) {
+            seen[static_cast<std::size_t>(i)] = 1;
+            m_breachEvents.push_back(static_cast<std::size_t>(i));
+        }
+    };
+    for (const RuleViolation &v : m_eval->violations(*m_mirror)) {
+        if (!v.hard || v.week == 0)
+            continue;
+        if (const int row = m_mirror->rowOf(v.code); row > 0) {
+            m_breachDays.emplace_back(row, v.day);
+            for (int day = 1; day <= m_days; ++day)
+                for (std::uint32_t b = m_moving[dayIndex(row, day)]; b; b &= b - 1)
+                    if (const std::int32_t j = owner(row, day, std::countr_zero(b) + 1); j >= 0)
+                        add(m_events[static_cast<std::size_t>(j)].code);
+        }
+        add(v.code);
+        if (v.rule >= 0 && static_cast<std::size_t>(v.rule) < m_d.rules.list.size())
+            for (const std::uint16_t c : m_d.rules.list[static_cast<std::size_t>(v.rule)].codes)
+                add(c);
+    }
+}
+
+bool WeekSearch::drawBreachBlock(std::size_t &i, int &day, std::uint32_t &cells)
+{
+    if (m_breachEvents.empty())
+        return false;
+    i = m_breachEvents[m_random.below(static_cast<std::uint32_t>(m_breachEvents.size()))];
+    const Event &ev = m_events[i];
+    int days = 0;
+    for (int dd = 1; dd <= m_days; ++dd)
+        days += contiguous(ev.cells[static_cast<std::size_t>(dd)]) ? 1 : 0;
+    if (days == 0)
+        return false;
+    int pick = static_cast<int>(m_random.below(static_cast<std::uint32_t>(days)));
+    for (day = 1; day <= m_days; ++day)
+        if (contiguous(ev.cells[static_cast<std::size_t>(day)]) && pick-- == 0)
+            break;
+    cells = ev.cells[static_cast<std::size_t>(day)];
+    return true;
+}
+
+bool WeekSearch::betterCandidate(std::int64_t &hard, std::int64_t &objectiveBest, int &seen)
+{
+    const std::int64_t now = objective();
+    if (seen == 0 || betterObjective(m_rules.hard, now, hard, objectiveBest)) {
+        hard = m_rules.hard;
+        objectiveBest = now;
+        seen = 1;
+        return true;
+    }
+    if (m_rules.hard == hard && now == objectiveBest)
+        return m_random.below(static_cast<std::uint32_t>(++seen)) == 0;
+    return false;
+}
+
+bool WeekSearch::placeBest(std::size_t i, std::uint32_t length, int avoidDay,
+                           std::uint32_t avoidCells)
+{
+    const std::size_t mark = m_log.size();
+    std::int64_t hard = 0, objectiveBest = 0;
+    int seen = 0, bestDay = 0;
+    std::uint32_t bestCells = 0;
+    const int len = static_cast<int>(length);
+    for (int dd = 1; dd <= m_days; ++dd) {
+        if (m_events[i].cells[static_cast<std::size_t>(dd)] != 0)
+            continue;
+        for (int b = 1; b + len - 1 <= m_bells; ++b) {
+            const std::uint32_t place = bellSpan(b, b + len - 1);
+            if ((dd == avoidDay && place == avoidCells) || !free(i, dd, place))
+                continue;
+            change(i, dd, place);
+            if (betterCandidate(hard, objectiveBest, seen)) {
+                bestDay = dd;
+                bestCells = place;
+            }
+            undoTo(mark);
+        }
+    }
+    if (bestDay == 0)
+        return false;
+    change(i, bestDay, bestCells);
+    return true;
+}
+
+bool WeekSearch::repairMove()
+{
+    std::size_t i;
+    int day;
+    std::uint32_t cells;
+    if (!drawBreachBlock(i, day, cells))
+        return false;
+    change(i, day, 0);
+    if (!placeBest(i, static_cast<std::uint32_t>(bellCount(cells)), day, cells)) {
+        undo();
+        return false;
+    }
+    return true;
+}
+
+bool WeekSearch::repairChain()
+{
+    std::size_t i;
+    int day;
+    std::uint32_t cells;
+    if (!drawBreachBlock(i, day, cells))
+        return false;
+    const int length = bellCount(cells);
+    const int day2 = 1 + static_cast<int>(m_random.below(static_cast<std::uint32_t>(m_days)));
+    if (day2 != day && m_events[i].cells[static_cast<std::size_t>(day2)] != 0)
+        return false;
+    const int bell =
+        1 + static_cast<int>(m_random.below(static_cast<std::uint32_t>(m_bells - length + 1)));
+    const std::uint32_t target = bellSpan(bell, bell + length - 1);
+    if (day2 == day && target == cells)
+        return false;
+    m_hit.clear();
+    for (const std::uint16_t r : m_events[i].rows) {
+        const std::size_t at = dayIndex(r, day2);
+        if ((m_fixed[at] | m_booked[at]) & target)
+            return false;
+        for (std::uint32_t b = m_moving[at] & target; b; b &= b - 1) {
+            const auto j = static_cast<std::size_t>(owner(r, day2, std::countr_zero(b) + 1));
+            if (j != i && std::find(m_hit.begin(), m_hit.end(), j) == m_hit.end())
+                m_hit.push_back(j);
+        }
+    }
+    if (m_hit.empty() || m_hit.size() > 3)
+        return false;
+    std::vector<std::pair<std::size_t, std::uint32_t>> pushed;
+    for (const std::size_t j : m_hit) {
+        const std::uint32_t c = m_events[j].cells[static_cast<std::size_t>(day2)];
+        if (!contiguous(c))
+            return false;
+        pushed.emplace_back(j, c);
+    }
+    change(i, day, 0);
+    for (const auto &[j, c] : pushed)
+        change(j, day2, 0);
+    change(i, day2, target);
+    for (const auto &[j, c] : pushed)
+        if (!placeBest(j, static_cast<std::uint32_t>(bellCount(c)), day2, c)) {
+            undo();
+            return false;
+        }
+    return true;
+}
+
+bool WeekSearch::repairExchange()
+{
+    std::size_t i;
+    int day;
+    std::uint32_t cells;
+    if (!drawBreachBlock(i, day, cells))
+        return false;
+    const int first = std::countr_zero(cells) + 1;
+    const int length = bellCount(cells);
+    // Every block of another event on one of i's timetables, once.
+    std::vector<std::pair<std::size_t, int>> blocks;
+    for (const std::uint16_t r : m_events[i].rows)
+        for (int day2 = 1; day2 <= m_days; ++day2)
+            for (std::uint32_t b = m_moving[dayIndex(r, day2)]; b; b &= b - 1) {
+                const auto j = static_cast<std::size_t>(owner(r, day2, std::countr_zero(b) + 1));
+                const std::pair<std::size_t, int> block{j, day2};
+                if (j != i && std::find(blocks.begin(), blocks.end(), block) == blocks.end())
+                    blocks.push_back(block);
+            }
+    std::int64_t hard = 0, objectiveBest = 0;
+    int seen = 0;
+    std::pair<std::size_t, int> best{0, 0};
+    for (const auto &[j, day2] : blocks) {
+        const std::uint32_t cells2 = m_events[j].cells[static_cast<std::size_t>(day2)];
+        if (!contiguous(cells2))
+            continue;
+        if (day != day2 && (m_events[i].cells[static_cast<std::size_t>(day2)] != 0 ||
+                            m_events[j].cells[static_cast<std::size_t>(day)] != 0))
+            continue;
+        const int first2 = std::countr_zero(cells2) + 1;
+        const int length2 = bellCount(cells2);
+        if (first2 + length - 1 > m_bells || first + length2 - 1 > m_bells)
+            continue;
+        const std::uint32_t toA = bellSpan(first2, first2 + length - 1);
+        const std::uint32_t toB = bellSpan(first, first + length2 - 1);
+        change(i, day, 0);
+        change(j, day2, 0);
+        if (free(i, day2, toA)) {
+            change(i, day2, toA);
+            if (free(j, day, toB)) {
+                change(j, day, toB);
+                if (betterCandidate(hard, objectiveBest, seen))
+                    best = {j, day2};
+            }
+        }
+        undo();
+    }
+    if (seen == 0)
+        return false;
+    const auto [j, day2] = best;
+    const std::uint32_t cells2 = m_events[j].cells[static_cast<std::size_t>(day2)];
+    const int first2 = std::countr_zero(cells2) + 1;
+    change(i, day, 0);
+    change(j, day2, 0);
+    change(i, day2, bellSpan(first2, first2 + length - 1));
+    change(j, day, bellSpan(first, first + bellCount(cells2) - 1));
+    return true;
+}
+
+bool WeekSearch::repairDay()
+{
+    if (m_breachDays.empty())
+        return false;
+    auto [row, day] = m_breachDays[m_random.below(static_cast<std::uint32_t>(m_breachDays.size()))];
+    if (day == 0)
+        day = 1 + static_cast<int>(m_random.below(static_cast<std::uint32_t>(m_days)));
+    m_hit.clear();
+    for (std::uint32_t b = m_moving[dayIndex(row, day)]; b; b &= b - 1) {
+        const auto j = static_cast<std::size_t>(owner(row, day, std::countr_zero(b) + 1));
+        if (std::find(m_hit.begin(), m_hit.end(), j) == m_hit.end())
+            m_hit.push_back(j);
+    }
+    if (m_hit.empty())
+        return false;
+    std::vector<std::pair<std::size_t, std::uint32_t>> out;
+    for (const std::size_t j : m_hit) {
+        const std::uint32_t c = m_events[j].cells[static_cast<std::size_t>(day)];
+        if (!contiguous(c))
+            return false;
+        out.emplace_back(j, c);
+    }
+    for (std::size_t k = out.size(); k > 1; --k)
+        std::swap(out[k - 1], out[m_random.below(static_cast<std::uint32_t>(k))]);
+    for (const auto &[j, c] : out)
+        change(j, day, 0);
+    for (const auto &[j, c] : out)
+        if (!placeBest(j, static_cast<std::uint32_t>(bellCount(c)), 0, 0)) {
+            undo();
+            return false;
+        }
+    return true;
+}
+
 void WeekSearch::takeOut(std::size_t j, int day)
 {
     Event &ev = m_events[j];
@@ -660,6 +934,8 @@ void WeekSearch::run(Clock::time_point deadline, std::uint64_t steps, Progress &
 {
     std::vector<std::int64_t> history(AcceptanceHistory, objective());
     std::size_t step = 0;
+    std::size_t lastFall = 0;
+    std::size_t kept = 0;
     while (m_bestGaps + m_bestRules.soft > 0 || m_bestRules.hard > 0) {
         if (steps != 0 && step >= steps)
             break;
@@ -673,25 +949,53 @@ void WeekSearch::run(Clock::time_point deadline, std::uint64_t steps, Progress &
         }
         const std::int64_t before = objective();
         const std::int64_t hardBefore = m_rules.hard;
-        m_stepRise = 0;
-        // Mostly rebuilds; now and then a single move, exchange or push.
-        const std::uint32_t kind = m_random.below(16);
-        const bool changed = kind < 13   ? rebuild()
-                             : kind < 14 ? relocate()
-                             : kind < 15 ? exchange()
-                                         : kick();
+        // While a hard rule is broken, half the steps take a block that bears on a broken rule
+        // to the best place a move, a move with the blocks it displaces re-placed, or an exchange
+        // gives; otherwise mostly rebuilds, now and then a single move, exchange or push.
+        const bool repairing = hardBefore > m_staticHard;
+        if (repairing && !m_breachesNoted)
+            noteBreachEvents();
+        bool changed = false;
+        // Steps since the hard amount last fell: past RepairPatience the breaches left look
+        // forced, and the repairs become rarer and must not raise the objective either.
+        const bool patient = step - lastFall < RepairPatience;
+        const bool targeted =
+            repairing && !m_breachEvents.empty() && m_random.below(patient ? 2 : 8) == 0;
+        if (targeted) {
+            const std::uint32_t kind = m_random.below(6);
+            changed = kind < 2   ? repairMove()
+                      : kind < 3 ? repairChain()
+                      : kind < 4 ? repairExchange()
+                                 : repairDay();
+        } else {
+            const std::uint32_t kind = m_random.below(16);
+            changed = kind < 13   ? rebuild()
+                      : kind < 14 ? relocate()
+                      : kind < 15 ? exchange()
+                                  : kick();
+        }
         std::int64_t &past = history[step % AcceptanceHistory];
         ++step;
         ++m_steps;
         if (!changed)
             continue;
         const std::int64_t now = objective();
-        if (!balanced() || m_rules.hard > hardBefore || (now > before && now > past) ||
-            stepRaisesHardBreach()) {
+        // The hard amount in total never rises. While it is above 0 a step that lowers it is
+        // kept whatever the objective, and one that leaves it as it was may trade one rule's
+        // breach for another's; at 0 no breach may grow, which the total already says.
+        const bool lowersHard = m_rules.hard < hardBefore;
+        if (!balanced() || m_rules.hard > hardBefore ||
+            (!lowersHard && !(targeted && patient) && now > before && now > past)) {
             undo();
             continue;
         }
         m_log.clear();
+        // The events bearing on breaches are noted again when the hard amount fell, and now and
+        // then after steps that traded breaches.
+        if (lowersHard || (repairing && ++kept % 32 == 0))
+            m_breachesNoted = false;
+        if (lowersHard)
+            lastFall = step;
         past = now;
         if (betterObjective(m_rules.hard, now, m_bestRules.hard, m_bestGaps + m_bestRules.soft)) {
             m_bestGaps = m_gaps;
@@ -701,27 +1005,6 @@ void WeekSearch::run(Clock::time_point deadline, std::uint64_t steps, Progress &
             better(m_bestGaps);
         }
     }
-}
-
-bool WeekSearch::stepRaisesHardBreach()
-{
-    // No single change of the step made a breach grow: none grew over the step.
-    if (!m_eval || m_stepRise == 0)
-        return false;
-    m_stepEvents.clear();
-    for (const Step &st : m_log) {
-        const CodeId e = m_events[st.event].code;
-        if (std::find(m_stepEvents.begin(), m_stepEvents.end(), e) == m_stepEvents.end())
-            m_stepEvents.push_back(e);
-    }
-    m_eval->hardBreaches(*m_mirror, m_stepEvents, m_breachesAfter);
-    // The mirror back at the step's start, measured, and forward again.
-    for (auto st = m_log.rbegin(); st != m_log.rend(); ++st)
-        m_mirror->probeSetDay(m_events[st->event].code, st->day, st->cells);
-    m_eval->hardBreaches(*m_mirror, m_stepEvents, m_breachesBefore);
-    for (const Step &st : m_log)
-        m_mirror->probeSetDay(m_events[st.event].code, st.day, st.to);
-    return hardBreachRise(m_breachesBefore, m_breachesAfter) > 0;
 }
 
 std::array<int, MaxCategories + 1> WeekSearch::categoryGaps() const

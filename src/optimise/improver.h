@@ -13,10 +13,18 @@
 // cross a ridge; the timetable kept is always the best one seen, so the run never ends worse
 // than the descent.
 //
-// With rules the search weighs the weighted gaps plus the soft rule cost, never takes a step that
-// raises the hard amount or makes any hard rule's breach grow (one broken rule is not traded for
-// another), and keeps the best week by fewer hard amounts first. With a step budget
-// (OptimiseSettings::maxSteps) it runs that many steps instead of, or within, the time.
+// With rules the search weighs the weighted gaps plus the soft rule cost and never takes a step
+// that raises the hard amount in total. While a week breaks hard rules it repairs them first:
+// half its steps take a block of an event that bears on a broken rule to the best place a move, a
+// move whose displaced blocks go to their best free places, or an exchange gives (fewer hard
+// amounts, then the lower objective), or take every block of a timetable's day where a broken
+// rule is counted to their best free places; a step that lowers the hard amount is kept whatever
+// it does to the objective, even where one rule's breach grows as another's falls by more, and
+// one that leaves it as it was may trade breaches too (a repair step whatever the objective, for
+// 50,000 steps after the hard amount last fell; then repairs come rarer and keep to the
+// objective). At no hard amount no breach can grow. The best week is kept by fewer hard amounts
+// first. With a step budget (OptimiseSettings::maxSteps) it
+// runs that many steps instead of, or within, the time.
 //
 // The search keeps what the descent keeps: the periods and their allocations, the events that are
 // locked (unless included), not chosen, in a conflict, given rooms by hand (unless movePlaced) or

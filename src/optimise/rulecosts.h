@@ -5,9 +5,9 @@
 // side of what the optimiser minimises, per rule kind for the status lines and results; and which
 // events a change to one event can bear on through the relations between events.
 //
-// The optimiser's objective is the weighted gaps plus the soft cost; a change that raises the
-// hard cost, or makes the breach of any one hard rule grow while others fall, is never taken, so
-// the hard cost of a run's end is never above its start and no breach is traded for another.
+// The optimiser lowers the hard cost first, then the weighted gaps plus the soft cost; no change
+// raises the hard cost, so a run's end is never above its start. Only the search after the
+// descent trades one hard rule's breach for others' larger fall (improver.h).
 
 #include "engine/ruleeval.h"
 #include "engine/rulemodel.h"

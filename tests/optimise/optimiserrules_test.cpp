@@ -46,6 +46,15 @@ std::int64_t amountOf(const Rule &r, const WeekMatrix &m)
         }
         return r.kind == RuleKind::MaxPerDay ? over : std::max(0, working - r.a);
     }
+    if (r.kind == RuleKind::MinPerDay) {
+        const int row = m.rowOf(r.codes[0]);
+        int under = 0;
+        for (int day = 1; row != 0 && day <= days; ++day) {
+            const int n = std::popcount(m.eventMask(row, day));
+            under += n == 0 ? (r.freeDays ? 0 : r.a) : std::max(0, r.a - n);
+        }
+        return under;
+    }
     const MatrixEvent *a = m.event(r.codes[0]);
     if (!a)
         return 0;
@@ -329,7 +338,7 @@ std::map<std::pair<int, CodeId>, std::int64_t> hardBreachesOf(ScheduleData &d)
 // T1 teaches four single periods on Monday and none on Tuesday, against at most 3 and at least 2
 // a working day, and each period may only be on Monday. Moving one to Tuesday lowers the daily
 // breaches by 2 in all and breaks its allowed slots by 1: fewer hard amounts in total, but one
-// breach traded for another, which no run may do.
+// breach traded for another.
 std::unique_ptr<ScheduleData> tradingSchool()
 {
     auto d = makeScheduleData();
@@ -360,9 +369,17 @@ std::unique_ptr<ScheduleData> tradingSchool()
     return d;
 }
 
-// Neither the descent nor the search ends with a hard breach larger than at the start, even
-// where the total would fall.
-TEST(OptimiserRulesTest, NoHardBreachIsTradedForAnother)
+std::int64_t totalOf(const std::map<std::pair<int, CodeId>, std::int64_t> &breaches)
+{
+    std::int64_t total = 0;
+    for (const auto &[key, amount] : breaches)
+        total += amount;
+    return total;
+}
+
+// The descent never ends with a hard breach larger than at the start, even where the total would
+// fall; the search after it lowers the total, trading one rule's breach for another's.
+TEST(OptimiserRulesTest, OnlyTheSearchTradesHardBreachesAndOnlyForALowerTotal)
 {
     struct Case
     {
@@ -377,12 +394,111 @@ TEST(OptimiserRulesTest, NoHardBreachIsTradedForAnother)
             const auto before = hardBreachesOf(*d);
             ASSERT_EQ(before.size(), 2u); // T1's most and fewest a day
             c.search ? optimiseWithBudget(*d, steps(2000, seed)) : optimise(*d, steps(0, seed));
-            for (const auto &[key, amount] : hardBreachesOf(*d)) {
-                const auto was = before.find(key);
-                EXPECT_LE(amount, was == before.end() ? 0 : was->second)
-                    << "rule " << key.first + 1 << " on " << codeText(*d, key.second);
+            const auto after = hardBreachesOf(*d);
+            if (c.search) {
+                EXPECT_LT(totalOf(after), totalOf(before));
+            } else {
+                for (const auto &[key, amount] : after) {
+                    const auto was = before.find(key);
+                    EXPECT_LE(amount, was == before.end() ? 0 : was->second)
+                        << "rule " << key.first + 1 << " on " << codeText(*d, key.second);
+                }
             }
             EXPECT_EQ(scheduledPeriods(*d), 4);
+        }
+    }
+}
+
+// X, a double lesson of G1 and T1, may only be on Monday but lies on Tuesday; Y, a single lesson
+// of G2 and T1, lies on Monday, where it would rather stay (a soft wish); T1 teaches at most 2
+// a day. X on Monday breaks T1's most a day unless Y leaves Monday: the repair takes two moves,
+// the first trading X's slots breach for T1's daily one, and costs the soft wish.
+std::unique_ptr<ScheduleData> chainSchool()
+{
+    auto d = makeScheduleData();
+    FixtureBuilder f(*d);
+    f.calendar(1, 2, 4).resources('G', {"G1", "G2"}).resources('T', {"T1"});
+    f.event("X", {"G1", "T1"}, 2).allocate("X", 1, 1, 2).place("X", 1, 2, 1, 2);
+    f.event("Y", {"G2", "T1"}, 1).allocate("Y", 1, 1, 1).place("Y", 1, 1, 1, 1);
+    f.finish();
+    const auto add = [&](Rule r) { ASSERT_TRUE(addRule(*d, r)) << ruleProblem(*d, r); };
+    Rule most;
+    most.codes = {f.id("T1")};
+    most.a = 2;
+    add(most);
+    for (const char *e : {"X", "Y"}) {
+        Rule monday;
+        monday.kind = RuleKind::Slots;
+        monday.codes = {f.id(e)};
+        monday.hard = e[0] == 'X';
+        monday.weight = 1;
+        for (int bell = 1; bell <= 4; ++bell)
+            monday.setSlot(1, bell, true);
+        add(monday);
+    }
+    return d;
+}
+
+// T1 teaches five single lessons, one to each group: three on Monday, two on Tuesday, against at
+// least 3 on a day it works (days off allowed) and, as a soft wish, at most 4 a day. Moving one
+// Tuesday lesson alone breaks the fewest more; both must leave Tuesday together, and the day
+// they join holds five.
+std::unique_ptr<ScheduleData> emptyDaySchool()
+{
+    auto d = makeScheduleData();
+    FixtureBuilder f(*d);
+    f.calendar(1, 3, 5).resources('G', {"G1", "G2", "G3", "G4", "G5"}).resources('T', {"T1"});
+    const int places[5][2] = {{1, 1}, {1, 2}, {1, 3}, {2, 1}, {2, 2}};
+    for (int k = 0; k < 5; ++k) {
+        const std::string e = "E" + std::to_string(k + 1);
+        const std::string g = "G" + std::to_string(k + 1);
+        f.event(e, {g, "T1"}, 1).allocate(e, 1, 1, 1);
+        f.place(e, 1, places[k][0], places[k][1], places[k][1]);
+    }
+    f.finish();
+    const auto add = [&](Rule r) { ASSERT_TRUE(addRule(*d, r)) << ruleProblem(*d, r); };
+    Rule fewest;
+    fewest.kind = RuleKind::MinPerDay;
+    fewest.codes = {f.id("T1")};
+    fewest.a = 3;
+    fewest.freeDays = true;
+    add(fewest);
+    Rule most;
+    most.codes = {f.id("T1")};
+    most.a = 4;
+    most.hard = false;
+    most.weight = 1;
+    add(most);
+    return d;
+}
+
+// The search repairs hard breaches that no single move lowers without another breach growing or
+// the soft cost rising, on either thread of the side-by-side runs; the judge here counts no hard
+// breach afterwards, and the least soft cost such a timetable has.
+TEST(OptimiserRulesTest, TheSearchRepairsBreachesThatNeedTwoMoves)
+{
+    struct Case
+    {
+        const char *name;
+        std::unique_ptr<ScheduleData> (*school)();
+        std::int64_t hardBefore;
+        int periods;
+    };
+    for (const Case c : {Case{"a trade, then a second move", chainSchool, 2, 3},
+                         Case{"a day emptied", emptyDaySchool, 1, 5}}) {
+        SCOPED_TRACE(c.name);
+        for (const std::uint32_t seed : {1u, 2u, 3u, 4u}) {
+            SCOPED_TRACE(seed);
+            auto d = c.school();
+            ASSERT_EQ(judge(*d).hard, c.hardBefore);
+            // Five a day is more than balanced days allow; that day rule is left out.
+            OptimiseSettings s = steps(400, seed);
+            s.mode &= ~ModeBalancedDays;
+            const OptimiseResult r = optimiseSideBySide(*d, s);
+            EXPECT_EQ(judge(*d).hard, 0);
+            EXPECT_EQ(judge(*d).soft, 1);
+            EXPECT_EQ(r.rulesAfter.total().hard, 0);
+            EXPECT_EQ(scheduledPeriods(*d), c.periods);
         }
     }
 }

@@ -39,6 +39,7 @@ struct Movable
     DayMasks pinned{};                           // cells that stay: placed before the run
     int left = 0;                                // periods allocated in the week and not in `cells`
     int cap = 3;                                 // longest block on one day
+    bool sharesDays = false;                     // the hard rules let two of its blocks share a day
     std::uint32_t tabuUntil = 0;                 // step before which pushing it out is penalised
     const std::vector<CodeId> *choice = nullptr; // the rooms a hard room choice gives it
     std::array<CodeId, MaxDays + 1> room{};      // per day: the room its block takes there
@@ -177,6 +178,7 @@ private:
     CodeId roomFor(std::size_t i, int day, std::uint32_t block, bool pushing) const;
     bool ruleAllowed(std::size_t i, int day, std::uint32_t bells);
     void restoreBest();
+    void searchRound(Progress &progress, int placedBefore, bool &stopped);
 
     const WeekMatrix &m;
     const CompletionSettings &m_s;
@@ -207,6 +209,9 @@ private:
     int m_leftAtStart = 0;
     int m_bestLeft = 0;
     std::uint32_t m_step = 0;
+    std::uint32_t m_stepBase = 0; // steps of the rounds before
+    // The second round: events whose hard rules let blocks share a day may take a further one.
+    bool m_shareDays = false;
     std::vector<std::size_t> m_hit; // scratch: events a candidate pushes out
 };
 
@@ -255,6 +260,7 @@ bool WeekCompletion::load(const std::vector<bool> &fixedEvent, const std::vector
         mv.cap = std::max(mv.cap, (ev->allowed + m_days - 1) / std::max(m_days, 1));
         mv.cap = std::min(mv.cap, m_bells);
         mv.choice = m_rooms ? m_rooms->roomsOf(e) : nullptr;
+        mv.sharesDays = m_fit && m_fit->blocksMayShareDay(e, m.week());
         m_events.push_back(std::move(mv));
     }
     m_waitPos.assign(m_events.size(), -1);
@@ -434,7 +440,7 @@ bool WeekCompletion::chooseFor(std::size_t i, Candidate &chosen)
         m_fit && m_fit->hasMinimums()
             ? m_fit->unfinishedDays(m_view, m.week(), mv.resources, DayMasks{})
             : 0;
-    auto consider = [&](int day, std::uint32_t bells) {
+    auto consider = [&](int day, std::uint32_t bells, int penalty = 0) {
         if ((hard & bells) || (bells & ~m_open[static_cast<std::size_t>(day)]))
             return;
         m_hit.clear();
@@ -457,7 +463,7 @@ bool WeekCompletion::chooseFor(std::size_t i, Candidate &chosen)
             }
         }
         const int key = (bellCount(bells) * static_cast<int>(mv.rows.size()) - cost) * 64 - tabu +
-                        ((unfinished >> day) & 1U ? 32 : 0);
+                        ((unfinished >> day) & 1U ? 32 : 0) - penalty;
         if (found && key < chosen.key)
             return;
         if (m_fit && !ruleAllowed(i, day, bells))
@@ -473,9 +479,10 @@ bool WeekCompletion::chooseFor(std::size_t i, Candidate &chosen)
             chosen = {day, bells, key};
         }
     };
+    const bool share = m_shareDays && mv.sharesDays;
     for (int day = 1; day <= m_days; ++day) {
         const std::uint32_t cur = mv.cells[static_cast<std::size_t>(day)];
-        if (cur != 0 && !contiguous(cur))
+        if (cur != 0 && !contiguous(cur) && !share)
             continue;
         const int have = bellCount(cur);
         const int room = std::min(mv.left, mv.cap - have);
@@ -493,6 +500,18 @@ bool WeekCompletion::chooseFor(std::size_t i, Candidate &chosen)
                     consider(day, bellSpan(b, b + len - 1));
             continue;
         }
+        if (share) {
+            // A block of its own beside the day's, apart from it; weighed as if it pushed out
+            // a period, so that a day of its own wins where one can be had.
+            const std::uint32_t near = cur | (cur << 1) | (cur >> 1);
+            for (int len = 1; len <= room; ++len)
+                for (int b = 1; b + len - 1 <= m_bells; ++b)
+                    if ((bellSpan(b, b + len - 1) & near) == 0)
+                        consider(day, bellSpan(b, b + len - 1),
+                                 64 * static_cast<int>(mv.rows.size()));
+        }
+        if (!contiguous(cur))
+            continue;
         const int first = std::countr_zero(cur) + 1;
         const int last = 32 - std::countl_zero(cur);
         for (int s = std::max(1, first - room); s <= first; ++s)
@@ -558,6 +577,19 @@ void WeekCompletion::restoreBest()
 
 void WeekCompletion::search(Progress &progress, int placedBefore, bool &stopped)
 {
+    searchRound(progress, placedBefore, stopped);
+    // What one block a day leaves out may still fit where the rules let blocks share a day.
+    if (m_left > 0 && !stopped &&
+        std::any_of(m_waiting.begin(), m_waiting.end(),
+                    [this](std::size_t i) { return m_events[i].sharesDays; })) {
+        m_shareDays = true;
+        searchRound(progress, placedBefore, stopped);
+        m_shareDays = false;
+    }
+}
+
+void WeekCompletion::searchRound(Progress &progress, int placedBefore, bool &stopped)
+{
     const std::int64_t limit =
         std::max<std::int64_t>(20000, std::int64_t{m_s.effort} * m_leftAtStart);
     // A search that has found no better week for this long has settled where the rules and the
@@ -568,7 +600,7 @@ void WeekCompletion::search(Progress &progress, int placedBefore, bool &stopped)
     std::vector<std::size_t> stuck;
     Candidate c;
     for (std::int64_t step = 0; step < limit && m_left > 0 && step - lastBetter < settled; ++step) {
-        m_step = static_cast<std::uint32_t>(step + 1);
+        m_step = m_stepBase + static_cast<std::uint32_t>(step + 1);
         if ((step & 1023) == 0) {
             progress.step(placedBefore + m_leftAtStart - m_bestLeft);
             if (progress.stopRequested()) {
@@ -611,6 +643,7 @@ void WeekCompletion::search(Progress &progress, int placedBefore, bool &stopped)
                 m_best[k] = m_events[k].cells;
         }
     }
+    m_stepBase = m_step;
     restoreBest();
 }
 

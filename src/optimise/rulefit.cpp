@@ -656,7 +656,7 @@ bool PlacingRules::blocksMayShareDay(CodeId e, int week) const
             if (r.kind != RuleKind::Spacing || !ruleInForce(r, week))
                 continue;
             if (r.b != RuleNoLimit)
-                return false;
+                return r.b > 1;
             blocks = blocks || !r.split.empty() || r.lengths != 0;
         }
     return blocks;

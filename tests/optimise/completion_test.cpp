@@ -262,5 +262,38 @@ TEST(Completion, BlocksShareADayOnlyWhereTheRulesLetThemAndNoDayIsFree)
     }
 }
 
+// 7A's days start at the first bell; EN7A's two periods may only lie at bells 2-3 of day 2, and
+// MA7A and PE7A hold bells 1-2 of day 1. EN7A's only place would start day 2 late, so no block
+// pushes anything out of its way: the completion has to move a period of day 1 to bell 1 of
+// day 2 first, through a week where day 1 or day 2 starts late. It keeps the hard rules
+// throughout, whichever of the two periods moves, and places every period for each seed.
+TEST(Completion, WalksThroughALateStartToPlaceWhatOnlyFitsAfterIt)
+{
+    for (const std::uint32_t seed : {1U, 2U, 3U}) {
+        SCOPED_TRACE(seed);
+        auto d = makeScheduleData();
+        FixtureBuilder f(*d);
+        f.calendar(1, 2, 3).resources('G', {"7A"}).resources('T', {"T1", "T2", "T3"});
+        f.event("MA7A", {"7A", "T1"}, 1).allocate("MA7A", 1, 1, 1).place("MA7A", 1, 1, 1, 1);
+        f.event("PE7A", {"7A", "T2"}, 1).allocate("PE7A", 1, 1, 1).place("PE7A", 1, 1, 2, 2);
+        f.event("EN7A", {"7A", "T3"}, 2).allocate("EN7A", 1, 1, 2);
+        f.finish();
+        ASSERT_TRUE(addRule(*d, ruleOn(RuleKind::EarlyStart, {f.id("7A")}, 0)));
+        Rule slots = ruleOn(RuleKind::Slots, {f.id("EN7A")});
+        slots.setSlot(2, 2, true);
+        slots.setSlot(2, 3, true);
+        ASSERT_TRUE(addRule(*d, slots));
+
+        const ScheduleSummary s = scheduleAll(*d, seed, true, true);
+        EXPECT_EQ(s.left, 0) << s.unplaced;
+        EXPECT_EQ(s.conflicts, 0);
+        const std::vector<std::string> broken = brokenHardRules(*d);
+        EXPECT_TRUE(broken.empty()) << broken.front();
+        std::map<std::pair<int, int>, std::uint32_t> cells;
+        ASSERT_TRUE(cellsOf(*d, f.id("EN7A"), cells));
+        EXPECT_EQ(cells[std::make_pair(1, 2)], 0b110u);
+    }
+}
+
 } // namespace
 } // namespace quivra

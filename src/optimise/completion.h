@@ -20,8 +20,8 @@
 // when the event has more periods than the days can hold that way), so the day rule of the
 // initial solution holds for every block the completion places. Only when that leaves periods
 // out does a second round let an event whose hard spacing rule allows more than one block a day
-// (or gives its blocks and sets no most a day) take a further block on a day, apart from the
-// first.
+// (or gives the blocks themselves as a split and sets no most a day) take a further block on a day,
+// apart from the first.
 //
 // When periods are still left, a last round walks on where the rules a later block may repair
 // (gaps, late starts, minimums) stop every chain: pushing out may break them on the way, an

@@ -657,7 +657,7 @@ bool PlacingRules::blocksMayShareDay(CodeId e, int week) const
                 continue;
             if (r.b != RuleNoLimit)
                 return r.b > 1;
-            blocks = blocks || !r.split.empty() || r.lengths != 0;
+            blocks = blocks || !r.split.empty();
         }
     return blocks;
 }

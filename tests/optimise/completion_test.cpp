@@ -211,9 +211,9 @@ TEST(Completion, ScheduleMovesOnlyWhatItPlacedUnlessAllowed)
 
 // EN7A has two single periods and T1 one day of three bells (the other booked): one block a day
 // leaves a period out. Where EN7A's hard spacing rule lets its blocks share a day (the blocks given
-// with no most a day, or two blocks a day allowed) the second goes on the same day, apart from the
-// first; a day between blocks or one block a day keeps it out. With a second day both get a day of
-// their own.
+// as a split with no most a day, or two blocks a day allowed) the second goes on the same day,
+// apart from the first; a day between blocks, one block a day, or only the length of its blocks
+// given keeps it out. With a second day both get a day of their own.
 TEST(Completion, BlocksShareADayOnlyWhereTheRulesLetThemAndNoDayIsFree)
 {
     struct Case
@@ -226,9 +226,10 @@ TEST(Completion, BlocksShareADayOnlyWhereTheRulesLetThemAndNoDayIsFree)
         std::uint32_t day1; // EN7A's bells on day 1
     };
     constexpr int None = RuleNoLimit;
-    for (const Case c : {Case{false, None, None, true, 2, 0b101},
-                         Case{false, None, 2, false, 2, 0b101}, Case{false, 1, None, true, 1, 0},
-                         Case{false, None, 1, true, 1, 0}, Case{true, None, None, true, 2, 0}}) {
+    for (const Case c :
+         {Case{false, None, None, true, 2, 0b101}, Case{false, None, 2, false, 2, 0b101},
+          Case{false, 1, None, true, 1, 0}, Case{false, None, 1, true, 1, 0},
+          Case{false, None, None, false, 1, 0}, Case{true, None, None, true, 2, 0}}) {
         SCOPED_TRACE(testing::Message() << c.secondDayFree << " free, between "
                                         << c.fewestDaysBetween << ", a day " << c.mostBlocksADay);
         auto d = makeScheduleData();

@@ -26,6 +26,9 @@ namespace {
 constexpr int TabuPenalty = 1 << 20;
 // Steps an event just placed is spared from being pushed out (plus up to 9 drawn at random).
 constexpr std::uint32_t TabuTenure = 15;
+// Changes a walk that may break the repairable rules makes before it goes back to the last week
+// that kept them.
+constexpr std::size_t WalkLength = 64;
 
 // The week's events that may move, in the matrix's terms, with the cells they hold while the
 // search runs.
@@ -39,6 +42,7 @@ struct Movable
     DayMasks pinned{};                           // cells that stay: placed before the run
     int left = 0;                                // periods allocated in the week and not in `cells`
     int cap = 3;                                 // longest block on one day
+    bool sharesDays = false;                     // the hard rules let two of its blocks share a day
     std::uint32_t tabuUntil = 0;                 // step before which pushing it out is penalised
     const std::vector<CodeId> *choice = nullptr; // the rooms a hard room choice gives it
     std::array<CodeId, MaxDays + 1> room{};      // per day: the room its block takes there
@@ -177,6 +181,107 @@ private:
     CodeId roomFor(std::size_t i, int day, std::uint32_t block, bool pushing) const;
     bool ruleAllowed(std::size_t i, int day, std::uint32_t bells);
     void restoreBest();
+    void searchRound(Progress &progress, int placedBefore, bool &stopped);
+    // Whether the changes since the journal's `mark`, taken day by day, keep the rules a block
+    // may repair (gaps, late starts, minimums) as a block placed on that day must.
+    bool keepsRulesSince(std::size_t mark) const;
+    // The movable events a block of event i on the day would push out, into m_hit.
+    void occupants(std::size_t i, int day, std::uint32_t bells);
+    // Takes out a block of an event sharing a timetable with event i, drawn at random; false
+    // when there is none.
+    bool kick(std::size_t i);
+
+    // The week at the journal's `mark`, with the days in `now` as they are now.
+    class JournalView : public PlacingWeek
+    {
+    public:
+        JournalView(const WeekCompletion &wc, std::size_t mark, std::uint32_t now)
+            : m_wc(wc), m_mark(mark), m_now(now)
+        {}
+        DayMasks oldCells(std::size_t j) const
+        {
+            for (std::size_t k = m_mark; k < m_wc.m_journal.size(); ++k)
+                if (m_wc.m_journal[k].event == j)
+                    return m_wc.m_journal[k].cells;
+            return m_wc.m_events[j].cells;
+        }
+        DayMasks cellsOf(std::size_t j) const
+        {
+            DayMasks cells = oldCells(j);
+            for (std::size_t day = 1; day <= MaxDays; ++day)
+                if ((m_now >> day) & 1U)
+                    cells[day] = m_wc.m_events[j].cells[day];
+            return cells;
+        }
+        std::uint32_t resourceDay(CodeId r, int day) const override
+        {
+            std::uint32_t mask = m_wc.m_view.resourceDay(r, day);
+            if ((m_now >> day) & 1U)
+                return mask;
+            // What the events hold now goes before what they held then comes back: one may
+            // have taken another's cells.
+            const auto dd = static_cast<std::size_t>(day);
+            const std::vector<std::size_t> events = touched();
+            for (const std::size_t j : events)
+                if (holds(j, r))
+                    mask &= ~(m_wc.m_events[j].cells[dd] & ~m_wc.m_events[j].pinned[dd]);
+            for (const std::size_t j : events)
+                if (holds(j, r))
+                    mask |= oldCells(j)[dd];
+            return mask;
+        }
+        std::uint32_t resourceBusy(CodeId r, int day) const override
+        {
+            const int row = m_wc.m.rowOf(r);
+            return row < 1 ? 0 : resourceDay(r, day) | m_wc.m_fixed[dayIndex(row, day)];
+        }
+        DayMasks eventCells(CodeId e) const override
+        {
+            const std::int32_t i = m_wc.indexOf(e);
+            return i >= 0 ? cellsOf(static_cast<std::size_t>(i)) : m_wc.m_view.eventCells(e);
+        }
+        int eventLeft(CodeId e) const override
+        {
+            const std::int32_t i = m_wc.indexOf(e);
+            if (i < 0)
+                return m_wc.m_view.eventLeft(e);
+            const auto j = static_cast<std::size_t>(i);
+            return m_wc.m_events[j].left + periods(m_wc.m_events[j].cells) - periods(cellsOf(j));
+        }
+        int resourceLeft(CodeId r) const override
+        {
+            int left = m_wc.m_view.resourceLeft(r);
+            for (const std::size_t j : touched())
+                if (holds(j, r))
+                    left += periods(m_wc.m_events[j].cells) - periods(cellsOf(j));
+            return left;
+        }
+
+    private:
+        static int periods(const DayMasks &cells)
+        {
+            int n = 0;
+            for (std::size_t day = 1; day <= MaxDays; ++day)
+                n += bellCount(cells[day]);
+            return n;
+        }
+        bool holds(std::size_t j, CodeId r) const
+        {
+            const auto &res = m_wc.m_events[j].resources;
+            return std::find(res.begin(), res.end(), r) != res.end();
+        }
+        std::vector<std::size_t> touched() const
+        {
+            std::vector<std::size_t> out;
+            for (std::size_t k = m_mark; k < m_wc.m_journal.size(); ++k)
+                if (std::find(out.begin(), out.end(), m_wc.m_journal[k].event) == out.end())
+                    out.push_back(m_wc.m_journal[k].event);
+            return out;
+        }
+        const WeekCompletion &m_wc;
+        std::size_t m_mark;
+        std::uint32_t m_now;
+    };
 
     const WeekMatrix &m;
     const CompletionSettings &m_s;
@@ -207,6 +312,19 @@ private:
     int m_leftAtStart = 0;
     int m_bestLeft = 0;
     std::uint32_t m_step = 0;
+    std::uint32_t m_stepBase = 0; // steps of the rounds before
+    // The second round: events whose hard rules let blocks share a day may take a further one.
+    bool m_shareDays = false;
+    // The third round: pushing out may open gaps and late starts on the way (m_relaxed); a week
+    // is kept once its changes since the last kept one keep them.
+    bool m_relaxed = false;
+    struct Touch
+    {
+        std::size_t event;
+        DayMasks cells; // before the change
+    };
+    std::vector<Touch> m_journal; // every change since the week last kept
+    bool m_journaling = false;
     std::vector<std::size_t> m_hit; // scratch: events a candidate pushes out
 };
 
@@ -255,6 +373,7 @@ bool WeekCompletion::load(const std::vector<bool> &fixedEvent, const std::vector
         mv.cap = std::max(mv.cap, (ev->allowed + m_days - 1) / std::max(m_days, 1));
         mv.cap = std::min(mv.cap, m_bells);
         mv.choice = m_rooms ? m_rooms->roomsOf(e) : nullptr;
+        mv.sharesDays = m_fit && m_fit->blocksMayShareDay(e, m.week());
         m_events.push_back(std::move(mv));
     }
     m_waitPos.assign(m_events.size(), -1);
@@ -319,6 +438,8 @@ bool WeekCompletion::load(const std::vector<bool> &fixedEvent, const std::vector
 
 void WeekCompletion::give(std::size_t i, int day, std::uint32_t bells)
 {
+    if (m_journaling)
+        m_journal.push_back({i, m_events[i].cells});
     Movable &mv = m_events[i];
     const auto dd = static_cast<std::size_t>(day);
     if (mv.choice) {
@@ -352,6 +473,8 @@ void WeekCompletion::give(std::size_t i, int day, std::uint32_t bells)
 // Takes out the event's cells of the day that may move; those placed before the run stay.
 void WeekCompletion::takeDay(std::size_t j, int day)
 {
+    if (m_journaling)
+        m_journal.push_back({j, m_events[j].cells});
     Movable &mv = m_events[j];
     const auto dd = static_cast<std::size_t>(day);
     const std::uint32_t bells = mv.cells[dd] & ~mv.pinned[dd];
@@ -385,8 +508,12 @@ bool WeekCompletion::ruleAllowed(std::size_t i, int day, std::uint32_t bells)
     m_editDay = day;
     m_editEvent = i;
     m_editBells = bells;
-    bool ok = m_fit->allows(m_viewOut, m.week(), mv.code, mv.cells, mv.resources, day, bells) &&
-              m_fit->keepsRepairable(m_view, m_viewEdit, m.week(), mv.resources, day);
+    bool ok = m_fit->allows(m_viewOut, m.week(), mv.code, mv.cells, mv.resources, day, bells);
+    if (m_relaxed) {
+        m_editDay = 0;
+        return ok;
+    }
+    ok = ok && m_fit->keepsRepairable(m_view, m_viewEdit, m.week(), mv.resources, day);
     for (std::size_t k = 0; ok && k < m_hit.size(); ++k)
         ok =
             m_fit->keepsRepairable(m_view, m_viewEdit, m.week(), m_events[m_hit[k]].resources, day);
@@ -434,7 +561,7 @@ bool WeekCompletion::chooseFor(std::size_t i, Candidate &chosen)
         m_fit && m_fit->hasMinimums()
             ? m_fit->unfinishedDays(m_view, m.week(), mv.resources, DayMasks{})
             : 0;
-    auto consider = [&](int day, std::uint32_t bells) {
+    auto consider = [&](int day, std::uint32_t bells, int penalty = 0) {
         if ((hard & bells) || (bells & ~m_open[static_cast<std::size_t>(day)]))
             return;
         m_hit.clear();
@@ -457,7 +584,7 @@ bool WeekCompletion::chooseFor(std::size_t i, Candidate &chosen)
             }
         }
         const int key = (bellCount(bells) * static_cast<int>(mv.rows.size()) - cost) * 64 - tabu +
-                        ((unfinished >> day) & 1U ? 32 : 0);
+                        ((unfinished >> day) & 1U ? 32 : 0) - penalty;
         if (found && key < chosen.key)
             return;
         if (m_fit && !ruleAllowed(i, day, bells))
@@ -473,9 +600,10 @@ bool WeekCompletion::chooseFor(std::size_t i, Candidate &chosen)
             chosen = {day, bells, key};
         }
     };
+    const bool share = m_shareDays && mv.sharesDays;
     for (int day = 1; day <= m_days; ++day) {
         const std::uint32_t cur = mv.cells[static_cast<std::size_t>(day)];
-        if (cur != 0 && !contiguous(cur))
+        if (cur != 0 && !contiguous(cur) && !share)
             continue;
         const int have = bellCount(cur);
         const int room = std::min(mv.left, mv.cap - have);
@@ -493,6 +621,18 @@ bool WeekCompletion::chooseFor(std::size_t i, Candidate &chosen)
                     consider(day, bellSpan(b, b + len - 1));
             continue;
         }
+        if (share) {
+            // A block of its own beside the day's, apart from it; weighed as if it pushed out
+            // a period, so that a day of its own wins where one can be had.
+            const std::uint32_t near = cur | (cur << 1) | (cur >> 1);
+            for (int len = 1; len <= room; ++len)
+                for (int b = 1; b + len - 1 <= m_bells; ++b)
+                    if ((bellSpan(b, b + len - 1) & near) == 0)
+                        consider(day, bellSpan(b, b + len - 1),
+                                 64 * static_cast<int>(mv.rows.size()));
+        }
+        if (!contiguous(cur))
+            continue;
         const int first = std::countr_zero(cur) + 1;
         const int last = 32 - std::countl_zero(cur);
         for (int s = std::max(1, first - room); s <= first; ++s)
@@ -556,7 +696,103 @@ void WeekCompletion::restoreBest()
         }
 }
 
+void WeekCompletion::occupants(std::size_t i, int day, std::uint32_t bells)
+{
+    m_hit.clear();
+    for (const std::uint16_t r : m_events[i].rows)
+        for (std::uint32_t b = m_movable[dayIndex(r, day)] & bells; b; b &= b - 1) {
+            const auto j =
+                static_cast<std::size_t>(m_owner[cellIndex(r, day, std::countr_zero(b) + 1)]);
+            if (std::find(m_hit.begin(), m_hit.end(), j) == m_hit.end())
+                m_hit.push_back(j);
+        }
+}
+
+bool WeekCompletion::kick(std::size_t i)
+{
+    std::vector<std::pair<std::size_t, int>> blocks;
+    const Movable &mv = m_events[i];
+    for (std::size_t j = 0; j < m_events.size(); ++j) {
+        if (j == i)
+            continue;
+        const Movable &other = m_events[j];
+        if (std::none_of(other.rows.begin(), other.rows.end(), [&](std::uint16_t r) {
+                return std::find(mv.rows.begin(), mv.rows.end(), r) != mv.rows.end();
+            }))
+            continue;
+        for (int day = 1; day <= m_days; ++day) {
+            const auto dd = static_cast<std::size_t>(day);
+            if (other.cells[dd] & ~other.pinned[dd])
+                blocks.emplace_back(j, day);
+        }
+    }
+    if (blocks.empty())
+        return false;
+    const auto &[j, day] = blocks[m_random.below(static_cast<std::uint32_t>(blocks.size()))];
+    takeDay(j, day);
+    m_events[j].tabuUntil = 0;
+    return true;
+}
+
+bool WeekCompletion::keepsRulesSince(std::size_t mark) const
+{
+    if (!m_fit)
+        return true;
+    const JournalView was(*this, mark, 0);
+    std::uint32_t days = 0;
+    std::vector<CodeId> resources;
+    for (std::size_t k = mark; k < m_journal.size(); ++k) {
+        const std::size_t j = m_journal[k].event;
+        const DayMasks old = was.oldCells(j);
+        for (int day = 1; day <= m_days; ++day)
+            if (old[static_cast<std::size_t>(day)] !=
+                m_events[j].cells[static_cast<std::size_t>(day)])
+                days |= 1U << day;
+        for (const CodeId r : m_events[j].resources)
+            if (std::find(resources.begin(), resources.end(), r) == resources.end())
+                resources.push_back(r);
+    }
+    // Day by day from the week at the mark to the week now: each day's change keeps
+    // the gaps, late starts and minimums as a block placed on that day must.
+    std::uint32_t now = 0;
+    for (int day = 1; day <= m_days; ++day) {
+        const std::uint32_t bit = 1U << day;
+        if (!(days & bit))
+            continue;
+        const JournalView before(*this, mark, now);
+        const JournalView after(*this, mark, now | bit);
+        if (!m_fit->keepsRepairable(before, after, m.week(), resources, day))
+            return false;
+        now |= bit;
+    }
+    return true;
+}
+
 void WeekCompletion::search(Progress &progress, int placedBefore, bool &stopped)
+{
+    searchRound(progress, placedBefore, stopped);
+    // What one block a day leaves out may still fit where the rules let blocks share a day.
+    if (m_left > 0 && !stopped &&
+        std::any_of(m_waiting.begin(), m_waiting.end(),
+                    [this](std::size_t i) { return m_events[i].sharesDays; })) {
+        m_shareDays = true;
+        searchRound(progress, placedBefore, stopped);
+        m_shareDays = false;
+    }
+    // Where the rules a block may repair keep every chain from getting through, a walk that
+    // may break them on the way, kept only where it ends keeping them.
+    if (m_left > 0 && !stopped && m_fit) {
+        m_relaxed = true;
+        m_shareDays = true;
+        m_journaling = true;
+        m_journal.clear();
+        searchRound(progress, placedBefore, stopped);
+        m_relaxed = false;
+        m_shareDays = false;
+    }
+}
+
+void WeekCompletion::searchRound(Progress &progress, int placedBefore, bool &stopped)
 {
     const std::int64_t limit =
         std::max<std::int64_t>(20000, std::int64_t{m_s.effort} * m_leftAtStart);
@@ -568,7 +804,7 @@ void WeekCompletion::search(Progress &progress, int placedBefore, bool &stopped)
     std::vector<std::size_t> stuck;
     Candidate c;
     for (std::int64_t step = 0; step < limit && m_left > 0 && step - lastBetter < settled; ++step) {
-        m_step = static_cast<std::uint32_t>(step + 1);
+        m_step = m_stepBase + static_cast<std::uint32_t>(step + 1);
         if ((step & 1023) == 0) {
             progress.step(placedBefore + m_leftAtStart - m_bestLeft);
             if (progress.stopRequested()) {
@@ -583,6 +819,12 @@ void WeekCompletion::search(Progress &progress, int placedBefore, bool &stopped)
         if (m_random.below(2) == 0)
             i = m_waiting.back();
         if (!chooseFor(i, c)) {
+            // The walk takes a block of another event of its timetables out instead: the
+            // place the rules refuse may open once something else has moved.
+            if (m_relaxed && kick(i)) {
+                stuck.clear();
+                continue;
+            }
             if (std::find(stuck.begin(), stuck.end(), i) == stuck.end())
                 stuck.push_back(i);
             if (stuck.size() >= m_waiting.size())
@@ -592,25 +834,36 @@ void WeekCompletion::search(Progress &progress, int placedBefore, bool &stopped)
         stuck.clear();
         // Now and then a block goes to a place other than the best, so the chain can leave a
         // place where every move only shifts the same periods around.
-        m_hit.clear();
-        for (const std::uint16_t r : m_events[i].rows)
-            for (std::uint32_t b = m_movable[dayIndex(r, c.day)] & c.bells; b; b &= b - 1) {
-                const auto j =
-                    static_cast<std::size_t>(m_owner[cellIndex(r, c.day, std::countr_zero(b) + 1)]);
-                if (std::find(m_hit.begin(), m_hit.end(), j) == m_hit.end())
-                    m_hit.push_back(j);
-            }
+        occupants(i, c.day, c.bells);
         for (const std::size_t j : m_hit)
             takeDay(j, c.day);
         give(i, c.day, c.bells);
         m_events[i].tabuUntil = m_step + TabuTenure + m_random.below(10);
-        if (m_left < m_bestLeft) {
+        if (m_relaxed) {
+            if (m_left <= m_bestLeft && (m_left < m_bestLeft || (step & 15) == 0) &&
+                keepsRulesSince(0)) {
+                if (m_left < m_bestLeft)
+                    lastBetter = step;
+                m_bestLeft = m_left;
+                for (std::size_t k = 0; k < m_events.size(); ++k)
+                    m_best[k] = m_events[k].cells;
+                m_journal.clear();
+            } else if (m_journal.size() > WalkLength) {
+                m_journaling = false;
+                restoreBest();
+                m_journaling = true;
+                m_journal.clear();
+            }
+        } else if (m_left < m_bestLeft) {
             m_bestLeft = m_left;
             lastBetter = step;
             for (std::size_t k = 0; k < m_events.size(); ++k)
                 m_best[k] = m_events[k].cells;
         }
     }
+    m_stepBase = m_step;
+    m_journaling = false;
+    m_journal.clear();
     restoreBest();
 }
 

@@ -18,7 +18,17 @@
 // taken there.
 // An event's periods on one day stay one unbroken block of at most `maxPerDay` periods (more
 // when the event has more periods than the days can hold that way), so the day rule of the
-// initial solution holds for every block the completion places.
+// initial solution holds for every block the completion places. Only when that leaves periods
+// out does a second round let an event whose hard spacing rule allows more than one block a day
+// (or gives the blocks themselves as a split and sets no most a day) take a further block on a day,
+// apart from the first.
+//
+// When periods are still left, a last round walks on where the rules a later block may repair
+// (gaps, late starts, minimums) stop every chain: pushing out may break them on the way, an
+// event whose every place the rules refuse takes a block of another event of its timetables out
+// (drawn at random), and a week is kept only where its changes since the last week kept, taken
+// day by day, keep those rules as a placed block must; after a few dozen changes without such a
+// week the walk goes back to the last one.
 //
 // No placement breaks a hard rule of the data set as rulefit.h counts them, nor does pushing
 // periods out open a gap or a late start a hard rule forbids.

@@ -647,6 +647,21 @@ int PlacingRules::blocksPerDay(CodeId e, int week) const
     return 1;
 }
 
+bool PlacingRules::blocksMayShareDay(CodeId e, int week) const
+{
+    bool blocks = false;
+    if (e < m_codeRules.size())
+        for (const int i : m_codeRules[e]) {
+            const Rule &r = m_d.rules.list[static_cast<std::size_t>(i)];
+            if (r.kind != RuleKind::Spacing || !ruleInForce(r, week))
+                continue;
+            if (r.b != RuleNoLimit)
+                return r.b > 1;
+            blocks = blocks || !r.split.empty();
+        }
+    return blocks;
+}
+
 int PlacingRules::spacingOf(CodeId e, int week) const
 {
     if (e < m_codeRules.size())

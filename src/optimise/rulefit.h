@@ -101,6 +101,10 @@ public:
     std::uint32_t lengthsOf(CodeId e, int week) const;
     std::vector<int> splitOf(CodeId e, int week) const;
     int blocksPerDay(CodeId e, int week) const;
+    // Whether a hard spacing rule of e allows more than one block a day, or gives the blocks
+    // themselves (a split) and sets no most blocks a day: the rules then let two of its blocks
+    // share a day, which the completion does only when one block a day leaves periods out.
+    bool blocksMayShareDay(CodeId e, int week) const;
     // The fewest days between two blocks' days of e (0: none asked).
     int spacingOf(CodeId e, int week) const;
     // Whether a hard fewest-a-day or fewest-days rule concerns a resource.

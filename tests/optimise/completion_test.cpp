@@ -4,10 +4,12 @@
 #include "engine/dump.h"
 #include "engine/lectures.h"
 #include "engine/manualrooms.h"
+#include "engine/rules.h"
 #include "engine/scheduling.h"
 #include "optimise/initialsolution.h"
 #include "support/fixture.h"
 #include "support/generator.h"
+#include "support/ruleplanting.h"
 
 #include <gtest/gtest.h>
 
@@ -204,6 +206,93 @@ TEST(Completion, ScheduleMovesOnlyWhatItPlacedUnlessAllowed)
         EXPECT_EQ(s.moved, c.e2Scheduled);
         EXPECT_EQ(s.unplaced.empty(), c.e2Scheduled == 1) << s.unplaced;
         EXPECT_EQ(s.conflicts, 0);
+    }
+}
+
+// EN7A has two single periods and T1 one day of three bells (the other booked): one block a day
+// leaves a period out. Where EN7A's hard spacing rule lets its blocks share a day (the blocks given
+// as a split with no most a day, or two blocks a day allowed) the second goes on the same day,
+// apart from the first; a day between blocks, one block a day, or only the length of its blocks
+// given keeps it out. With a second day both get a day of their own.
+TEST(Completion, BlocksShareADayOnlyWhereTheRulesLetThemAndNoDayIsFree)
+{
+    struct Case
+    {
+        bool secondDayFree;
+        int fewestDaysBetween;
+        int mostBlocksADay;
+        bool split; // the blocks given as 1+1, else the length 1 allowed
+        int scheduled;
+        std::uint32_t day1; // EN7A's bells on day 1
+    };
+    constexpr int None = RuleNoLimit;
+    for (const Case c :
+         {Case{false, None, None, true, 2, 0b101}, Case{false, None, 2, false, 2, 0b101},
+          Case{false, 1, None, true, 1, 0}, Case{false, None, 1, true, 1, 0},
+          Case{false, None, None, false, 1, 0}, Case{true, None, None, true, 2, 0}}) {
+        SCOPED_TRACE(testing::Message() << c.secondDayFree << " free, between "
+                                        << c.fewestDaysBetween << ", a day " << c.mostBlocksADay);
+        auto d = makeScheduleData();
+        FixtureBuilder f(*d);
+        f.calendar(1, 2, 3).resources('G', {"7A"}).resources('T', {"T1"});
+        f.event("EN7A", {"7A", "T1"}, 2).allocate("EN7A", 1, 1, 2);
+        if (!c.secondDayFree)
+            f.book("T1", 1, 2, 1, 1, 3);
+        f.finish();
+        Rule spacing =
+            ruleOn(RuleKind::Spacing, {f.id("EN7A")}, c.fewestDaysBetween, c.mostBlocksADay);
+        if (c.split)
+            spacing.split = {1, 1};
+        else
+            spacing.lengths = 1U << 1;
+        ASSERT_TRUE(addRule(*d, spacing));
+
+        const ScheduleSummary s = scheduleAll(*d, 1, true);
+        EXPECT_EQ(s.scheduled, c.scheduled) << s.unplaced;
+        EXPECT_EQ(s.conflicts, 0);
+        EXPECT_TRUE(brokenHardRules(*d).empty());
+        std::map<std::pair<int, int>, std::uint32_t> cells;
+        ASSERT_TRUE(cellsOf(*d, f.id("EN7A"), cells));
+        if (c.day1 != 0) {
+            EXPECT_EQ(cells[std::make_pair(1, 1)], c.day1);
+        }
+        if (c.secondDayFree) {
+            EXPECT_EQ(std::popcount(cells[std::make_pair(1, 1)]), 1);
+            EXPECT_EQ(std::popcount(cells[std::make_pair(1, 2)]), 1);
+        }
+    }
+}
+
+// 7A's days start at the first bell; EN7A's two periods may only lie at bells 2-3 of day 2, and
+// MA7A and PE7A hold bells 1-2 of day 1. EN7A's only place would start day 2 late, so no block
+// pushes anything out of its way: the completion has to move a period of day 1 to bell 1 of
+// day 2 first, through a week where day 1 or day 2 starts late. It keeps the hard rules
+// throughout, whichever of the two periods moves, and places every period for each seed.
+TEST(Completion, WalksThroughALateStartToPlaceWhatOnlyFitsAfterIt)
+{
+    for (const std::uint32_t seed : {1U, 2U, 3U}) {
+        SCOPED_TRACE(seed);
+        auto d = makeScheduleData();
+        FixtureBuilder f(*d);
+        f.calendar(1, 2, 3).resources('G', {"7A"}).resources('T', {"T1", "T2", "T3"});
+        f.event("MA7A", {"7A", "T1"}, 1).allocate("MA7A", 1, 1, 1).place("MA7A", 1, 1, 1, 1);
+        f.event("PE7A", {"7A", "T2"}, 1).allocate("PE7A", 1, 1, 1).place("PE7A", 1, 1, 2, 2);
+        f.event("EN7A", {"7A", "T3"}, 2).allocate("EN7A", 1, 1, 2);
+        f.finish();
+        ASSERT_TRUE(addRule(*d, ruleOn(RuleKind::EarlyStart, {f.id("7A")}, 0)));
+        Rule slots = ruleOn(RuleKind::Slots, {f.id("EN7A")});
+        slots.setSlot(2, 2, true);
+        slots.setSlot(2, 3, true);
+        ASSERT_TRUE(addRule(*d, slots));
+
+        const ScheduleSummary s = scheduleAll(*d, seed, true, true);
+        EXPECT_EQ(s.left, 0) << s.unplaced;
+        EXPECT_EQ(s.conflicts, 0);
+        const std::vector<std::string> broken = brokenHardRules(*d);
+        EXPECT_TRUE(broken.empty()) << broken.front();
+        std::map<std::pair<int, int>, std::uint32_t> cells;
+        ASSERT_TRUE(cellsOf(*d, f.id("EN7A"), cells));
+        EXPECT_EQ(cells[std::make_pair(1, 2)], 0b110u);
     }
 }
 

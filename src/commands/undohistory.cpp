@@ -55,6 +55,27 @@ std::pair<int, int> unmatched(const std::vector<std::uint64_t> &a,
     return {onlyA, onlyB};
 }
 
+// Sorts `keys` ascending: a radix sort, eight bits at a time, for the tens of thousands of
+// hashes of a large data set.
+void sortKeys(std::vector<std::uint64_t> &keys)
+{
+    if (keys.size() < 256) {
+        std::ranges::sort(keys);
+        return;
+    }
+    std::vector<std::uint64_t> other(keys.size());
+    for (int shift = 0; shift < 64; shift += 8) {
+        std::array<std::size_t, 257> start{};
+        for (const std::uint64_t k : keys)
+            ++start[((k >> shift) & 0xFF) + 1];
+        for (std::size_t b = 1; b < start.size(); ++b)
+            start[b] += start[b - 1];
+        for (const std::uint64_t k : keys)
+            other[start[(k >> shift) & 0xFF]++] = k;
+        keys.swap(other);
+    }
+}
+
 } // namespace
 
 std::string stepTitle(const UndoStep &step)
@@ -99,9 +120,9 @@ UndoHistory::Print UndoHistory::printOf(const ScheduleData &d)
         p.notes.push_back(mix(1, textHash(text)));
     for (const std::string &text : d.memos)
         p.notes.push_back(mix(2, textHash(text)));
-    std::ranges::sort(p.codes);
-    std::ranges::sort(p.entries);
-    std::ranges::sort(p.notes);
+    sortKeys(p.codes);
+    sortKeys(p.entries);
+    sortKeys(p.notes);
     return p;
 }
 

@@ -223,7 +223,7 @@ UndoHistory::makeState(const std::vector<std::uint8_t> &raw, const StateCounts &
     return state;
 }
 
-bool UndoHistory::catchUp(ScheduleData &d, std::int64_t when)
+bool UndoHistory::catchUp(const ScheduleData &d, std::int64_t when)
 {
     std::vector<std::uint8_t> now = encodeDataSnapshot(d);
     if (!m_topKnown) {
@@ -236,7 +236,7 @@ bool UndoHistory::catchUp(ScheduleData &d, std::int64_t when)
     return true;
 }
 
-void UndoHistory::begin(ScheduleData &d)
+void UndoHistory::begin(const ScheduleData &d)
 {
     if (m_depth++ > 0)
         return;
@@ -253,7 +253,7 @@ void UndoHistory::begin(ScheduleData &d)
     m_keptAtBegin = true;
 }
 
-bool UndoHistory::commit(ScheduleData &d, const std::string &name, std::int64_t when,
+bool UndoHistory::commit(const ScheduleData &d, const std::string &name, std::int64_t when,
                          const std::string &code)
 {
     if (m_depth == 0 || --m_depth > 0)
@@ -287,7 +287,7 @@ void UndoHistory::setTop(std::vector<std::uint8_t> raw, const StateCounts &count
 
 bool UndoHistory::push(const std::string &name, const std::string &code, std::int64_t when,
                        const Marks &beforeMarks, std::vector<std::uint8_t> afterRaw,
-                       ScheduleData &d)
+                       const ScheduleData &d)
 {
     auto before = makeState(m_topRaw, m_topCounts, beforeMarks);
     auto after = makeState(afterRaw, stateCounts(d), marksOf(d));
@@ -296,7 +296,6 @@ bool UndoHistory::push(const std::string &name, const std::string &code, std::in
     m_keptState = nullptr;
     if (!before || !after) {
         // Nothing can be held: the history goes on from the state as it is now.
-        m_savedByCommand = false;
         setTop(std::move(afterRaw), stateCounts(d), marksOf(d), nullptr, std::move(print));
         return false;
     }
@@ -326,9 +325,6 @@ bool UndoHistory::push(const std::string &name, const std::string &code, std::in
     setTop(std::move(afterRaw), after->counts, after->marks, after, std::move(print));
     if (stamped)
         noteSaved(d);
-    // Any change of the content is one to save, though what made it did not say so.
-    if (!atSavedState())
-        d.modified = true;
     holdBudget();
     return true;
 }

@@ -22,8 +22,6 @@
 //
 // The saved state: the position at which the data set was last unmodified (opened, created or
 // saved). Undoing or redoing back to it clears the modified flag; any other position sets it.
-// A step recorded marks the data set modified, whether or not the change marked it: only a
-// command that saved the data set (stamped the clock, or cleared the flag) leaves it unmarked.
 // A step pushed while positions ahead of the current one exist drops them (no redo after a new
 // change), and with them the saved state when it lay there.
 //
@@ -104,8 +102,8 @@ public:
     // Around one command. begin() and commit() nest; the outermost pair records. commit()
     // returns true when it pushed a step. `when` stamps the step.
     // `code` names the code the command acted on, as it stood before it; empty for none.
-    void begin(ScheduleData &d);
-    bool commit(ScheduleData &d, const std::string &name, std::int64_t when = 0,
+    void begin(const ScheduleData &d);
+    bool commit(const ScheduleData &d, const std::string &name, std::int64_t when = 0,
                 const std::string &code = {});
     bool recording() const { return m_depth > 0; }
 
@@ -143,7 +141,7 @@ public:
 
     // Takes any change made since the history last looked as a step of its own (see above).
     // Returns true when there was one.
-    bool catchUp(ScheduleData &d, std::int64_t when = 0);
+    bool catchUp(const ScheduleData &d, std::int64_t when = 0);
 
     // The steps done since the last reset, oldest first, for the change log.
     ChangeLog stepLog() const;
@@ -181,7 +179,7 @@ private:
     std::shared_ptr<const State> makeState(const std::vector<std::uint8_t> &raw,
                                            const StateCounts &counts, const Marks &marks);
     bool push(const std::string &name, const std::string &code, std::int64_t when,
-              const Marks &beforeMarks, std::vector<std::uint8_t> afterRaw, ScheduleData &d);
+              const Marks &beforeMarks, std::vector<std::uint8_t> afterRaw, const ScheduleData &d);
     void setTop(std::vector<std::uint8_t> raw, const StateCounts &counts, const Marks &marks,
                 std::shared_ptr<const State> state, Print print);
     bool restore(ScheduleData &d, const std::shared_ptr<const State> &state, bool takeClock);

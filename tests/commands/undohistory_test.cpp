@@ -165,42 +165,22 @@ TEST(UndoHistory, TheClockOfASaveStaysAcrossOrdinarySteps)
     EXPECT_EQ(d->header.versionRead, saved.versionRead);
 }
 
-// A change that did not mark the data set modified did not save it either: the state before it
-// stays the saved one, and the data set is modified as soon as the history holds the change,
-// so the title's mark and Undo agree. Made by a command or outside any (found at the next one).
+// A command that changed the data set without marking it modified did not save it: the state
+// before it stays the saved one.
 TEST(UndoHistory, AChangeLeftUnmarkedIsNotSaved)
 {
-    struct Case
-    {
-        const char *name;
-        bool inCommand;
-    };
-    for (const Case c : {Case{"by a command", true}, Case{"outside commands", false}}) {
-        SCOPED_TRACE(c.name);
-        auto d = demo();
-        UndoHistory history;
-        history.reset(*d);
-        const auto unmarkedChange = [&d] {
-            setCodeColour(*d, code(*d, "MA7B"), 7);
-            d->modified = false;
-        };
-        history.begin(*d);
-        if (c.inCommand) {
-            unmarkedChange();
-        } else {
-            EXPECT_FALSE(history.commit(*d, "Look"));
-            unmarkedChange();
-            history.begin(*d); // the next command finds the change
-        }
-        EXPECT_EQ(history.commit(*d, "marks"), c.inCommand);
-        ASSERT_TRUE(history.canUndo());
-        EXPECT_FALSE(history.atSavedState());
-        EXPECT_TRUE(d->modified) << "a change the history holds is one to save";
-        ASSERT_TRUE(history.undo(*d));
-        EXPECT_FALSE(d->modified);
-        ASSERT_TRUE(history.redo(*d));
-        EXPECT_TRUE(d->modified);
-    }
+    auto d = demo();
+    UndoHistory history;
+    history.reset(*d);
+    history.begin(*d);
+    setCodeColour(*d, code(*d, "MA7B"), 7);
+    d->modified = false;
+    ASSERT_TRUE(history.commit(*d, "marks"));
+    EXPECT_FALSE(history.atSavedState());
+    ASSERT_TRUE(history.undo(*d));
+    EXPECT_FALSE(d->modified);
+    ASSERT_TRUE(history.redo(*d));
+    EXPECT_TRUE(d->modified);
 }
 
 TEST(UndoHistory, ModifiedFlagFollowsTheSavedState)

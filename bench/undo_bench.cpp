@@ -6,10 +6,12 @@
 
 #include "commands/undohistory.h"
 #include "engine/codeedits.h"
+#include "engine/totals.h"
 #include "files/datafile.h"
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <string>
 
 namespace {
@@ -18,9 +20,17 @@ using namespace quivra;
 
 // One recorded command that renames a code, then Undo: what a user waits for after a command
 // and after Ctrl+Z on the largest data set the stores hold.
-void BM_StepAndUndoOnFullDataSet(benchmark::State &state)
+// The largest data set, settled as an opened file is.
+std::unique_ptr<ScheduleData> fullSettledDataSet()
 {
     auto d = benchdata::fullDataSet(4711, 160);
+    settleDerivedFields(*d);
+    return d;
+}
+
+void BM_StepAndUndoOnFullDataSet(benchmark::State &state)
+{
+    auto d = fullSettledDataSet();
     UndoHistory history;
     history.reset(*d);
     int i = 0;
@@ -34,6 +44,28 @@ void BM_StepAndUndoOnFullDataSet(benchmark::State &state)
     state.counters["held KB"] = static_cast<double>(history.bytesHeld()) / 1024.0;
 }
 BENCHMARK(BM_StepAndUndoOnFullDataSet)->Unit(benchmark::kMillisecond);
+
+// Jumps in the Undo history on the largest data set, around three states (before two steps,
+// after them, between them) so that each jump reads its state back from the compressed form:
+// the time of one jump.
+void BM_JumpInTheHistoryOnFullDataSet(benchmark::State &state)
+{
+    auto d = fullSettledDataSet();
+    UndoHistory history;
+    history.reset(*d);
+    for (const char *name : {"One", "Two"}) {
+        history.begin(*d);
+        setCodeName(*d, 1, name);
+        history.commit(*d, "Rename");
+    }
+    std::size_t position = 2;
+    for (auto _ : state) {
+        position = (position + 1) % 3;
+        if (!history.jumpTo(*d, position))
+            state.SkipWithError("jump failed");
+    }
+}
+BENCHMARK(BM_JumpInTheHistoryOnFullDataSet)->Unit(benchmark::kMillisecond);
 
 // 1,000 edits of the demo, each a step (a name, a colour, PLANNED of one of its events): the
 // time for all of them and the bytes the history holds afterwards.

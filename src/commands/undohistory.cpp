@@ -55,6 +55,27 @@ std::pair<int, int> unmatched(const std::vector<std::uint64_t> &a,
     return {onlyA, onlyB};
 }
 
+// Sorts `keys` ascending: a radix sort, eight bits at a time, for the tens of thousands of
+// hashes of a large data set.
+void sortKeys(std::vector<std::uint64_t> &keys)
+{
+    if (keys.size() < 256) {
+        std::ranges::sort(keys);
+        return;
+    }
+    std::vector<std::uint64_t> other(keys.size());
+    for (int shift = 0; shift < 64; shift += 8) {
+        std::array<std::size_t, 257> start{};
+        for (const std::uint64_t k : keys)
+            ++start[((k >> shift) & 0xFF) + 1];
+        for (std::size_t b = 1; b < start.size(); ++b)
+            start[b] += start[b - 1];
+        for (const std::uint64_t k : keys)
+            other[start[(k >> shift) & 0xFF]++] = k;
+        keys.swap(other);
+    }
+}
+
 } // namespace
 
 std::string stepTitle(const UndoStep &step)
@@ -99,9 +120,9 @@ UndoHistory::Print UndoHistory::printOf(const ScheduleData &d)
         p.notes.push_back(mix(1, textHash(text)));
     for (const std::string &text : d.memos)
         p.notes.push_back(mix(2, textHash(text)));
-    std::ranges::sort(p.codes);
-    std::ranges::sort(p.entries);
-    std::ranges::sort(p.notes);
+    sortKeys(p.codes);
+    sortKeys(p.entries);
+    sortKeys(p.notes);
     return p;
 }
 
@@ -163,6 +184,8 @@ void UndoHistory::reset(const ScheduleData &d)
     m_dropped = 0;
     m_droppedLog.clear();
     setTop(encodeDataSnapshot(d), stateCounts(d), marksOf(d), nullptr, printOf(d));
+    m_keptState = nullptr;
+    m_keptAtBegin = false;
     m_discard = m_depth > 0;
 }
 
@@ -221,6 +244,13 @@ void UndoHistory::begin(const ScheduleData &d)
     catchUp(d);
     m_pendingMarks = marksOf(d);
     m_pendingModified = d.modified;
+    // The data set as it is now is the state before the step, should the command make one: kept
+    // whole, an undo right after the command needs no decoding.
+    if (!m_keptData)
+        m_keptData = makeScheduleData();
+    *m_keptData = d;
+    m_keptState = nullptr;
+    m_keptAtBegin = true;
 }
 
 bool UndoHistory::commit(const ScheduleData &d, const std::string &name, std::int64_t when,
@@ -228,6 +258,7 @@ bool UndoHistory::commit(const ScheduleData &d, const std::string &name, std::in
 {
     if (m_depth == 0 || --m_depth > 0)
         return false;
+    const bool keptAtBegin = std::exchange(m_keptAtBegin, false);
     if (m_discard) {
         m_discard = false;
         return false;
@@ -237,6 +268,7 @@ bool UndoHistory::commit(const ScheduleData &d, const std::string &name, std::in
         noteSaved(d);
         return false;
     }
+    m_keptAtBegin = keptAtBegin;
     // A command that began modified and ended unmodified saved the data set.
     m_savedByCommand = m_pendingModified && !d.modified;
     return push(name, code, when, m_pendingMarks, std::move(after), d);
@@ -260,12 +292,21 @@ bool UndoHistory::push(const std::string &name, const std::string &code, std::in
     auto before = makeState(m_topRaw, m_topCounts, beforeMarks);
     auto after = makeState(afterRaw, stateCounts(d), marksOf(d));
     Print print = printOf(d);
+    const bool keptBefore = std::exchange(m_keptAtBegin, false);
+    m_keptState = nullptr;
     if (!before || !after) {
         // Nothing can be held: the history goes on from the state as it is now.
         setTop(std::move(afterRaw), stateCounts(d), marksOf(d), nullptr, std::move(print));
         return false;
     }
     const int changes = changesBetween(m_topPrint, print);
+    if (keptBefore) {
+        // Kept as the state an undo of this step goes to (the one the history holds for the
+        // current position).
+        m_keptState = m_position == 0 ? before : m_top;
+        m_keptRaw = std::move(m_topRaw);
+        m_keptPrint = std::move(m_topPrint);
+    }
     // A new step drops the steps ahead of the current position (and the saved state with them).
     if (m_saved > static_cast<std::ptrdiff_t>(m_position))
         m_saved = -1;
@@ -329,17 +370,24 @@ void UndoHistory::holdBudget()
 bool UndoHistory::restore(ScheduleData &d, const std::shared_ptr<const State> &state,
                           bool takeClock)
 {
-    std::vector<std::uint8_t> raw(state->rawSize);
-    const std::size_t n = ZSTD_decompressDCtx(m_codec->decompress, raw.data(), raw.size(),
-                                              state->bytes->data(), state->bytes->size());
-    if (ZSTD_isError(n) || n != raw.size())
-        return false;
     if (!m_scratch)
         m_scratch = makeScheduleData();
-    ScheduleData &fresh = *m_scratch;
-    auto read = decodeDataSnapshot(raw, fresh);
-    if (!read || !read->complete)
-        return false;
+    if (!m_keptData)
+        m_keptData = makeScheduleData();
+    // The state kept whole is taken as it is; any other is decompressed and read back.
+    const bool kept = m_keptState == state;
+    std::vector<std::uint8_t> raw;
+    if (!kept) {
+        raw.resize(state->rawSize);
+        const std::size_t n = ZSTD_decompressDCtx(m_codec->decompress, raw.data(), raw.size(),
+                                                  state->bytes->data(), state->bytes->size());
+        if (ZSTD_isError(n) || n != raw.size())
+            return false;
+        auto read = decodeDataSnapshot(raw, *m_scratch);
+        if (!read || !read->complete)
+            return false;
+    }
+    ScheduleData &fresh = kept ? *m_keptData : *m_scratch;
     // The clock and the switches of the open file are no content: they stay, unless a step
     // crossed on the way replaced them (an import brings a data set of its own), when they are
     // the ones the restored state had.
@@ -358,8 +406,24 @@ bool UndoHistory::restore(ScheduleData &d, const std::shared_ptr<const State> &s
     fresh.currentCode = state->marks.currentCode;
     fresh.currentEvent = state->marks.currentEvent;
     fresh.lockOthersResource = state->marks.lockOthersResource;
-    d = fresh;
-    setTop(std::move(raw), state->counts, state->marks, state, printOf(d));
+
+    // The state left is kept whole in turn (the history looked at the data set just before, so
+    // it is the top state): the way back needs no decoding either.
+    Print print = kept ? std::move(m_keptPrint) : printOf(fresh);
+    if (kept) {
+        raw = std::move(m_keptRaw);
+        *m_scratch = d;
+        d = fresh;
+        std::swap(m_keptData, m_scratch);
+    } else {
+        *m_keptData = d;
+        d = fresh;
+    }
+    m_keptState = m_top;
+    m_keptRaw = std::move(m_topRaw);
+    m_keptPrint = std::move(m_topPrint);
+    m_keptAtBegin = false;
+    setTop(std::move(raw), state->counts, state->marks, state, std::move(print));
     return true;
 }
 

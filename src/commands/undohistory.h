@@ -206,12 +206,24 @@ private:
     Print m_topPrint;
     bool m_topKnown = false;
 
+    // One held state kept whole besides its compressed form, so that stepping to it needs no
+    // decoding: the state before the last step recorded (taken when its command began), or the
+    // one the last undo, redo or jump left. Its data, snapshot and print; no state when it
+    // holds none.
+    std::shared_ptr<const State> m_keptState;
+    std::unique_ptr<ScheduleData> m_keptData;
+    std::vector<std::uint8_t> m_keptRaw;
+    Print m_keptPrint;
+    // Whether m_keptData is the data set as the current command began.
+    bool m_keptAtBegin = false;
+    // Where a state is read back into.
+    std::unique_ptr<ScheduleData> m_scratch;
+
     int m_depth = 0;
     bool m_discard = false;
     Marks m_pendingMarks;
     bool m_pendingModified = false; // the flag when the command began
     bool m_savedByCommand = false;
-    std::unique_ptr<ScheduleData> m_scratch;
 };
 
 // The figures of `d` the history shows.

@@ -238,6 +238,48 @@ TEST(UndoHistory, InnerCommandsBelongToTheOuterStep)
     EXPECT_DUMP(*d, before);
 }
 
+// Undo, Redo and jumps in any order land on the dumps recorded, and leave the data set as the
+// history holds it: the next command finds no change made outside it.
+TEST(UndoHistory, EveryWayThroughTheHistoryRestoresTheDumps)
+{
+    auto d = demo();
+    UndoHistory history;
+    history.reset(*d);
+    const std::function<void(ScheduleData &)> steps[] = {
+        [](ScheduleData &data) { setCodeName(data, code(data, "MA7B"), "Algebra"); },
+        [](ScheduleData &data) { setCodeColour(data, code(data, "MA7B"), 9); },
+        [](ScheduleData &data) {
+            deleteCode(data, code(data, "MA7A"));
+            settleDerivedFields(data);
+        },
+    };
+    std::vector<std::string> dumps{dumpScheduleData(*d)};
+    for (const auto &apply : steps) {
+        history.begin(*d);
+        apply(*d);
+        ASSERT_TRUE(history.commit(*d, "step"));
+        dumps.push_back(dumpScheduleData(*d));
+    }
+    // -1: Undo, -2: Redo, else a jump to that position.
+    const int moves[] = {-1, -1, -2, -1, -1, 3, 1, -2, 0, 2, -1, -2, -2, 1, 3, -1};
+    std::size_t position = 3;
+    for (const int move : moves) {
+        const bool done = move == -1   ? history.undo(*d)
+                          : move == -2 ? history.redo(*d)
+                                       : history.jumpTo(*d, static_cast<std::size_t>(move));
+        ASSERT_TRUE(done) << "move " << move << " from " << position;
+        position = move == -1 ? position - 1 : move == -2 ? position + 1 : move;
+        ASSERT_EQ(history.position(), position);
+        EXPECT_DUMP(*d, dumps[position]);
+
+        // A command that changes nothing in between leaves the way back and forth as it was.
+        history.begin(*d);
+        d->currentCode = code(*d, "MA7B");
+        EXPECT_FALSE(history.commit(*d, "Look"));
+        EXPECT_EQ(history.steps().size(), 3U) << "after move " << move;
+    }
+}
+
 TEST(UndoHistory, ChangesOutsideCommandsBecomeAStepOfTheirOwn)
 {
     auto d = demo();

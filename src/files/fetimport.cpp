@@ -530,6 +530,10 @@ private:
     std::vector<int> fixedRoom;                 // activity index -> room index + 1, 0 when not
     std::vector<bool> fixedLocked;
     std::set<pugi::xml_node> mergedSameStart;
+    // The activities carrying each constraint on one activity, by what the constraint asks.
+    std::map<std::string, std::set<int>> alikeOnActivities;
+    std::string askedOfActivity(const pugi::xml_node &c) const;
+    bool alikeOnEveryActivity(const pugi::xml_node &c, int event) const;
     std::set<pugi::xml_node> mergedInRow;   // consecutive activities of a group held as one block
     std::map<std::size_t, int> hardSpacing; // event -> fewest days between its blocks
     pugi::xml_node current;                 // the constraint being read
@@ -1260,8 +1264,52 @@ std::optional<Failure> Builder::run()
     return std::nullopt;
 }
 
+// What a constraint on one activity asks, apart from which activity: its kind and every other
+// field, nested ones included.
+std::string Builder::askedOfActivity(const pugi::xml_node &c) const
+{
+    std::string asked = c.name();
+    const std::function<void(const pugi::xml_node &)> add = [&](const pugi::xml_node &n) {
+        for (const pugi::xml_node x : n.children()) {
+            if (x.type() != pugi::node_element)
+                continue;
+            const std::string_view name = x.name();
+            if (&n == &c && (name == "Activity_Id" || name == "Comments"))
+                continue;
+            asked += '<';
+            asked += name;
+            asked += '>';
+            asked += x.child_value();
+            add(x);
+        }
+    };
+    add(c);
+    return asked;
+}
+
+// Whether every activity of `event` carries a constraint asking what `c` asks: only then does a
+// rule on the event (which binds all its blocks) say what the file says.
+bool Builder::alikeOnEveryActivity(const pugi::xml_node &c, int event) const
+{
+    const auto found = alikeOnActivities.find(askedOfActivity(c));
+    if (found == alikeOnActivities.end())
+        return false;
+    for (std::size_t x = 0; x < eventOf.size(); ++x)
+        if (eventOf[x] == event && !found->second.contains(static_cast<int>(x)))
+            return false;
+    return true;
+}
+
 std::optional<Failure> Builder::constraints(const pugi::xml_node &list)
 {
+    for (const pugi::xml_node c : list.children()) {
+        if (c.type() != pugi::node_element || childText(c, "Active") == "false" ||
+            !std::string_view(c.name()).starts_with("ConstraintActivity"))
+            continue;
+        const int a = activityAt(std::atoi(childText(c, "Activity_Id").c_str()));
+        if (a >= 0)
+            alikeOnActivities[askedOfActivity(c)].insert(a);
+    }
     for (const pugi::xml_node c : list.children())
         if (c.type() == pugi::node_element)
             if (auto f = constraint(c))
@@ -1490,9 +1538,14 @@ std::optional<Failure> Builder::constraint(const pugi::xml_node &c)
                 count(kind, true);
                 return std::nullopt;
             }
-            // On one activity of a group the rule binds the whole event; the same constraint
-            // on each of its activities is stated once.
-            evs = {eventOf[static_cast<std::size_t>(a)]};
+            // The same constraint on each activity of a group is one rule on the event, stated
+            // once; on some of them only it cannot be one.
+            const int e = eventOf[static_cast<std::size_t>(a)];
+            if (!alikeOnEveryActivity(c, e)) {
+                count(kind, false, "it binds only some blocks of a group");
+                return std::nullopt;
+            }
+            evs = {e};
         } else {
             // The filters must name what the file lists.
             if (const std::string name = childText(c, "Teacher_Name"); !name.empty())

@@ -708,7 +708,7 @@ TEST(FetImport, ConsecutiveActivitiesOfAGroupBecomeOneBlock)
                              "<Preferred_Starting_Hour>1</Preferred_Starting_Hour></Preferred_"
                              "Starting_Time><Active>true</Active></"
                              "ConstraintActivityPreferredStartingTimes>",
-         {"slots hard on code A1 starts-only slots=1:1"},
+         {},
          1},
         {consecutive(1, 2) +
              activities("ConstraintMinDaysBetweenActivities", {1, 2, 3}, 100, minDays),
@@ -748,6 +748,46 @@ TEST(FetImport, ConsecutiveActivitiesOfAGroupBecomeOneBlock)
             std::string(c.child("Preferred_Day").text().as_string()) + " " +
             c.child("Preferred_Hour").text().as_string();
     EXPECT_EQ(times, (std::map<int, std::string>{{1, "Mo 2"}, {2, "Mo 1"}, {3, "We 3"}}));
+}
+
+// A time constraint on one activity of a group is a rule on its event only where every activity
+// of the group carries the same constraint: the rule binds every block of the event.
+TEST(FetImport, TimeConstraintsOnSomeActivitiesOfAGroupAreNotRulesOnTheWholeEvent)
+{
+    const std::string base = readFile(Here / "data/fet/kinds.fet");
+    const auto slots = [](int activity, const char *day, int weight = 100) {
+        return "<ConstraintActivityPreferredTimeSlots><Weight_Percentage>" +
+               std::to_string(weight) + "</Weight_Percentage><Activity_Id>" +
+               std::to_string(activity) +
+               "</Activity_Id><Number_of_Preferred_Time_Slots>1</"
+               "Number_of_Preferred_Time_Slots><Preferred_Time_Slot><Preferred_Day>" +
+               day +
+               "</Preferred_Day><Preferred_Hour>1</Preferred_Hour></Preferred_Time_Slot>"
+               "<Active>true</Active></ConstraintActivityPreferredTimeSlots>";
+    };
+    // The group 1 2 3 is the event A1.
+    const struct
+    {
+        std::string constraints;
+        std::vector<std::string> rules;
+        int mapped;
+        int unmapped;
+    } cases[] = {
+        {slots(1, "Mo"), {}, 0, 1},
+        {slots(1, "Mo") + slots(2, "Mo"), {}, 0, 2},
+        {slots(1, "Mo") + slots(2, "Mo") + slots(3, "Mo"),
+         {"slots hard on code A1 slots=1:1"},
+         3,
+         0},
+        {slots(1, "Mo") + slots(2, "Mo") + slots(3, "Tu"), {}, 0, 3},
+        {slots(1, "Mo") + slots(2, "Mo") + slots(3, "Mo", 90), {}, 0, 3},
+    };
+    for (const auto &c : cases) {
+        const Added added = addedBy(base, c.constraints);
+        EXPECT_EQ(added.rules, c.rules) << c.constraints;
+        EXPECT_EQ(added.count.mapped, c.mapped) << c.constraints;
+        EXPECT_EQ(added.count.unmapped, c.unmapped) << c.constraints;
+    }
 }
 
 // An activity of more subgroups than an event's collection holds is refused naming its students
@@ -869,9 +909,9 @@ TEST(FetImport, DevelopmentFilesImportWithEveryActiveConstraintCounted)
         int unmapped;
     } files[] = {{"United-Kingdom/Hopwood/Hopwood.fet", 0},
                  {"Vietnam/2-secondary-school/VietNamHungYen.fet", 0},
-                 {"Spain/3-school/primaria.fet", 0},
+                 {"Spain/3-school/primaria.fet", 4},
                  {"Greece/Gymnasio/Gymnasio.fet", 3},
-                 {"Greece/Little-Music-School/MSA.fet", 1},
+                 {"Greece/Little-Music-School/MSA.fet", 4},
                  {"Romania/Oradea/School-10-Oradea-2007-2008.fet", 0},
                  {"Bulgaria/Lom_high_school_2007-2008.fet", 2},
                  {"Italy/2007/difficult/highschool-Ancona.fet", 0},
@@ -879,7 +919,7 @@ TEST(FetImport, DevelopmentFilesImportWithEveryActiveConstraintCounted)
                  {"Spain/2-secondary-school/secondary-school.fet", 2},
                  {"Romania/Faculty-Computers-Craiova/Computers-Craiova.fet", 0},
                  {"Brazil/1/Brazil.fet", 0},
-                 {"Namibia/by-Bobby/set-5/KalengaPSY15T1a.fet", 0},
+                 {"Namibia/by-Bobby/set-5/KalengaPSY15T1a.fet", 31},
                  {"Algeria/Mechanical-Batna_Univ/ET2012-2013-S1.fet", 0}};
     if (!fs::exists(Examples))
         GTEST_SKIP() << "FET's examples are not installed";

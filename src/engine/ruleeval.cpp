@@ -216,7 +216,7 @@ RuleEvaluator::RuleEvaluator(const ScheduleData &d, const WeekMatrix &m)
             }
             continue;
         }
-        if (events.size() < 2)
+        if (events.size() < (r.kind == RuleKind::SameBell ? 1U : 2U))
             continue;
         const int index = static_cast<int>(m_relations.size());
         m_relations.push_back({r.kind, static_cast<int>(i), events, r.hard, r.weight, r.a, r.b});
@@ -551,6 +551,26 @@ RuleCost RuleEvaluator::relationCost(const Relation &r, const DayMasks *const *c
     case RuleKind::DaysApart:
         amount = daysApartAmount(r, cells);
         break;
+    case RuleKind::SameBell: {
+        // The blocks that do not start at the bell most of them start at (an event listed
+        // twice counts once).
+        int atBell[MaxBells + 1] = {};
+        int blocks = 0, most = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const auto first = r.events.begin();
+            if (std::find(first, first + static_cast<std::ptrdiff_t>(i), r.events[i]) !=
+                first + static_cast<std::ptrdiff_t>(i))
+                continue;
+            for (int day = 1; day <= m_days; ++day)
+                for (std::uint32_t s = startsOf((*cells[i])[static_cast<std::size_t>(day)]); s != 0;
+                     s &= s - 1) {
+                    ++blocks;
+                    most = std::max(most, ++atBell[std::countr_zero(s) + 1]);
+                }
+        }
+        amount = blocks - most;
+        break;
+    }
     default:
         break;
     }

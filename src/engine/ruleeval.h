@@ -25,7 +25,9 @@
 //   where a group of the event has a period after it (the groups are the resources of the
 //   first resource category), and for events kept days apart, over every two of them, the days
 //   missing to the fewest between a day of one and a day of the other, and on a day both have,
-//   the periods of the one listed later fewer than the fewest free bells from the other's;
+//   the periods of the one listed later fewer than the fewest free bells from the other's, and
+//   for events that start at one bell, the blocks that do not start at the bell most of them
+//   start at;
 // - room rules count events without a room of their choice (soft: the place of the best room in
 //   the choice), events of a resource in another room than its home room, and seats missing in
 //   an event's rooms for the seats of its other resources.

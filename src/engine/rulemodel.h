@@ -39,6 +39,8 @@ enum class RuleKind : std::uint8_t {
                          // their days (0 or none: they may share a day); b: on a day they
                          // share, fewest free bells between them (none: no limit; 0: only
                          // not at the same time)
+    SameBell = 20,       // the events' blocks all start at the same bell, whatever their days
+                         // (of one event: its own blocks)
     // Room rules.
     RoomChoice = 21,   // the event holds one room of `rooms`, the first ones preferred
     HomeRoom = 22,     // the resource's events are in rooms[0]

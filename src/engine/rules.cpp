@@ -33,6 +33,7 @@ constexpr KindName KindNames[] = {
     {RuleKind::Ordered, "ordered"},
     {RuleKind::EndsDay, "ends-day"},
     {RuleKind::DaysApart, "days-apart"},
+    {RuleKind::SameBell, "same-bell"},
     {RuleKind::RoomChoice, "room-choice"},
     {RuleKind::HomeRoom, "home-room"},
     {RuleKind::RoomCapacity, "room-capacity"},
@@ -63,7 +64,7 @@ int bellsInUse(const ScheduleData &d)
 // The smallest number of codes the kind needs.
 std::size_t codesNeeded(RuleKind kind)
 {
-    return isRelation(kind) && kind != RuleKind::EndsDay ? 2 : 1;
+    return isRelation(kind) && kind != RuleKind::EndsDay && kind != RuleKind::SameBell ? 2 : 1;
 }
 
 bool allSlotsEmpty(const RuleSlots &grid)
@@ -132,7 +133,7 @@ bool ruleOnResources(RuleKind kind)
 bool isRelation(RuleKind kind)
 {
     const int k = static_cast<int>(kind);
-    return k >= static_cast<int>(RuleKind::SameStart) && k <= static_cast<int>(RuleKind::DaysApart);
+    return k >= static_cast<int>(RuleKind::SameStart) && k <= static_cast<int>(RuleKind::SameBell);
 }
 
 std::string ruleSummary(const Rule &r)
@@ -200,6 +201,8 @@ std::string ruleSummary(const Rule &r)
         return "the first before the second in the week";
     case RuleKind::EndsDay:
         return "ends the groups' day";
+    case RuleKind::SameBell:
+        return "start at the same bell";
     case RuleKind::DaysApart: {
         std::string s;
         if (hasLimit(r.a) && r.a > 0)

@@ -160,7 +160,7 @@ PlacingRules::PlacingRules(const ScheduleData &d, int days, int bells, bool soft
             m_empty = m_empty && events.empty();
             continue;
         }
-        if (events.size() < 2)
+        if (events.size() < (r.kind == RuleKind::SameBell ? 1U : 2U))
             continue;
         for (const CodeId e : events)
             if (e < size && (m_relationsOf[e].empty() || m_relationsOf[e].back() != int(i)))
@@ -405,6 +405,17 @@ bool PlacingRules::check(const PlacingWeek &v, int week, CodeId e, const DayMask
                     if (x != e && (v.eventCells(x)[dd] & bells) != 0)
                         broken = true;
                 break;
+            case RuleKind::SameBell: {
+                // Every block placed so far, of e or the others, starts at the block's bell.
+                const std::uint32_t start = startsOf(after[dd]) & ~startsOf(own[dd]);
+                for (const CodeId x : codes) {
+                    const DayMasks cells = x == e ? own : v.eventCells(x);
+                    for (int y = 1; y <= m_days && !broken; ++y)
+                        broken = start != 0 &&
+                                 (startsOf(cells[static_cast<std::size_t>(y)]) & ~start) != 0;
+                }
+                break;
+            }
             case RuleKind::DaysApart:
                 for (const CodeId x : codes)
                     if (x != e && !broken)

@@ -126,6 +126,7 @@ void changesOf(const ScheduleData &d, const PlacingBreach &b, int step, std::vec
         }
         [[fallthrough]];
     case RuleKind::SameStart:
+    case RuleKind::SameBell:
     case RuleKind::SameDay:
     case RuleKind::NotOverlapping:
     case RuleKind::Consecutive:

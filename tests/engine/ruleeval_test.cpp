@@ -170,6 +170,16 @@ TEST(RuleEvaluation, EachKindBrokenIsReportedWithItsCodeDayAndAmount)
          [](FixtureBuilder &f) { f.allocate("MA1", 1, 1, 1).place("MA1", 1, 1, 4, 4); },
          on(RuleKind::DaysApart, {"EN1", "MA1"}, 0, 1),
          {}},
+        {"same bell of one event's blocks",
+         nothing,
+         on(RuleKind::SameBell, {"EN1"}),
+         {{"EN1", 0, 1}}},
+        {"same bell",
+         [](FixtureBuilder &f) {
+             f.allocate("MA1", 1, 1, 2).place("MA1", 1, 2, 4, 4).place("MA1", 1, 4, 3, 3);
+         },
+         on(RuleKind::SameBell, {"MA1", "EN1"}),
+         {{"MA1", 0, 2}}},
         {"ends the day",
          [](FixtureBuilder &f) { f.allocate("PE1", 1, 1, 1).place("PE1", 1, 3, 1, 1); },
          on(RuleKind::EndsDay, {"PE1"}),

@@ -55,7 +55,7 @@ TEST(PlacingRules, ScheduleKeepsPlantedHardRulesOfEveryKind)
              {RuleKind::MaxPerDay, RuleKind::MinPerDay, RuleKind::DaysPerWeek, RuleKind::MaxGaps,
               RuleKind::MaxConsecutive, RuleKind::EarlyStart, RuleKind::IntervalLoad,
               RuleKind::Slots, RuleKind::Spacing, RuleKind::NotOverlapping, RuleKind::Ordered,
-              RuleKind::EndsDay, RuleKind::DaysApart})
+              RuleKind::EndsDay, RuleKind::DaysApart, RuleKind::SameBell})
             EXPECT_GT(kinds[k], 0) << ruleKindName(k);
 
         const ScheduleSummary run = scheduleAll(*d, 1, true);
@@ -438,6 +438,56 @@ TEST(PlacingRules, DaysApartKeepsBlocksOfTheOtherEventsAway)
         w.b = b;
         w.bCells[3] = 1U << 1;
         EXPECT_EQ(fit.allows(w, 1, a, {}, {}, c.day, 1U << (c.bell - 1)), c.allowed);
+    }
+}
+
+// A's blocks and B's start at one bell: with B's block at bell 2, and A's own first block at bell
+// 2, a block of A is allowed at bell 2 of any day and refused elsewhere.
+TEST(PlacingRules, SameBellKeepsEveryBlockAtTheBellOfThosePlaced)
+{
+    auto d = makeScheduleData();
+    FixtureBuilder f(*d);
+    f.calendar(1, 5, 6);
+    f.resources('G', {"7A", "7B"});
+    f.event("A", {"7A"}, 2).event("B", {"7B"}, 1);
+    f.allocate("A", 1, 1, 2).allocate("B", 1, 1, 1);
+    f.finish();
+    const CodeId a = f.id("A"), b = f.id("B");
+    struct Week : PlacingWeek
+    {
+        CodeId b = 0;
+        DayMasks bCells{};
+        std::uint32_t resourceDay(CodeId, int) const override { return 0; }
+        DayMasks eventCells(CodeId e) const override { return e == b ? bCells : DayMasks{}; }
+        int eventLeft(CodeId e) const override { return e == b ? 0 : 2; }
+    };
+    struct Case
+    {
+        std::vector<CodeId> codes;
+        bool bPlaced, aPlaced; // B on day 3, A's first block on day 1, both at bell 2
+        int day, bell;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {{a, b}, true, false, 1, 2, true},  {{a, b}, true, false, 3, 3, false},
+        {{a, b}, true, true, 5, 2, true},   {{a, b}, false, true, 5, 1, false},
+        {{a, b}, false, false, 5, 1, true}, {{a}, true, false, 5, 4, true},
+        {{a}, false, true, 4, 4, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.codes.size() << " " << c.bPlaced << c.aPlaced << " "
+                                        << c.day << "/" << c.bell);
+        d->rules.list.clear();
+        ASSERT_TRUE(addRule(*d, ruleOn(RuleKind::SameBell, c.codes)));
+        const PlacingRules fit(*d, 5, 6);
+        Week w;
+        w.b = b;
+        if (c.bPlaced)
+            w.bCells[3] = 1U << 1;
+        DayMasks own{};
+        if (c.aPlaced)
+            own[1] = 1U << 1;
+        EXPECT_EQ(fit.allows(w, 1, a, own, {}, c.day, 1U << (c.bell - 1)), c.allowed);
     }
 }
 

@@ -96,6 +96,7 @@ std::vector<Rule> everyKindOfRule(const ScheduleData &d)
     apart.hard = false;
     apart.weight = 40;
     rules.push_back(apart);
+    rules.push_back(rule(RuleKind::SameBell, set, {f.id("PE1"), f.id("MA1")}, RuleNoLimit));
     return rules;
 }
 
@@ -206,9 +207,9 @@ int addGeneratedRules(ScheduleData &d, int count, std::uint32_t seed)
                 if (other == e)
                     continue;
                 const RuleKind relations[] = {RuleKind::NotOverlapping, RuleKind::SameDay,
-                                              RuleKind::Ordered, RuleKind::SameStart,
-                                              RuleKind::DaysApart};
-                r.kind = relations[below(5)];
+                                              RuleKind::Ordered,        RuleKind::SameStart,
+                                              RuleKind::DaysApart,      RuleKind::SameBell};
+                r.kind = relations[below(6)];
                 r.scope = RuleScope::Set;
                 r.codes = {e, other};
                 if (r.kind == RuleKind::DaysApart) {

@@ -225,6 +225,15 @@ std::vector<std::string> brokenHardRules(ScheduleData &d)
                 fail(w, 0);
             if (r.kind == RuleKind::IntervalLoad && r.b != RuleNoLimit && intervalDays > r.b)
                 fail(w, 0);
+            if (r.kind == RuleKind::SameBell) {
+                // Every block of every event listed starts at one bell.
+                std::uint32_t bellsStarted = 0;
+                for (const CodeId e : r.codes)
+                    for (int day = 1; day <= s.days; ++day)
+                        bellsStarted |= starts(s.ev(e, w, day));
+                if (std::popcount(bellsStarted) > 1)
+                    fail(w, 0);
+            }
             if (r.kind == RuleKind::DaysApart) {
                 // Every two days of two different events, and on a day they share, the free
                 // bells between every two of their blocks.
@@ -340,6 +349,7 @@ int plantRules(ScheduleData &d, ScheduleData &solved)
         }
     }
     // Events: slots and spacing from their own cells.
+    int sameBell = 0;
     for (const CodeId e : events) {
         std::uint32_t lengths = 0;
         bool placed = false;
@@ -362,6 +372,17 @@ int plantRules(ScheduleData &d, ScheduleData &solved)
             Rule spacing = ruleOn(RuleKind::Spacing, {e}, 1, 1);
             spacing.lengths = lengths;
             add(spacing);
+        }
+        // A few events whose blocks start at one bell.
+        std::uint32_t bellsStarted = 0;
+        int blocks = 0;
+        for (int day = 1; day <= s.days; ++day) {
+            bellsStarted |= starts(s.ev(e, 1, day));
+            blocks += std::popcount(starts(s.ev(e, 1, day)));
+        }
+        if (sameBell < 3 && blocks > 1 && std::popcount(bellsStarted) == 1) {
+            add(ruleOn(RuleKind::SameBell, {e}));
+            ++sameBell;
         }
     }
     // Relations that hold in the solved week, a few of each kind, each event in one at most.

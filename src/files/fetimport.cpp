@@ -73,6 +73,8 @@ constexpr FetMapping MappingTable[] = {
     {"ConstraintActivitiesSameStartingTime",
      "hard, single activities of one duration: one event; otherwise a same-start rule"},
     {"ConstraintActivitiesSameStartingDay", "same-day rule on the events"},
+    {"ConstraintActivitiesSameStartingHour",
+     "same-bell rule on the events (on one event: its blocks), each listed with all its blocks"},
     {"ConstraintActivitiesNotOverlapping", "not-overlapping rule on the events"},
     {"ConstraintTwoActivitiesConsecutive", "consecutive rule, first event then second"},
     {"ConstraintTwoActivitiesOrdered", "ordered rule, first event then second"},
@@ -1404,6 +1406,36 @@ std::optional<Failure> Builder::constraint(const pugi::xml_node &c)
             r.a = static_cast<std::int16_t>(minDays);
             addRule(kind, r, {events[e].code});
         }
+        count(kind, true);
+        return std::nullopt;
+    }
+    if (isKind("ConstraintActivitiesSameStartingHour")) {
+        std::map<int, std::set<int>> listed; // event -> its blocks listed
+        std::vector<std::string> codes;
+        std::size_t blocks = 0;
+        for (const std::string &t : childTexts(c, "Activity_Id")) {
+            const int a = activity(t);
+            if (bad)
+                return bad;
+            if (!activeActivity(a))
+                continue;
+            const int e = eventOf[static_cast<std::size_t>(a)];
+            if (!listed.contains(e))
+                codes.push_back(events[static_cast<std::size_t>(e)].code);
+            blocks += listed[e].insert(blockOf[static_cast<std::size_t>(a)]).second ? 1 : 0;
+        }
+        if (blocks < 2) {
+            count(kind, true); // one block starts at one hour
+            return std::nullopt;
+        }
+        for (const auto &[e, named] : listed)
+            if (named.size() != events[static_cast<std::size_t>(e)].blocks.size()) {
+                count(kind, false, "it binds only some blocks of a group");
+                return std::nullopt;
+            }
+        r.kind = RuleKind::SameBell;
+        r.scope = codes.size() == 1 ? RuleScope::Code : RuleScope::Set;
+        addRule(kind, r, std::move(codes));
         count(kind, true);
         return std::nullopt;
     }

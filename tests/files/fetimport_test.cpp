@@ -279,8 +279,9 @@ TEST(FetImport, RelationsBesideFixedActivitiesBecomeSlotsRulesOnTheFreeOnes)
 
 // Activities of several events kept days apart, or bells apart on a day they share: each event
 // listed with all its blocks gives a days-apart rule on the events, and the fewest days hold
-// between an event's own blocks too; a list that binds only some blocks of a group has no rule.
-TEST(FetImport, ActivitiesOfSeveralEventsKeptApartBecomeADaysApartRule)
+// between an event's own blocks too. Activities that start at the same hour give a same-bell
+// rule. A list that binds only some blocks of a group has no rule.
+TEST(FetImport, ActivitiesKeptApartOrAtOneHourBecomeRelationsOfTheirEvents)
 {
     const std::string base = school();
     auto plain = makeScheduleData();
@@ -301,6 +302,7 @@ TEST(FetImport, ActivitiesOfSeveralEventsKeptApartBecomeADaysApartRule)
     };
     const char *days = "ConstraintMinDaysBetweenActivities";
     const char *gaps = "ConstraintMinGapsBetweenActivities";
+    const char *hour = "ConstraintActivitiesSameStartingHour";
     // A1 is the group of activities 1-3; activity 7 is inactive; a day has 6 hours.
     const struct
     {
@@ -332,6 +334,10 @@ TEST(FetImport, ActivitiesOfSeveralEventsKeptApartBecomeADaysApartRule)
          ""},
         {apart(gaps, {1, 2, 3}, 100, "<MinGaps>1</MinGaps>"), {}, "blocks of one event"},
         {apart(gaps, {2, 8}, 100, "<MinGaps>1</MinGaps>"), {}, "only some blocks of a group"},
+        {apart(hour, {1, 2, 3}, 100, ""), {"same-bell hard on code A1"}, ""},
+        {apart(hour, {4, 8, 7}, 70, ""), {"same-bell soft 70 on set A4 A8"}, ""},
+        {apart(hour, {4, 7}, 100, ""), {}, ""},
+        {apart(hour, {1, 8}, 100, ""), {}, "only some blocks of a group"},
     };
     for (const auto &c : cases) {
         std::string text = base;

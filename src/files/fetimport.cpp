@@ -1370,7 +1370,8 @@ std::optional<Failure> Builder::constraint(const pugi::xml_node &c)
             count(kind, true); // nothing to keep apart
             return std::nullopt;
         }
-        if (inactive || evs.size() != 1 ||
+        // An inactive activity is no block of an event: the others may still be all its blocks.
+        if (evs.size() != 1 ||
             events[static_cast<std::size_t>(*evs.begin())].blocks.size() != blocks.size()) {
             std::string why = "its activities are not exactly the blocks of one event";
             // Beside fixed activities, free ones of a single event are kept off the days too

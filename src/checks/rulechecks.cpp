@@ -371,6 +371,17 @@ void relationVerdicts(const ScheduleData &d, const WeekMatrix &m,
                         "the first no slot before the last slot of the second");
             break;
         }
+        case RuleKind::DaysApart: {
+            // Each event takes a day at least, and two of them lie a days apart at least.
+            const int room = r.a > 0 ? 1 + (days - 1) / r.a : static_cast<int>(events.size());
+            const int need = static_cast<int>(events.size());
+            if (need > room)
+                verdict(RuleVerdict::Kind::TooFewSlots, rule, events, need, room,
+                        "lie " + std::to_string(r.a) + " days apart",
+                        "room for " + std::to_string(room) + " of them in " + std::to_string(days) +
+                            " days");
+            break;
+        }
         case RuleKind::NotOverlapping: {
             int need = 0, room = 0;
             for (int day = 1; day <= days; ++day) {

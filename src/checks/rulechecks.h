@@ -14,7 +14,7 @@
 //   no slot or day in common (or, starting together, splits of other numbers of blocks), a
 //   consecutive pair with no slot where the first ends directly before the second, an order
 //   against the slots or going round in a circle, events kept apart with more periods than
-//   their slots hold;
+//   their slots hold, more events kept days apart than the week has days so far apart;
 // - room rules no room can keep: a home room that is no room or seats fewer than the groups of
 //   the resource's events, an event whose choice of rooms (without one: every room) seats fewer
 //   than its groups while it wants the seats;

@@ -48,6 +48,16 @@ inline bool startsLate(std::uint32_t mask, std::uint32_t booked)
     return mask != 0 && std::countr_zero(mask) > std::countr_one(booked);
 }
 
+// The bells in use and every bell fewer than n + 1 bells away from one: a block of other bells
+// that meets them lies less than n free bells away.
+inline std::uint32_t within(std::uint32_t mask, int n)
+{
+    std::uint32_t out = mask;
+    for (int k = 1; k <= n && k < 32; ++k)
+        out |= mask << k | mask >> k;
+    return out;
+}
+
 // The length of the longest run of bells in use.
 inline int longestRun(std::uint32_t mask)
 {

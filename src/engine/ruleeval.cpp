@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 
 namespace quivra {
 
@@ -42,6 +43,7 @@ struct RuleEvaluator::Relation
     std::vector<CodeId> events;
     bool hard;
     int weight;
+    int a, b;
 };
 
 struct RuleEvaluator::EndsDay
@@ -85,6 +87,7 @@ using daymask::gapsOf;
 using daymask::longestRun;
 using daymask::startsLate;
 using daymask::startsOf;
+using daymask::within;
 
 std::uint32_t blockBits(int bell, int length)
 {
@@ -213,10 +216,10 @@ RuleEvaluator::RuleEvaluator(const ScheduleData &d, const WeekMatrix &m)
             }
             continue;
         }
-        if (events.size() < 2)
+        if (events.size() < (r.kind == RuleKind::SameBell ? 1U : 2U))
             continue;
         const int index = static_cast<int>(m_relations.size());
-        m_relations.push_back({r.kind, static_cast<int>(i), events, r.hard, r.weight});
+        m_relations.push_back({r.kind, static_cast<int>(i), events, r.hard, r.weight, r.a, r.b});
         for (const CodeId e : events) {
             auto &of = m_relationsOf[e];
             if (of.empty() || of.back() != index)
@@ -480,6 +483,34 @@ RuleCost RuleEvaluator::eventRuleCost(CodeId e, const EventRule &r, const DayMas
     return cost;
 }
 
+// Over every two of the events (a code listed twice is one event): the days missing to the
+// fewest between a day of one and a day of the other, and on a day both have, the periods of the
+// one listed later that lie fewer than b free bells from the other's.
+int RuleEvaluator::daysApartAmount(const Relation &r, const DayMasks *const *cells) const
+{
+    int amount = 0;
+    const std::size_t n = r.events.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t j = i + 1; j < n; ++j) {
+            if (r.events[i] == r.events[j])
+                continue;
+            const DayMasks &first = *cells[i], &second = *cells[j];
+            for (int x = 1; x <= m_days; ++x) {
+                const std::uint32_t own = first[static_cast<std::size_t>(x)];
+                if (own == 0)
+                    continue;
+                for (int y = std::max(1, x - r.a + 1); y <= std::min(m_days, x + r.a - 1); ++y) {
+                    if (second[static_cast<std::size_t>(y)] != 0)
+                        amount += r.a - std::abs(x - y);
+                }
+                if (r.b != RuleNoLimit)
+                    amount += bitsOf(second[static_cast<std::size_t>(x)] & within(own, r.b));
+            }
+        }
+    }
+    return amount;
+}
+
 RuleCost RuleEvaluator::relationCost(const Relation &r, const DayMasks *const *cells,
                                      Sink *sink) const
 {
@@ -515,6 +546,29 @@ RuleCost RuleEvaluator::relationCost(const Relation &r, const DayMasks *const *c
                 firstB = std::min(firstB, day * 32 + std::countr_zero(b));
         }
         amount = lastA >= 0 && firstB != (1 << 20) && lastA >= firstB ? 1 : 0;
+        break;
+    }
+    case RuleKind::DaysApart:
+        amount = daysApartAmount(r, cells);
+        break;
+    case RuleKind::SameBell: {
+        // The blocks that do not start at the bell most of them start at (an event listed
+        // twice counts once).
+        int atBell[MaxBells + 1] = {};
+        int blocks = 0, most = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const auto first = r.events.begin();
+            if (std::find(first, first + static_cast<std::ptrdiff_t>(i), r.events[i]) !=
+                first + static_cast<std::ptrdiff_t>(i))
+                continue;
+            for (int day = 1; day <= m_days; ++day)
+                for (std::uint32_t s = startsOf((*cells[i])[static_cast<std::size_t>(day)]); s != 0;
+                     s &= s - 1) {
+                    ++blocks;
+                    most = std::max(most, ++atBell[std::countr_zero(s) + 1]);
+                }
+        }
+        amount = blocks - most;
         break;
     }
     default:

@@ -21,9 +21,13 @@
 //   startsOnly), days closer than the spacing, blocks above the most of a day, blocks of a
 //   length not allowed, blocks that differ from the split, slots where the related events do
 //   not start together or lie on different days, shared slots, blocks of the second event not
-//   directly after the first, 1 when the first event does not come before the second, and days
+//   directly after the first, 1 when the first event does not come before the second, days
 //   where a group of the event has a period after it (the groups are the resources of the
-//   first resource category);
+//   first resource category), and for events kept days apart, over every two of them, the days
+//   missing to the fewest between a day of one and a day of the other, and on a day both have,
+//   the periods of the one listed later fewer than the fewest free bells from the other's, and
+//   for events that start at one bell, the blocks that do not start at the bell most of them
+//   start at;
 // - room rules count events without a room of their choice (soft: the place of the best room in
 //   the choice), events of a resource in another room than its home room, and seats missing in
 //   an event's rooms for the seats of its other resources.
@@ -154,6 +158,7 @@ private:
     RuleCost eventCost(CodeId e, const DayMasks &cells, Sink *sink) const;
     RuleCost eventRuleCost(CodeId e, const EventRule &r, const DayMasks &cells, Sink *sink) const;
     RuleCost relationCost(const Relation &r, const DayMasks *const *cells, Sink *sink) const;
+    int daysApartAmount(const Relation &r, const DayMasks *const *cells) const;
     // An end-of-day rule's cost on the days of `days` (bit n: day n).
     RuleCost endsDayCost(int row, const DayMasks &rowMasks, const EndsDay &rule,
                          const DayMasks &cells, Sink *sink, std::uint32_t days = ~0U) const;

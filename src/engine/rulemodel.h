@@ -35,6 +35,12 @@ enum class RuleKind : std::uint8_t {
     Consecutive = 16,    // codes[0] ends directly before codes[1] starts, on the same day
     Ordered = 17,        // every block of codes[0] comes before every block of codes[1]
     EndsDay = 18,        // nothing of its groups follows the event on its days
+    DaysApart = 19,      // blocks of two different events listed: a: fewest days between
+                         // their days (0 or none: they may share a day); b: on a day they
+                         // share, fewest free bells between them (none: no limit; 0: only
+                         // not at the same time)
+    SameBell = 20,       // the events' blocks all start at the same bell, whatever their days
+                         // (of one event: its own blocks)
     // Room rules.
     RoomChoice = 21,   // the event holds one room of `rooms`, the first ones preferred
     HomeRoom = 22,     // the resource's events are in rooms[0]

@@ -32,6 +32,8 @@ constexpr KindName KindNames[] = {
     {RuleKind::Consecutive, "consecutive"},
     {RuleKind::Ordered, "ordered"},
     {RuleKind::EndsDay, "ends-day"},
+    {RuleKind::DaysApart, "days-apart"},
+    {RuleKind::SameBell, "same-bell"},
     {RuleKind::RoomChoice, "room-choice"},
     {RuleKind::HomeRoom, "home-room"},
     {RuleKind::RoomCapacity, "room-capacity"},
@@ -62,7 +64,7 @@ int bellsInUse(const ScheduleData &d)
 // The smallest number of codes the kind needs.
 std::size_t codesNeeded(RuleKind kind)
 {
-    return isRelation(kind) && kind != RuleKind::EndsDay ? 2 : 1;
+    return isRelation(kind) && kind != RuleKind::EndsDay && kind != RuleKind::SameBell ? 2 : 1;
 }
 
 bool allSlotsEmpty(const RuleSlots &grid)
@@ -131,7 +133,7 @@ bool ruleOnResources(RuleKind kind)
 bool isRelation(RuleKind kind)
 {
     const int k = static_cast<int>(kind);
-    return k >= static_cast<int>(RuleKind::SameStart) && k <= static_cast<int>(RuleKind::EndsDay);
+    return k >= static_cast<int>(RuleKind::SameStart) && k <= static_cast<int>(RuleKind::SameBell);
 }
 
 std::string ruleSummary(const Rule &r)
@@ -199,6 +201,17 @@ std::string ruleSummary(const Rule &r)
         return "the first before the second in the week";
     case RuleKind::EndsDay:
         return "ends the groups' day";
+    case RuleKind::SameBell:
+        return "start at the same bell";
+    case RuleKind::DaysApart: {
+        std::string s;
+        if (hasLimit(r.a) && r.a > 0)
+            s = "at least " + a + (r.a == 1 ? " day" : " days") + " apart";
+        if (hasLimit(r.b))
+            s += (s.empty() ? "" : ", ") + std::string("on a shared day at least ") + b +
+                 " free bells between them";
+        return s;
+    }
     case RuleKind::RoomChoice:
         return "one room of the choice";
     case RuleKind::HomeRoom:
@@ -324,6 +337,18 @@ std::string ruleProblem(const ScheduleData &d, const Rule &r)
         }
         if (!hasLimit(r.a) && !hasLimit(r.b) && r.lengths == 0 && r.split.empty())
             return "The rule sets no spacing.";
+        break;
+    case RuleKind::DaysApart:
+        if (hasLimit(r.a) && r.a > days - 1)
+            return "Days " + std::to_string(r.a) + " apart do not fit the " + std::to_string(days) +
+                   " days of a week.";
+        if (hasLimit(r.b) && r.b > std::max(bells - 2, 0))
+            return "A gap of " + std::to_string(r.b) +
+                   " bells between two blocks does not fit "
+                   "the " +
+                   std::to_string(bells) + " bells of a day.";
+        if ((!hasLimit(r.a) || r.a == 0) && !hasLimit(r.b))
+            return "The rule sets neither the days apart nor the bells between.";
         break;
     case RuleKind::RoomChoice:
     case RuleKind::HomeRoom:

@@ -27,7 +27,8 @@ constexpr RuleKind AllRuleKinds[] = {
     RuleKind::IntervalLoad, RuleKind::Slots,          RuleKind::Spacing,
     RuleKind::SameStart,    RuleKind::SameDay,        RuleKind::NotOverlapping,
     RuleKind::Consecutive,  RuleKind::Ordered,        RuleKind::EndsDay,
-    RuleKind::RoomChoice,   RuleKind::HomeRoom,       RuleKind::RoomCapacity,
+    RuleKind::DaysApart,    RuleKind::SameBell,       RuleKind::RoomChoice,
+    RuleKind::HomeRoom,     RuleKind::RoomCapacity,
 };
 
 bool knownRuleKind(int kind);

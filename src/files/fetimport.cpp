@@ -63,10 +63,18 @@ constexpr FetMapping MappingTable[] = {
      "slots rule on the periods of the events matched by teacher, students, subject and tag"},
     {"ConstraintMinDaysBetweenActivities",
      "spacing rule (fewest days between blocks) when the activities are all the event's blocks; "
-     "beside fixed activities a slots rule keeping the free ones' event off the days too near"},
+     "of several events each listed with all its blocks, a days-apart rule on the events (and "
+     "the spacing rule on each of them with more blocks); beside fixed activities a slots rule "
+     "keeping the free ones' event off the days too near"},
+    {"ConstraintMinGapsBetweenActivities",
+     "of several events each listed with all its blocks, a days-apart rule with the fewest free "
+     "bells between them on a shared day (more than a day holds: not on the same day); an "
+     "event's own blocks have a day each"},
     {"ConstraintActivitiesSameStartingTime",
      "hard, single activities of one duration: one event; otherwise a same-start rule"},
     {"ConstraintActivitiesSameStartingDay", "same-day rule on the events"},
+    {"ConstraintActivitiesSameStartingHour",
+     "same-bell rule on the events (on one event: its blocks), each listed with all its blocks"},
     {"ConstraintActivitiesNotOverlapping", "not-overlapping rule on the events"},
     {"ConstraintTwoActivitiesConsecutive",
      "consecutive rule, first event then second; two activities of one group at 100%: one block "
@@ -575,6 +583,12 @@ private:
     std::vector<int> matchedEvents(const pugi::xml_node &c, bool &partial) const;
     void addRule(const std::string &kind, Rule rule, std::vector<std::string> codes,
                  std::vector<std::string> rooms = {});
+    // Activities of several events kept days apart (minDays) or, on a day they share, bells
+    // apart (minGaps; the other RuleNoLimit): a days-apart rule on the events when each is
+    // listed with all its blocks, beside the fewest days between an event's own blocks; counted
+    // as mapped. Otherwise nothing is added or counted and the reason is returned.
+    std::string daysApart(const std::string &kind, const Rule &base, const std::vector<int> &acts,
+                          int minDays, int minGaps);
 };
 
 std::string Builder::makeCode(std::string_view name, std::string_view prefix, int n)
@@ -705,6 +719,59 @@ void Builder::addRule(const std::string &kind, Rule rule, std::vector<std::strin
     p.rooms = std::move(rooms);
     p.kind = kind;
     rules.push_back(std::move(p));
+}
+
+std::string Builder::daysApart(const std::string &kind, const Rule &base,
+                               const std::vector<int> &acts, int minDays, int minGaps)
+{
+    std::vector<int> evs;
+    std::map<int, std::set<int>> listed; // event -> its blocks listed
+    for (const int a : acts) {
+        const int e = eventOf[static_cast<std::size_t>(a)];
+        if (!listed.contains(e))
+            evs.push_back(e);
+        listed[e].insert(blockOf[static_cast<std::size_t>(a)]);
+    }
+    if (evs.size() < 2)
+        return "its activities are blocks of one event";
+    for (const auto &[e, blocks] : listed)
+        if (blocks.size() != events[static_cast<std::size_t>(e)].blocks.size())
+            return "it binds only some blocks of a group";
+    const int days = static_cast<int>(m.days.size());
+    const int bells = static_cast<int>(m.hours.size());
+    if (minDays > days - 1)
+        return "more days apart than the week has";
+    Rule r = base;
+    r.kind = RuleKind::DaysApart;
+    r.scope = RuleScope::Set;
+    r.a = static_cast<std::int16_t>(minDays > 0 ? minDays : RuleNoLimit);
+    // More free bells than a day can hold between two blocks: they never share a day.
+    if (minGaps > std::max(bells - 2, 0))
+        r.a = 1;
+    else if (minGaps > 0)
+        r.b = static_cast<std::int16_t>(minGaps);
+    std::vector<std::string> codes;
+    for (const int e : evs)
+        codes.push_back(events[static_cast<std::size_t>(e)].code);
+    addRule(kind, r, std::move(codes));
+    // The fewest days hold between the blocks of one event too (the bells between them need no
+    // rule: the placers give an event one block a day).
+    for (const auto &[e, blocks] : listed) {
+        const auto ee = static_cast<std::size_t>(e);
+        if (minDays <= 0 || blocks.size() < 2)
+            continue;
+        if (base.hard) {
+            hardSpacing.try_emplace(ee, 0);
+            hardSpacing[ee] = std::max(hardSpacing[ee], minDays);
+        } else {
+            Rule spacing = base;
+            spacing.kind = RuleKind::Spacing;
+            spacing.a = static_cast<std::int16_t>(minDays);
+            addRule(kind, spacing, {events[ee].code});
+        }
+    }
+    count(kind, true);
+    return {};
 }
 
 std::optional<Failure> Builder::buildEvents(const pugi::xml_node &timeList)
@@ -1707,11 +1774,28 @@ std::optional<Failure> Builder::constraint(const pugi::xml_node &c)
             count(kind, true); // nothing to keep apart
             return std::nullopt;
         }
-        if (inactive || evs.size() != 1 ||
+        // An inactive activity is no block of an event: the others may still be all its blocks.
+        if (evs.size() != 1 ||
             events[static_cast<std::size_t>(*evs.begin())].blocks.size() != blocks.size()) {
+            std::string why = "its activities are not exactly the blocks of one event";
+            // Beside fixed activities, free ones of a single event are kept off the days too
+            // near by a slots rule on it (below); those of several events by a days-apart rule.
+            std::set<int> freeEvents;
+            bool anyFixed = false;
+            for (const int a : acts) {
+                if (fixedTime[static_cast<std::size_t>(a)].first != 0)
+                    anyFixed = true;
+                else
+                    freeEvents.insert(eventOf[static_cast<std::size_t>(a)]);
+            }
+            if (evs.size() > 1 && (!anyFixed || freeEvents.size() > 1)) {
+                why = daysApart(kind, base, acts, minDays, RuleNoLimit);
+                if (why.empty())
+                    return std::nullopt;
+            }
             if (!inactive && minDays <= days - 1 && byFixedTimes(acts))
                 return std::nullopt;
-            count(kind, false, "its activities are not exactly the blocks of one event");
+            count(kind, false, why);
             return std::nullopt;
         }
         if (minDays > days - 1) {
@@ -1728,6 +1812,54 @@ std::optional<Failure> Builder::constraint(const pugi::xml_node &c)
             addRule(kind, r, {events[e].code});
         }
         count(kind, true);
+        return std::nullopt;
+    }
+    if (isKind("ConstraintActivitiesSameStartingHour")) {
+        std::map<int, std::set<int>> listed; // event -> its blocks listed
+        std::vector<std::string> codes;
+        std::size_t blocks = 0;
+        for (const std::string &t : childTexts(c, "Activity_Id")) {
+            const int a = activity(t);
+            if (bad)
+                return bad;
+            if (!activeActivity(a))
+                continue;
+            const int e = eventOf[static_cast<std::size_t>(a)];
+            if (!listed.contains(e))
+                codes.push_back(events[static_cast<std::size_t>(e)].code);
+            blocks += listed[e].insert(blockOf[static_cast<std::size_t>(a)]).second ? 1 : 0;
+        }
+        if (blocks < 2) {
+            count(kind, true); // one block starts at one hour
+            return std::nullopt;
+        }
+        for (const auto &[e, named] : listed)
+            if (named.size() != events[static_cast<std::size_t>(e)].blocks.size()) {
+                count(kind, false, "it binds only some blocks of a group");
+                return std::nullopt;
+            }
+        r.kind = RuleKind::SameBell;
+        r.scope = codes.size() == 1 ? RuleScope::Code : RuleScope::Set;
+        addRule(kind, r, std::move(codes));
+        count(kind, true);
+        return std::nullopt;
+    }
+    if (isKind("ConstraintMinGapsBetweenActivities")) {
+        std::vector<int> acts;
+        for (const std::string &t : childTexts(c, "Activity_Id")) {
+            const int a = activity(t);
+            if (bad)
+                return bad;
+            if (activeActivity(a))
+                acts.push_back(a);
+        }
+        const int minGaps = number("MinGaps");
+        if (minGaps <= 0 || acts.size() < 2) {
+            count(kind, true); // nothing to keep apart
+            return std::nullopt;
+        }
+        if (const std::string why = daysApart(kind, base, acts, RuleNoLimit, minGaps); !why.empty())
+            count(kind, false, why);
         return std::nullopt;
     }
     if (isKind("ConstraintActivitiesSameStartingTime") ||

@@ -42,7 +42,7 @@ std::vector<RuleKindCost> ruleCostsByKind(ScheduleData &d);
 std::string violationText(const ScheduleData &d, const RuleViolation &v);
 
 // Rule kinds in the order of AllRuleKinds (rules.h).
-constexpr int RuleKindCount = 18;
+constexpr int RuleKindCount = 20;
 // The position of `kind` in AllRuleKinds, -1 for an unknown kind.
 int ruleKindIndex(RuleKind kind);
 

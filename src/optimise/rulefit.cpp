@@ -77,6 +77,18 @@ std::array<int, 4> spacingParts(const Rule &r, const DayMasks &cells, int days)
     return parts;
 }
 
+// Whether a block of `bells` on `day` comes too near the cells of another event of a days-apart
+// rule: on a day fewer than its fewest days away, or on the same day fewer than its fewest free
+// bells away.
+bool tooNear(const Rule &r, const DayMasks &other, int day, std::uint32_t bells, int days)
+{
+    for (int x = std::max(1, day - r.a + 1); x <= std::min(days, day + r.a - 1); ++x)
+        if (other[static_cast<std::size_t>(x)] != 0)
+            return true;
+    return r.b != RuleNoLimit && day >= 1 && day <= days &&
+           (other[static_cast<std::size_t>(day)] & daymask::within(bells, r.b)) != 0;
+}
+
 } // namespace
 
 PlacingRules::PlacingRules(const ScheduleData &d, int days, int bells, bool soft)
@@ -148,7 +160,7 @@ PlacingRules::PlacingRules(const ScheduleData &d, int days, int bells, bool soft
             m_empty = m_empty && events.empty();
             continue;
         }
-        if (events.size() < 2)
+        if (events.size() < (r.kind == RuleKind::SameBell ? 1U : 2U))
             continue;
         for (const CodeId e : events)
             if (e < size && (m_relationsOf[e].empty() || m_relationsOf[e].back() != int(i)))
@@ -392,6 +404,22 @@ bool PlacingRules::check(const PlacingWeek &v, int week, CodeId e, const DayMask
                 for (const CodeId x : codes)
                     if (x != e && (v.eventCells(x)[dd] & bells) != 0)
                         broken = true;
+                break;
+            case RuleKind::SameBell: {
+                // Every block placed so far, of e or the others, starts at the block's bell.
+                const std::uint32_t start = startsOf(after[dd]) & ~startsOf(own[dd]);
+                for (const CodeId x : codes) {
+                    const DayMasks cells = x == e ? own : v.eventCells(x);
+                    for (int y = 1; y <= m_days && !broken; ++y)
+                        broken = start != 0 &&
+                                 (startsOf(cells[static_cast<std::size_t>(y)]) & ~start) != 0;
+                }
+                break;
+            }
+            case RuleKind::DaysApart:
+                for (const CodeId x : codes)
+                    if (x != e && !broken)
+                        broken = tooNear(rule, v.eventCells(x), day, bells, m_days);
                 break;
             case RuleKind::Ordered: {
                 const CodeId first = codes[0], second = codes[1];

@@ -7,8 +7,9 @@
 // by what adding the block does to it:
 // - the limits that cells can only bring closer (most periods a day, most days a week, most in
 //   a row, the bell interval's limits, allowed slots, the spacing of an event's blocks, blocks a
-//   day, block lengths and splits, events that may not overlap, the order of two events) refuse
-//   a block that raises their amount;
+//   day, block lengths and splits, events that may not overlap, the order of two events, events
+//   kept days apart) refuse a block that raises their amount; events that start at one bell
+//   refuse a block at another bell than a block of theirs placed;
 // - the limits a later block may still repair (gaps, late starts, the end of the groups' day)
 //   refuse a block that raises their amount above what the week had, so a week built only of
 //   accepted blocks keeps them too;

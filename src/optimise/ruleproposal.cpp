@@ -118,7 +118,15 @@ void changesOf(const ScheduleData &d, const PlacingBreach &b, int step, std::vec
         }
         break;
     }
+    case RuleKind::DaysApart:
+        if (original.a != RuleNoLimit && original.a > step) {
+            Rule r = base;
+            r.a = static_cast<std::int16_t>(r.a - step);
+            add(r, ruleSummary(r) + " instead of " + ruleSummary(original));
+        }
+        [[fallthrough]];
     case RuleKind::SameStart:
+    case RuleKind::SameBell:
     case RuleKind::SameDay:
     case RuleKind::NotOverlapping:
     case RuleKind::Consecutive:

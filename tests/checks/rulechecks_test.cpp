@@ -308,6 +308,21 @@ TEST(RuleVerdicts, EachKindThatCannotBeKeptIsNamedWithItsRulesCodesAndWeek)
          {"EN1", "EN2"},
          2,
          "leave 4 slots for them."},
+        {"days apart in too few days",
+         [](ScheduleData &, FixtureBuilder &f) {
+             f.allocate("EN2", 1, 2, 1).allocate("MA1", 1, 2, 1);
+         },
+         [](auto &d) {
+             Rule apart = among(d, RuleKind::DaysApart, {"EN1", "EN2", "MA1"});
+             apart.a = 3;
+             return std::vector{apart};
+         },
+         Kind::TooFewSlots,
+         {0},
+         {"EN1", "EN2", "MA1"},
+         2,
+         "\"EN1\", \"EN2\" and \"MA1\" can never lie 3 days apart in week 2: rule 1 (days-apart) "
+         "leave room for 2 of them in 5 days."},
         {"ending the day and followed directly",
          [](ScheduleData &, FixtureBuilder &f) { f.allocate("PE1", 1, 2, 1); },
          [](auto &d) {

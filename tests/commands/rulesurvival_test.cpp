@@ -44,6 +44,8 @@ const std::vector<std::string> Baseline = {
     "room-choice hard on events-with ANN rooms=R2,R1",
     "home-room soft 30 on code 7A rooms=R1",
     "room-capacity hard on category events:0",
+    "days-apart soft 40 on set EN2 MA1 a=2 b=1",
+    "same-bell hard on set PE1 MA1",
 };
 
 std::vector<std::string> linesOf(const ScheduleData &d)
@@ -106,7 +108,8 @@ TEST(RulesThroughCodeOperations, EachRuleStillNamesTheRightCodesOrGoesWithThem)
          without(changed(Baseline, {{4, "max-gaps soft 60 on set 7A a=1 b=3"}}), {6})},
         {"delete an event of relations",
          [](ScheduleData &d) { ASSERT_TRUE(deleteCode(d, id(d, "PE1"))); },
-         without(Baseline, {8, 10, 12, 13, 15})},
+         // What starts at one bell with PE1 still starts at one bell without it.
+         without(changed(Baseline, {{20, "same-bell hard on set MA1"}}), {8, 10, 12, 13, 15})},
         {"delete a room of a choice",
          [](ScheduleData &d) { ASSERT_TRUE(deleteCode(d, id(d, "R2"))); },
          changed(Baseline, {{16, "room-choice hard on events-with ANN rooms=R1"}})},
@@ -116,7 +119,9 @@ TEST(RulesThroughCodeOperations, EachRuleStillNamesTheRightCodesOrGoesWithThem)
          [](ScheduleData &d) {
              ASSERT_EQ(deleteCodes(d, {id(d, "7A"), id(d, "MA1")}), 2);
          },
-         without(changed(Baseline, {{4, "max-gaps soft 60 on set 7B a=1 b=3"}}), {2, 11, 14, 17})},
+         without(changed(Baseline, {{4, "max-gaps soft 60 on set 7B a=1 b=3"},
+                                    {20, "same-bell hard on set PE1"}}),
+                 {2, 11, 14, 17, 19})},
         {"duplicate a teacher",
          [](ScheduleData &d) {
              ScriptedDialogs ui;
@@ -169,7 +174,8 @@ TEST(RulesThroughCodeOperations, EachRuleStillNamesTheRightCodesOrGoesWithThem)
          without(
              changed(Baseline, {{8, "slots hard on code EN2 slots=1:2-8,2:2-8,3:2-8,4:2-8,5:2-8"},
                                 {13, "consecutive hard on set EN1 EN2"},
-                                {15, "ends-day hard on code EN2"}}),
+                                {15, "ends-day hard on code EN2"},
+                                {20, "same-bell hard on set EN2 MA1"}}),
              {10, 12})},
     };
     for (const Case &c : cases) {

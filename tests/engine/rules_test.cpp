@@ -81,6 +81,31 @@ TEST(RuleCheck, RefusesUnsoundRulesWithAClearMessageAndChangesNothing)
              return r;
          },
          "needs two events"},
+        {"days apart beyond the week",
+         [](const ScheduleData &s) {
+             Rule r = ruleFor(s, RuleKind::DaysApart, "EN1", 5);
+             r.codes.push_back(findCode(s, "MA1"));
+             r.scope = RuleScope::Set;
+             return r;
+         },
+         "Days 5 apart do not fit the 5 days"},
+        {"free bells beyond the day",
+         [](const ScheduleData &s) {
+             Rule r = ruleFor(s, RuleKind::DaysApart, "EN1", -1);
+             r.codes.push_back(findCode(s, "MA1"));
+             r.scope = RuleScope::Set;
+             r.b = 7;
+             return r;
+         },
+         "A gap of 7 bells between two blocks does not fit the 8 bells"},
+        {"days apart of nothing",
+         [](const ScheduleData &s) {
+             Rule r = ruleFor(s, RuleKind::DaysApart, "EN1", 0);
+             r.codes.push_back(findCode(s, "MA1"));
+             r.scope = RuleScope::Set;
+             return r;
+         },
+         "sets neither the days apart nor the bells between"},
         {"interval outside the day",
          [](const ScheduleData &s) {
              Rule r = ruleFor(s, RuleKind::IntervalLoad, "ANN", 1);

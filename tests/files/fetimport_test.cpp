@@ -257,8 +257,8 @@ TEST(FetImport, RelationsBesideFixedActivitiesBecomeSlotsRulesOnTheFreeOnes)
          {},
          "only some blocks of a group"},
         {many("ConstraintMinDaysBetweenActivities", {1, 2, 5}, 100, "<MinDays>1</MinDays>"),
-         {},
-         "blocks of several events"},
+         {"days-apart hard on set A1 A2 A5 a=1"},
+         ""},
     };
     for (const auto &c : cases) {
         std::string text = base;
@@ -370,6 +370,89 @@ TEST(FetImport, IntervalMaxDaysBecomeIntervalLoadRules)
     const auto refused = importFet(text, *d);
     ASSERT_FALSE(refused);
     EXPECT_NE(refused.error().detail.find("\"9\""), std::string::npos) << refused.error().detail;
+}
+
+// Activities of several events kept days apart, or bells apart on a day they share: each event
+// listed with all its blocks gives a days-apart rule on the events, and the fewest days hold
+// between an event's own blocks too. Activities that start at the same hour give a same-bell
+// rule. A list that binds only some blocks of a group has no rule.
+TEST(FetImport, ActivitiesKeptApartOrAtOneHourBecomeRelationsOfTheirEvents)
+{
+    const std::string base = school();
+    auto plain = makeScheduleData();
+    ASSERT_TRUE(importFet(base, *plain));
+    const auto lines = [](const ScheduleData &d) {
+        std::vector<std::string> out;
+        for (const Rule &r : d.rules.list)
+            out.push_back(ruleLine(d, r));
+        return out;
+    };
+    const std::vector<std::string> before = lines(*plain);
+    const auto apart = [](const char *kind, std::vector<int> ids, int weight, const char *extra) {
+        std::string s = "<" + std::string(kind) + "><Weight_Percentage>" + std::to_string(weight) +
+                        "</Weight_Percentage>";
+        for (const int id : ids)
+            s += "<Activity_Id>" + std::to_string(id) + "</Activity_Id>";
+        return s + extra + "<Active>true</Active></" + kind + ">";
+    };
+    const char *days = "ConstraintMinDaysBetweenActivities";
+    const char *gaps = "ConstraintMinGapsBetweenActivities";
+    const char *hour = "ConstraintActivitiesSameStartingHour";
+    // A1 is the group of activities 1-3; activity 7 is inactive; a day has 6 hours.
+    const struct
+    {
+        std::string constraint;
+        std::vector<std::string> rules;
+        std::string unmapped;
+    } cases[] = {
+        {apart(days, {4, 8}, 100,
+               "<MinDays>2</MinDays><Consecutive_If_Same_Day>true</"
+               "Consecutive_If_Same_Day>"),
+         {"days-apart hard on set A4 A8 a=2"},
+         ""},
+        {apart(days, {4, 7, 8}, 100, "<MinDays>2</MinDays>"),
+         {"days-apart hard on set A4 A8 a=2"},
+         ""},
+        {apart(days, {1, 2, 3, 8}, 95, "<MinDays>1</MinDays>"),
+         {"days-apart soft 95 on set A1 A8 a=1", "spacing soft 95 on code A1 a=1"},
+         ""},
+        {apart(days, {1, 8}, 100, "<MinDays>1</MinDays>"), {}, "only some blocks of a group"},
+        {apart(days, {1, 2, 7, 3}, 80, "<MinDays>2</MinDays>"),
+         {"spacing soft 80 on code A1 a=2"},
+         ""},
+        {apart(days, {4, 8}, 100, "<MinDays>5</MinDays>"), {}, "more days apart"},
+        {apart(gaps, {4, 8}, 100, "<MinGaps>2</MinGaps>"),
+         {"days-apart hard on set A4 A8 b=2"},
+         ""},
+        {apart(gaps, {4, 8}, 60, "<MinGaps>5</MinGaps>"),
+         {"days-apart soft 60 on set A4 A8 a=1"},
+         ""},
+        {apart(gaps, {1, 2, 3, 8}, 100, "<MinGaps>1</MinGaps>"),
+         {"days-apart hard on set A1 A8 b=1"},
+         ""},
+        {apart(gaps, {1, 2, 3}, 100, "<MinGaps>1</MinGaps>"), {}, "blocks of one event"},
+        {apart(gaps, {2, 8}, 100, "<MinGaps>1</MinGaps>"), {}, "only some blocks of a group"},
+        {apart(hour, {1, 2, 3}, 100, ""), {"same-bell hard on code A1"}, ""},
+        {apart(hour, {4, 8, 7}, 70, ""), {"same-bell soft 70 on set A4 A8"}, ""},
+        {apart(hour, {4, 7}, 100, ""), {}, ""},
+        {apart(hour, {1, 8}, 100, ""), {}, "only some blocks of a group"},
+    };
+    for (const auto &c : cases) {
+        std::string text = base;
+        text.insert(text.find("</Time_Constraints_List>"), c.constraint);
+        const std::string kind = c.constraint.substr(1, c.constraint.find('>') - 1);
+        auto d = makeScheduleData();
+        const auto imported = importFet(text, *d);
+        ASSERT_TRUE(imported) << c.constraint << ": " << imported.error().detail;
+        std::vector<std::string> added;
+        for (const std::string &line : lines(*d))
+            if (std::find(before.begin(), before.end(), line) == before.end())
+                added.push_back(line);
+        EXPECT_EQ(added, c.rules) << c.constraint;
+        const FetKindCount &k = imported->report.kinds.at(kind);
+        EXPECT_EQ(k.unmapped, c.unmapped.empty() ? 0 : 1) << c.constraint;
+        EXPECT_NE(k.reason.find(c.unmapped), std::string::npos) << c.constraint << ": " << k.reason;
+    }
 }
 
 // A valid small file, and what each broken copy of it is refused for.
@@ -901,8 +984,8 @@ TEST(FetImport, RoomsTooSmallForAnEventAreLeftOutByARuleOnTheRoomsThatSeatIt)
 TEST(FetImport, DevelopmentFilesImportWithEveryActiveConstraintCounted)
 {
     // Each file with the constraints the rules cannot hold (the report names why): one block of
-    // a group bound to a block of another group that moves (Spain 2, MSA), the fewest days
-    // between groups that move (Lom), the same block of each group (Gymnasio).
+    // a group bound to a block of another group that moves (Spain 2, MSA), the same block of
+    // each group (Gymnasio).
     const struct
     {
         const char *file;
@@ -913,7 +996,7 @@ TEST(FetImport, DevelopmentFilesImportWithEveryActiveConstraintCounted)
                  {"Greece/Gymnasio/Gymnasio.fet", 3},
                  {"Greece/Little-Music-School/MSA.fet", 4},
                  {"Romania/Oradea/School-10-Oradea-2007-2008.fet", 0},
-                 {"Bulgaria/Lom_high_school_2007-2008.fet", 2},
+                 {"Bulgaria/Lom_high_school_2007-2008.fet", 0},
                  {"Italy/2007/difficult/highschool-Ancona.fet", 0},
                  {"Romania/Pedagogic-High-School-Tg-Mures/2007-2008_sem1-a.fet", 0},
                  {"Spain/2-secondary-school/secondary-school.fet", 2},

@@ -51,10 +51,11 @@ TEST(PlacingRules, ScheduleKeepsPlantedHardRulesOfEveryKind)
         std::map<RuleKind, int> kinds;
         for (const Rule &r : d->rules.list)
             ++kinds[r.kind];
-        for (const RuleKind k : {RuleKind::MaxPerDay, RuleKind::MinPerDay, RuleKind::DaysPerWeek,
-                                 RuleKind::MaxGaps, RuleKind::MaxConsecutive, RuleKind::EarlyStart,
-                                 RuleKind::IntervalLoad, RuleKind::Slots, RuleKind::Spacing,
-                                 RuleKind::NotOverlapping, RuleKind::Ordered, RuleKind::EndsDay})
+        for (const RuleKind k :
+             {RuleKind::MaxPerDay, RuleKind::MinPerDay, RuleKind::DaysPerWeek, RuleKind::MaxGaps,
+              RuleKind::MaxConsecutive, RuleKind::EarlyStart, RuleKind::IntervalLoad,
+              RuleKind::Slots, RuleKind::Spacing, RuleKind::NotOverlapping, RuleKind::Ordered,
+              RuleKind::EndsDay, RuleKind::DaysApart, RuleKind::SameBell})
             EXPECT_GT(kinds[k], 0) << ruleKindName(k);
 
         const ScheduleSummary run = scheduleAll(*d, 1, true);
@@ -384,6 +385,128 @@ TEST(PlacingRules, SameDayComparesAllDaysOfTheEventItCompletes)
         const std::uint32_t bell = c.aDay == c.newDay ? 1U : 2U;
         EXPECT_EQ(fit.allows(w, 1, a, w.aCells, {}, c.newDay, bell), c.allowed);
     }
+}
+
+// B has a block on day 3 at bell 2. A block of A is refused on a day fewer than the fewest days
+// from B's, and on B's day fewer than the fewest free bells from it; farther it is allowed.
+TEST(PlacingRules, DaysApartKeepsBlocksOfTheOtherEventsAway)
+{
+    auto d = makeScheduleData();
+    FixtureBuilder f(*d);
+    f.calendar(1, 6, 6);
+    f.resources('G', {"7A", "7B"});
+    f.event("A", {"7A"}, 1).event("B", {"7B"}, 1);
+    f.allocate("A", 1, 1, 1).allocate("B", 1, 1, 1);
+    f.finish();
+    const CodeId a = f.id("A"), b = f.id("B");
+
+    struct Week : PlacingWeek
+    {
+        CodeId b = 0;
+        DayMasks bCells{};
+        std::uint32_t resourceDay(CodeId, int) const override { return 0; }
+        DayMasks eventCells(CodeId e) const override { return e == b ? bCells : DayMasks{}; }
+        int eventLeft(CodeId e) const override { return e == b ? 0 : 1; }
+    };
+    struct Case
+    {
+        int days, bells; // the rule's fewest days apart and free bells between
+        int day, bell;   // A's block of one period
+        bool allowed;
+    };
+    const Case cases[] = {
+        {2, RuleNoLimit, 2, 1, false},
+        {2, RuleNoLimit, 4, 1, false},
+        {2, RuleNoLimit, 3, 5, false},
+        {2, RuleNoLimit, 1, 1, true},
+        {2, RuleNoLimit, 5, 1, true},
+        {0, 1, 3, 3, false},
+        {0, 1, 3, 1, false},
+        {0, 1, 3, 2, false},
+        {0, 1, 3, 4, true},
+        {0, 1, 2, 3, true},
+        {0, 0, 3, 3, true},
+        {0, 0, 3, 2, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.days << " days, " << c.bells << " bells: " << c.day << "/" << c.bell);
+        d->rules.list.clear();
+        ASSERT_TRUE(addRule(*d, ruleOn(RuleKind::DaysApart, {a, b}, c.days, c.bells)));
+        const PlacingRules fit(*d, 6, 6);
+        Week w;
+        w.b = b;
+        w.bCells[3] = 1U << 1;
+        EXPECT_EQ(fit.allows(w, 1, a, {}, {}, c.day, 1U << (c.bell - 1)), c.allowed);
+    }
+}
+
+// A's blocks and B's start at one bell: with B's block at bell 2, and A's own first block at bell
+// 2, a block of A is allowed at bell 2 of any day and refused elsewhere.
+TEST(PlacingRules, SameBellKeepsEveryBlockAtTheBellOfThosePlaced)
+{
+    auto d = makeScheduleData();
+    FixtureBuilder f(*d);
+    f.calendar(1, 5, 6);
+    f.resources('G', {"7A", "7B"});
+    f.event("A", {"7A"}, 2).event("B", {"7B"}, 1);
+    f.allocate("A", 1, 1, 2).allocate("B", 1, 1, 1);
+    f.finish();
+    const CodeId a = f.id("A"), b = f.id("B");
+    struct Week : PlacingWeek
+    {
+        CodeId b = 0;
+        DayMasks bCells{};
+        std::uint32_t resourceDay(CodeId, int) const override { return 0; }
+        DayMasks eventCells(CodeId e) const override { return e == b ? bCells : DayMasks{}; }
+        int eventLeft(CodeId e) const override { return e == b ? 0 : 2; }
+    };
+    struct Case
+    {
+        std::vector<CodeId> codes;
+        bool bPlaced, aPlaced; // B on day 3, A's first block on day 1, both at bell 2
+        int day, bell;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {{a, b}, true, false, 1, 2, true},  {{a, b}, true, false, 3, 3, false},
+        {{a, b}, true, true, 5, 2, true},   {{a, b}, false, true, 5, 1, false},
+        {{a, b}, false, false, 5, 1, true}, {{a}, true, false, 5, 4, true},
+        {{a}, false, true, 4, 4, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.codes.size() << " " << c.bPlaced << c.aPlaced << " "
+                                        << c.day << "/" << c.bell);
+        d->rules.list.clear();
+        ASSERT_TRUE(addRule(*d, ruleOn(RuleKind::SameBell, c.codes)));
+        const PlacingRules fit(*d, 5, 6);
+        Week w;
+        w.b = b;
+        if (c.bPlaced)
+            w.bCells[3] = 1U << 1;
+        DayMasks own{};
+        if (c.aPlaced)
+            own[1] = 1U << 1;
+        EXPECT_EQ(fit.allows(w, 1, a, own, {}, c.day, 1U << (c.bell - 1)), c.allowed);
+    }
+}
+
+// Three lessons of a group, each its own event, kept two days apart in a week of five days: only
+// days 1, 3 and 5 hold them, and scheduling finds them.
+TEST(PlacingRules, ScheduleKeepsEventsDaysApart)
+{
+    auto d = makeScheduleData();
+    FixtureBuilder f(*d);
+    f.calendar(1, 5, 4);
+    f.resources('G', {"7A"}).resources('T', {"T1", "T2", "T3"});
+    f.event("EN", {"7A", "T1"}, 1).event("MA", {"7A", "T2"}, 1).event("SC", {"7A", "T3"}, 1);
+    f.allocate("EN", 1, 1, 1).allocate("MA", 1, 1, 1).allocate("SC", 1, 1, 1);
+    f.finish();
+    ASSERT_TRUE(addRule(*d, ruleOn(RuleKind::DaysApart, {f.id("EN"), f.id("MA"), f.id("SC")}, 2)));
+    const ScheduleSummary run = scheduleAll(*d, 1, true);
+    EXPECT_EQ(run.left, 0) << run.unplaced;
+    const std::vector<std::string> broken = brokenHardRules(*d);
+    EXPECT_TRUE(broken.empty()) << broken.front();
 }
 
 } // namespace

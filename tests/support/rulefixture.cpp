@@ -92,6 +92,11 @@ std::vector<Rule> everyKindOfRule(const ScheduleData &d)
     rules.push_back(home);
     Rule capacity = rule(RuleKind::RoomCapacity, RuleScope::Category, {}, RuleNoLimit);
     rules.push_back(capacity);
+    Rule apart = rule(RuleKind::DaysApart, set, {f.id("EN2"), f.id("MA1")}, 2, 1);
+    apart.hard = false;
+    apart.weight = 40;
+    rules.push_back(apart);
+    rules.push_back(rule(RuleKind::SameBell, set, {f.id("PE1"), f.id("MA1")}, RuleNoLimit));
     return rules;
 }
 
@@ -202,10 +207,15 @@ int addGeneratedRules(ScheduleData &d, int count, std::uint32_t seed)
                 if (other == e)
                     continue;
                 const RuleKind relations[] = {RuleKind::NotOverlapping, RuleKind::SameDay,
-                                              RuleKind::Ordered, RuleKind::SameStart};
-                r.kind = relations[below(4)];
+                                              RuleKind::Ordered,        RuleKind::SameStart,
+                                              RuleKind::DaysApart,      RuleKind::SameBell};
+                r.kind = relations[below(6)];
                 r.scope = RuleScope::Set;
                 r.codes = {e, other};
+                if (r.kind == RuleKind::DaysApart) {
+                    r.a = static_cast<std::int16_t>(below(3));
+                    r.b = static_cast<std::int16_t>(r.a == 0 ? below(3) : below(4) - 1);
+                }
                 break;
             }
             }

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 #include <map>
 
 namespace quivra {
@@ -224,6 +225,37 @@ std::vector<std::string> brokenHardRules(ScheduleData &d)
                 fail(w, 0);
             if (r.kind == RuleKind::IntervalLoad && r.b != RuleNoLimit && intervalDays > r.b)
                 fail(w, 0);
+            if (r.kind == RuleKind::SameBell) {
+                // Every block of every event listed starts at one bell.
+                std::uint32_t bellsStarted = 0;
+                for (const CodeId e : r.codes)
+                    for (int day = 1; day <= s.days; ++day)
+                        bellsStarted |= starts(s.ev(e, w, day));
+                if (std::popcount(bellsStarted) > 1)
+                    fail(w, 0);
+            }
+            if (r.kind == RuleKind::DaysApart) {
+                // Every two days of two different events, and on a day they share, the free
+                // bells between every two of their blocks.
+                for (std::size_t p1 = 0; p1 < r.codes.size(); ++p1)
+                    for (std::size_t p2 = 0; p2 < r.codes.size(); ++p2)
+                        for (int x = 1; x <= s.days && p1 != p2 && r.codes[p1] != r.codes[p2]; ++x)
+                            for (int y = 1; y <= s.days; ++y) {
+                                const std::uint32_t a = s.ev(r.codes[p1], w, x);
+                                const std::uint32_t b = s.ev(r.codes[p2], w, y);
+                                if (a == 0 || b == 0)
+                                    continue;
+                                if (r.a > 0 && std::abs(x - y) < r.a)
+                                    fail(w, 0);
+                                if (x != y || r.b == RuleNoLimit)
+                                    continue;
+                                for (int p = 0; p < 32; ++p)
+                                    for (int q = 0; q < 32; ++q)
+                                        if (((a >> p) & 1U) && ((b >> q) & 1U) &&
+                                            std::abs(p - q) <= r.b)
+                                            fail(w, 0);
+                            }
+            }
             if (r.kind == RuleKind::Ordered) {
                 int lastA = -1, firstB = 1 << 20;
                 for (int day = 1; day <= s.days; ++day) {
@@ -317,6 +349,7 @@ int plantRules(ScheduleData &d, ScheduleData &solved)
         }
     }
     // Events: slots and spacing from their own cells.
+    int sameBell = 0;
     for (const CodeId e : events) {
         std::uint32_t lengths = 0;
         bool placed = false;
@@ -340,6 +373,17 @@ int plantRules(ScheduleData &d, ScheduleData &solved)
             spacing.lengths = lengths;
             add(spacing);
         }
+        // A few events whose blocks start at one bell.
+        std::uint32_t bellsStarted = 0;
+        int blocks = 0;
+        for (int day = 1; day <= s.days; ++day) {
+            bellsStarted |= starts(s.ev(e, 1, day));
+            blocks += std::popcount(starts(s.ev(e, 1, day)));
+        }
+        if (sameBell < 3 && blocks > 1 && std::popcount(bellsStarted) == 1) {
+            add(ruleOn(RuleKind::SameBell, {e}));
+            ++sameBell;
+        }
     }
     // Relations that hold in the solved week, a few of each kind, each event in one at most.
     std::vector<bool> used(static_cast<std::size_t>(d.codeCount) + 1, false);
@@ -362,7 +406,7 @@ int plantRules(ScheduleData &d, ScheduleData &solved)
     }
     for (const auto &[a, da] : single)
         for (const auto &[b, db] : single) {
-            if (count.size() == 5 && std::all_of(count.begin(), count.end(),
+            if (count.size() == 6 && std::all_of(count.begin(), count.end(),
                                                  [](const auto &k) { return k.second >= 3; }))
                 break;
             if (a == b || used[a] || used[b])
@@ -376,14 +420,18 @@ int plantRules(ScheduleData &d, ScheduleData &solved)
             else if (da == db)
                 kind = RuleKind::SameDay;
             else if (da < db)
-                kind = (a + b) % 2 == 0 ? RuleKind::Ordered : RuleKind::NotOverlapping;
+                kind = (a + b) % 3 == 0   ? RuleKind::Ordered
+                       : (a + b) % 3 == 1 ? RuleKind::NotOverlapping
+                                          : RuleKind::DaysApart;
             else
                 continue;
             if (count[kind] >= 3)
                 continue;
             ++count[kind];
             used[a] = used[b] = true;
-            add(ruleOn(kind, {a, b}));
+            // Days apart as far as they lie, and on a day they shared, a free bell between.
+            add(kind == RuleKind::DaysApart ? ruleOn(kind, {a, b}, db - da, 1)
+                                            : ruleOn(kind, {a, b}));
         }
     int ends = 0;
     for (const CodeId e : events) {

@@ -30,7 +30,8 @@ namespace {
 // The limits counted in days; the others count periods or bells.
 bool countsDays(RuleKind kind)
 {
-    return kind == RuleKind::DaysPerWeek || kind == RuleKind::EarlyStart;
+    return kind == RuleKind::DaysPerWeek || kind == RuleKind::EarlyStart ||
+           kind == RuleKind::DaysApart;
 }
 
 QSpinBox *limitBox(QWidget *parent)

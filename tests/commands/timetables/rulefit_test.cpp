@@ -116,6 +116,29 @@ TEST_P(RuleFitDropTest, DropBreakingAHardRuleIsRefusedUnlessTheUserSaysYes)
 
 INSTANTIATE_TEST_SUITE_P(ReturnOrYes, RuleFitDropTest, ::testing::Bool());
 
+// EN1 and MA1 kept a day apart: EN1's Tuesday block dropped on Wednesday, MA1's day, is refused
+// with the rule named; on Thursday it is not.
+TEST_F(RuleFitTest, DropOntoTheDayOfAnEventKeptApartIsRefusedWithTheRuleNamed)
+{
+    Rule apart;
+    apart.kind = RuleKind::DaysApart;
+    apart.scope = RuleScope::Set;
+    apart.codes = {f.id("EN1"), f.id("MA1")};
+    apart.a = 1;
+    ASSERT_TRUE(addRule(*d, apart));
+    ui.expect("rule 3 (days-apart)");
+    ui.pressReturn();
+    const TimetableOutcome refused = dropBlock(*d, s, p, tuesday(), 3, 4);
+    EXPECT_TRUE(ui.finished()) << ui.problems();
+    EXPECT_FALSE(refused.changed);
+    EXPECT_NE(refused.message.find("breaks rule 3 (days-apart)"), std::string::npos)
+        << refused.message;
+    EXPECT_EQ(at("BRC", 2, 1), f.id("EN1"));
+    const TimetableOutcome moved = dropBlock(*d, s, p, tuesday(), 4, 4);
+    EXPECT_TRUE(moved.changed) << moved.message;
+    EXPECT_TRUE(brokenRules().empty());
+}
+
 TEST_F(RuleFitTest, DoubleClickAsksBeforeBreakingAHardRuleAndNotForAnUnfinishedFewest)
 {
     // Monday 3 would be BRC's third period of the day.

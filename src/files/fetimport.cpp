@@ -881,7 +881,35 @@ std::optional<Failure> Builder::buildEvents(const pugi::xml_node &timeList)
             offset += m.activities[static_cast<std::size_t>(x)].duration;
         }
     }
-    std::map<int, int> eventOfGroup;
+    // What the time constraints on one activity alone ask of it. The activities of a group that
+    // differ in them are events of their own, one per set of activities asked alike: a rule on
+    // an event binds every block, and the fewest days between the parts of the group become a
+    // rule across their events.
+    std::vector<std::vector<std::string>> ownTimes(n);
+    for (const pugi::xml_node c : timeList.children()) {
+        const std::string_view kind = c.name();
+        if (c.type() != pugi::node_element || childText(c, "Active") == "false" ||
+            (kind != "ConstraintActivityPreferredTimeSlots" &&
+             kind != "ConstraintActivityPreferredStartingTimes" &&
+             kind != "ConstraintActivityEndsStudentsDay"))
+            continue;
+        const auto id = wholeNumber(childText(c, "Activity_Id"));
+        const int a = id ? activityAt(static_cast<int>(*id)) : -1;
+        if (a >= 0)
+            ownTimes[static_cast<std::size_t>(a)].push_back(askedOfActivity(c));
+    }
+    const auto ownTimesOfBlock = [&](std::size_t i) {
+        std::vector<std::string> asked;
+        for (const int x : blockMembers[static_cast<int>(i)])
+            for (const std::string &t : ownTimes[static_cast<std::size_t>(x)])
+                asked.push_back(t);
+        std::sort(asked.begin(), asked.end());
+        std::string key;
+        for (const std::string &t : asked)
+            key += t + '\n';
+        return key;
+    };
+    std::map<std::pair<int, std::string>, int> eventOfGroup;
     for (std::size_t i = 0; i < n; ++i) {
         const Activity &a = m.activities[i];
         if (!a.active || find(static_cast<int>(i)) != static_cast<int>(i) || followsAnother[i])
@@ -889,8 +917,10 @@ std::optional<Failure> Builder::buildEvents(const pugi::xml_node &timeList)
         int e = -1;
         const bool keepWithGroup =
             a.group != 0 && !(groupAnyFixed[a.group] && !groupAllFixed[a.group]);
+        const std::pair<int, std::string> part{a.group,
+                                               keepWithGroup ? ownTimesOfBlock(i) : std::string()};
         if (keepWithGroup) {
-            const auto it = eventOfGroup.find(a.group);
+            const auto it = eventOfGroup.find(part);
             if (it != eventOfGroup.end())
                 e = it->second;
         }
@@ -898,7 +928,7 @@ std::optional<Failure> Builder::buildEvents(const pugi::xml_node &timeList)
             e = static_cast<int>(events.size());
             events.emplace_back();
             if (keepWithGroup)
-                eventOfGroup[a.group] = e;
+                eventOfGroup[part] = e;
         }
         Event &ev = events[static_cast<std::size_t>(e)];
         const int b = static_cast<int>(ev.blocks.size());

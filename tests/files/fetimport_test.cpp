@@ -791,7 +791,7 @@ TEST(FetImport, ConsecutiveActivitiesOfAGroupBecomeOneBlock)
                              "<Preferred_Starting_Hour>1</Preferred_Starting_Hour></Preferred_"
                              "Starting_Time><Active>true</Active></"
                              "ConstraintActivityPreferredStartingTimes>",
-         {},
+         {"slots hard on code A2 starts-only slots=1:1", "spacing hard on code A1 split=2+1"},
          1},
         {consecutive(1, 2) +
              activities("ConstraintMinDaysBetweenActivities", {1, 2, 3}, 100, minDays),
@@ -833,9 +833,10 @@ TEST(FetImport, ConsecutiveActivitiesOfAGroupBecomeOneBlock)
     EXPECT_EQ(times, (std::map<int, std::string>{{1, "Mo 2"}, {2, "Mo 1"}, {3, "We 3"}}));
 }
 
-// A time constraint on one activity of a group is a rule on its event only where every activity
-// of the group carries the same constraint: the rule binds every block of the event.
-TEST(FetImport, TimeConstraintsOnSomeActivitiesOfAGroupAreNotRulesOnTheWholeEvent)
+// A time constraint on one activity of a group binds that activity alone, and a rule on an event
+// binds every block: the activities of a group asked alike are an event of their own, and the
+// fewest days between the group's activities hold across those events.
+TEST(FetImport, ActivitiesOfAGroupAskedDifferentTimesAreEventsOfTheirOwn)
 {
     const std::string base = readFile(Here / "data/fet/kinds.fet");
     const auto slots = [](int activity, const char *day, int weight = 100) {
@@ -848,28 +849,43 @@ TEST(FetImport, TimeConstraintsOnSomeActivitiesOfAGroupAreNotRulesOnTheWholeEven
                "</Preferred_Day><Preferred_Hour>1</Preferred_Hour></Preferred_Time_Slot>"
                "<Active>true</Active></ConstraintActivityPreferredTimeSlots>";
     };
-    // The group 1 2 3 is the event A1.
+    const std::string minDays =
+        activities("ConstraintMinDaysBetweenActivities", {1, 2, 3}, 100, "<MinDays>1</MinDays>");
+    // The group 1 2 3 (1+1+2 periods) is the event A1 while its activities are asked alike; the
+    // first constraint of a case is the one counted.
+    const std::string apart = "spacing hard on code A1 split=1+1";
     const struct
     {
         std::string constraints;
         std::vector<std::string> rules;
         int mapped;
-        int unmapped;
     } cases[] = {
-        {slots(1, "Mo"), {}, 0, 1},
-        {slots(1, "Mo") + slots(2, "Mo"), {}, 0, 2},
-        {slots(1, "Mo") + slots(2, "Mo") + slots(3, "Mo"),
-         {"slots hard on code A1 slots=1:1"},
-         3,
-         0},
-        {slots(1, "Mo") + slots(2, "Mo") + slots(3, "Tu"), {}, 0, 3},
-        {slots(1, "Mo") + slots(2, "Mo") + slots(3, "Mo", 90), {}, 0, 3},
+        {slots(1, "Mo") + slots(2, "Mo") + slots(3, "Mo"), {"slots hard on code A1 slots=1:1"}, 3},
+        {slots(1, "Mo"),
+         {"slots hard on code A1 slots=1:1", "spacing hard on code A2 split=2+1"},
+         1},
+        {slots(1, "Mo") + slots(2, "Mo"),
+         {"slots hard on code A1 slots=1:1", apart, "spacing hard on code A3 split=2"},
+         2},
+        {slots(1, "Mo") + slots(2, "Mo") + slots(3, "Tu"),
+         {"slots hard on code A1 slots=1:1", "slots hard on code A3 slots=2:1", apart,
+          "spacing hard on code A3 split=2"},
+         3},
+        {slots(1, "Mo") + slots(2, "Mo") + slots(3, "Mo", 90),
+         {"slots hard on code A1 slots=1:1", "slots soft 90 on code A3 slots=1:1", apart,
+          "spacing hard on code A3 split=2"},
+         3},
+        // Counted: the fewest days, which hold across the two events and within the second.
+        {minDays + slots(1, "Mo"),
+         {"days-apart hard on set A1 A2 a=1", "slots hard on code A1 slots=1:1",
+          "spacing hard on code A2 a=1 split=2+1"},
+         1},
     };
     for (const auto &c : cases) {
         const Added added = addedBy(base, c.constraints);
         EXPECT_EQ(added.rules, c.rules) << c.constraints;
         EXPECT_EQ(added.count.mapped, c.mapped) << c.constraints;
-        EXPECT_EQ(added.count.unmapped, c.unmapped) << c.constraints;
+        EXPECT_EQ(added.count.unmapped, 0) << c.constraints;
     }
 }
 
@@ -992,9 +1008,9 @@ TEST(FetImport, DevelopmentFilesImportWithEveryActiveConstraintCounted)
         int unmapped;
     } files[] = {{"United-Kingdom/Hopwood/Hopwood.fet", 0},
                  {"Vietnam/2-secondary-school/VietNamHungYen.fet", 0},
-                 {"Spain/3-school/primaria.fet", 4},
+                 {"Spain/3-school/primaria.fet", 0},
                  {"Greece/Gymnasio/Gymnasio.fet", 3},
-                 {"Greece/Little-Music-School/MSA.fet", 4},
+                 {"Greece/Little-Music-School/MSA.fet", 1},
                  {"Romania/Oradea/School-10-Oradea-2007-2008.fet", 0},
                  {"Bulgaria/Lom_high_school_2007-2008.fet", 0},
                  {"Italy/2007/difficult/highschool-Ancona.fet", 0},
@@ -1002,7 +1018,7 @@ TEST(FetImport, DevelopmentFilesImportWithEveryActiveConstraintCounted)
                  {"Spain/2-secondary-school/secondary-school.fet", 2},
                  {"Romania/Faculty-Computers-Craiova/Computers-Craiova.fet", 0},
                  {"Brazil/1/Brazil.fet", 0},
-                 {"Namibia/by-Bobby/set-5/KalengaPSY15T1a.fet", 31},
+                 {"Namibia/by-Bobby/set-5/KalengaPSY15T1a.fet", 0},
                  {"Algeria/Mechanical-Batna_Univ/ET2012-2013-S1.fet", 0}};
     if (!fs::exists(Examples))
         GTEST_SKIP() << "FET's examples are not installed";

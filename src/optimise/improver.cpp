@@ -145,6 +145,8 @@ private:
     bool relocate();
     bool exchange();
     bool kick();
+    bool pushAside(std::size_t i, int day, int day2, std::uint32_t target,
+                   std::vector<std::pair<std::size_t, std::uint32_t>> &pushed);
     // While hard rules are broken: the events whose cells bear on a broken hard rule (its
     // resource's events, the event, the events of its relation) that may move, noted again after
     // every kept step. The steps below take a block of one of them.
@@ -438,31 +440,26 @@ bool WeekSearch::exchange()
     return true;
 }
 
-// A block to a place where other blocks are; each of those goes to its best free place.
-bool WeekSearch::kick()
+// Event i's block on `day` goes to `target` on `day2`, pushing aside the blocks of other events
+// standing there, which `pushed` lists with their cells: at most three, each one block of its
+// day. Changes nothing and returns false where a fixed period or a booking stands there, or no
+// block or more than three, or one that is not one block.
+bool WeekSearch::pushAside(std::size_t i, int day, int day2, std::uint32_t target,
+                           std::vector<std::pair<std::size_t, std::uint32_t>> &pushed)
 {
-    std::size_t i;
-    int day, day2;
-    std::uint32_t target;
-    if (!drawMove(i, day, day2, target))
-        return false;
     m_hit.clear();
     for (const std::uint16_t r : m_events[i].rows) {
         const std::size_t at = dayIndex(r, day2);
         if ((m_fixed[at] | m_booked[at]) & target)
             return false;
         for (std::uint32_t b = m_moving[at] & target; b; b &= b - 1) {
-            const std::int32_t j = owner(r, day2, std::countr_zero(b) + 1);
-            if (static_cast<std::size_t>(j) == i)
-                continue;
-            const auto uj = static_cast<std::size_t>(j);
-            if (std::find(m_hit.begin(), m_hit.end(), uj) == m_hit.end())
-                m_hit.push_back(uj);
+            const auto j = static_cast<std::size_t>(owner(r, day2, std::countr_zero(b) + 1));
+            if (j != i && std::find(m_hit.begin(), m_hit.end(), j) == m_hit.end())
+                m_hit.push_back(j);
         }
     }
     if (m_hit.empty() || m_hit.size() > 3)
         return false;
-    std::vector<std::pair<std::size_t, std::uint32_t>> pushed;
     for (const std::size_t j : m_hit) {
         const std::uint32_t c = m_events[j].cells[static_cast<std::size_t>(day2)];
         if (!contiguous(c))
@@ -473,6 +470,20 @@ bool WeekSearch::kick()
     for (const auto &[j, c] : pushed)
         change(j, day2, 0);
     change(i, day2, target);
+    return true;
+}
+
+// A block to a place where other blocks are; each of those goes to its best free place.
+bool WeekSearch::kick()
+{
+    std::size_t i;
+    int day, day2;
+    std::uint32_t target;
+    if (!drawMove(i, day, day2, target))
+        return false;
+    std::vector<std::pair<std::size_t, std::uint32_t>> pushed;
+    if (!pushAside(i, day, day2, target, pushed))
+        return false;
     for (const auto &[j, c] : pushed) {
         const int len = bellCount(c);
         int bestGaps = 0, bestDay = 0, seen = 0;
@@ -631,30 +642,9 @@ bool WeekSearch::repairChain()
     const std::uint32_t target = bellSpan(bell, bell + length - 1);
     if (day2 == day && target == cells)
         return false;
-    m_hit.clear();
-    for (const std::uint16_t r : m_events[i].rows) {
-        const std::size_t at = dayIndex(r, day2);
-        if ((m_fixed[at] | m_booked[at]) & target)
-            return false;
-        for (std::uint32_t b = m_moving[at] & target; b; b &= b - 1) {
-            const auto j = static_cast<std::size_t>(owner(r, day2, std::countr_zero(b) + 1));
-            if (j != i && std::find(m_hit.begin(), m_hit.end(), j) == m_hit.end())
-                m_hit.push_back(j);
-        }
-    }
-    if (m_hit.empty() || m_hit.size() > 3)
-        return false;
     std::vector<std::pair<std::size_t, std::uint32_t>> pushed;
-    for (const std::size_t j : m_hit) {
-        const std::uint32_t c = m_events[j].cells[static_cast<std::size_t>(day2)];
-        if (!contiguous(c))
-            return false;
-        pushed.emplace_back(j, c);
-    }
-    change(i, day, 0);
-    for (const auto &[j, c] : pushed)
-        change(j, day2, 0);
-    change(i, day2, target);
+    if (!pushAside(i, day, day2, target, pushed))
+        return false;
     for (const auto &[j, c] : pushed)
         if (!placeBest(j, static_cast<std::uint32_t>(bellCount(c)), day2, c)) {
             undo();

@@ -186,96 +186,22 @@ TEST(FetImport, ReportCountsEveryActiveConstraintByKind)
         EXPECT_FALSE(m.becomes.empty()) << m.kind;
 }
 
-// Relations that bind activities the file fixes beside activities that move: the fixed ones'
-// times are known, so what the relation asks of the others is where their blocks may start.
-TEST(FetImport, RelationsBesideFixedActivitiesBecomeSlotsRulesOnTheFreeOnes)
+std::string twoActivities(const char *kind, int first, int second, int weight = 100)
 {
-    const std::string base = readFile(Here / "data/fet/fixed.fet");
-    const auto ruleLines = [](const ScheduleData &d) {
-        std::vector<std::string> out;
-        for (const Rule &r : d.rules.list)
-            out.push_back(ruleLine(d, r));
-        return out;
-    };
-    auto plain = makeScheduleData();
-    ASSERT_TRUE(importFet(base, *plain));
-    const std::vector<std::string> before = ruleLines(*plain);
-    const auto two = [](const char *kind, int first, int second, int weight = 100) {
-        return "<" + std::string(kind) + "><Weight_Percentage>" + std::to_string(weight) +
-               "</Weight_Percentage><First_Activity_Id>" + std::to_string(first) +
-               "</First_Activity_Id><Second_Activity_Id>" + std::to_string(second) +
-               "</Second_Activity_Id><Active>true</Active></" + kind + ">";
-    };
-    const auto many = [](const char *kind, std::vector<int> ids, int weight = 100,
-                         const char *extra = "") {
-        std::string s = "<" + std::string(kind) + "><Weight_Percentage>" + std::to_string(weight) +
-                        "</Weight_Percentage>" + extra;
-        for (const int id : ids)
-            s += "<Activity_Id>" + std::to_string(id) + "</Activity_Id>";
-        return s + "<Active>true</Active></" + kind + ">";
-    };
-    // Fixed: 1 Tu 1, 3 Th 2, 4 We 2-3, 8 Mo 1, 9 Fr 3; free: 2 (two hours), 5, the group 6 7.
-    const struct
-    {
-        std::string constraint;
-        std::vector<std::string> rules; // the rules it adds
-        std::string unmapped;           // the reason, when it is not mapped
-    } cases[] = {
-        {many("ConstraintMinDaysBetweenActivities", {1, 2, 3}, 100, "<MinDays>1</MinDays>"),
-         {"slots hard on code A2 starts-only slots=1:1-4,3:1-4,5:1-4"},
-         ""},
-        {many("ConstraintMinDaysBetweenActivities", {3, 2}, 90, "<MinDays>2</MinDays>"),
-         {"slots soft 90 on code A2 starts-only slots=1:1-4,2:1-4"},
-         ""},
-        {many("ConstraintActivitiesSameStartingDay", {4, 5}),
-         {"slots hard on code A5 starts-only slots=3:1-4"},
-         ""},
-        {many("ConstraintActivitiesSameStartingTime", {5, 4}, 80),
-         {"slots soft 80 on code A5 starts-only slots=3:2"},
-         ""},
-        {two("ConstraintTwoActivitiesConsecutive", 8, 5),
-         {"slots hard on code A5 starts-only slots=1:2"},
-         ""},
-        {two("ConstraintTwoActivitiesConsecutive", 2, 9),
-         {"slots hard on code A2 starts-only slots=5:1"},
-         ""},
-        {two("ConstraintTwoActivitiesOrdered", 5, 9),
-         {"slots hard on code A5 starts-only slots=1:1-4,2:1-4,3:1-4,4:1-4,5:1-2"},
-         ""},
-        {two("ConstraintTwoActivitiesOrdered", 8, 2),
-         {"slots hard on code A2 starts-only slots=1:2-4,2:1-4,3:1-4,4:1-4,5:1-4"},
-         ""},
-        {two("ConstraintTwoActivitiesGrouped", 9, 5),
-         {"slots hard on code A5 starts-only slots=5:2,5:4"},
-         ""},
-        // Between fixed activities only, the file's times decide it.
-        {many("ConstraintActivitiesSameStartingDay", {1, 8}), {}, ""},
-        {two("ConstraintTwoActivitiesGrouped", 5, 6), {}, "either order"},
-        {two("ConstraintTwoActivitiesConsecutive", 3, 6), {}, "only some blocks of a group"},
-        {many("ConstraintActivitiesSameStartingTime", {1, 4, 5}), {}, "different times"},
-        {many("ConstraintMinDaysBetweenActivities", {1, 2, 6}, 100, "<MinDays>1</MinDays>"),
-         {},
-         "only some blocks of a group"},
-        {many("ConstraintMinDaysBetweenActivities", {1, 2, 5}, 100, "<MinDays>1</MinDays>"),
-         {"days-apart hard on set A1 A2 A5 a=1"},
-         ""},
-    };
-    for (const auto &c : cases) {
-        std::string text = base;
-        text.insert(text.find("</Time_Constraints_List>"), c.constraint);
-        const std::string kind = c.constraint.substr(1, c.constraint.find('>') - 1);
-        auto d = makeScheduleData();
-        const auto imported = importFet(text, *d);
-        ASSERT_TRUE(imported) << c.constraint << ": " << imported.error().detail;
-        std::vector<std::string> added;
-        for (const std::string &line : ruleLines(*d))
-            if (std::find(before.begin(), before.end(), line) == before.end())
-                added.push_back(line);
-        EXPECT_EQ(added, c.rules) << c.constraint;
-        const FetKindCount &k = imported->report.kinds.at(kind);
-        EXPECT_EQ(k.unmapped, c.unmapped.empty() ? 0 : 1) << c.constraint;
-        EXPECT_NE(k.reason.find(c.unmapped), std::string::npos) << c.constraint << ": " << k.reason;
-    }
+    return "<" + std::string(kind) + "><Weight_Percentage>" + std::to_string(weight) +
+           "</Weight_Percentage><First_Activity_Id>" + std::to_string(first) +
+           "</First_Activity_Id><Second_Activity_Id>" + std::to_string(second) +
+           "</Second_Activity_Id><Active>true</Active></" + kind + ">";
+}
+
+std::string activities(const char *kind, const std::vector<int> &ids, int weight = 100,
+                       const std::string &extra = "")
+{
+    std::string s = "<" + std::string(kind) + "><Weight_Percentage>" + std::to_string(weight) +
+                    "</Weight_Percentage>" + extra;
+    for (const int id : ids)
+        s += "<Activity_Id>" + std::to_string(id) + "</Activity_Id>";
+    return s + "<Active>true</Active></" + kind + ">";
 }
 
 // The rules a constraint added to a fixture's data set, and its kind's count in the report.
@@ -310,6 +236,68 @@ Added addedBy(const std::string &fixture, const std::string &constraint)
             out.rules.push_back(line);
     out.count = imported->report.kinds.at(constraint.substr(1, constraint.find('>') - 1));
     return out;
+}
+
+// Relations that bind activities the file fixes beside activities that move: the fixed ones'
+// times are known, so what the relation asks of the others is where their blocks may start.
+TEST(FetImport, RelationsBesideFixedActivitiesBecomeSlotsRulesOnTheFreeOnes)
+{
+    const std::string base = readFile(Here / "data/fet/fixed.fet");
+    // Fixed: 1 Tu 1, 3 Th 2, 4 We 2-3, 8 Mo 1, 9 Fr 3; free: 2 (two hours), 5, the group 6 7.
+    const struct
+    {
+        std::string constraint;
+        std::vector<std::string> rules; // the rules it adds
+        std::string unmapped;           // the reason, when it is not mapped
+    } cases[] = {
+        {activities("ConstraintMinDaysBetweenActivities", {1, 2, 3}, 100, "<MinDays>1</MinDays>"),
+         {"slots hard on code A2 starts-only slots=1:1-4,3:1-4,5:1-4"},
+         ""},
+        {activities("ConstraintMinDaysBetweenActivities", {3, 2}, 90, "<MinDays>2</MinDays>"),
+         {"slots soft 90 on code A2 starts-only slots=1:1-4,2:1-4"},
+         ""},
+        {activities("ConstraintActivitiesSameStartingDay", {4, 5}),
+         {"slots hard on code A5 starts-only slots=3:1-4"},
+         ""},
+        {activities("ConstraintActivitiesSameStartingTime", {5, 4}, 80),
+         {"slots soft 80 on code A5 starts-only slots=3:2"},
+         ""},
+        {twoActivities("ConstraintTwoActivitiesConsecutive", 8, 5),
+         {"slots hard on code A5 starts-only slots=1:2"},
+         ""},
+        {twoActivities("ConstraintTwoActivitiesConsecutive", 2, 9),
+         {"slots hard on code A2 starts-only slots=5:1"},
+         ""},
+        {twoActivities("ConstraintTwoActivitiesOrdered", 5, 9),
+         {"slots hard on code A5 starts-only slots=1:1-4,2:1-4,3:1-4,4:1-4,5:1-2"},
+         ""},
+        {twoActivities("ConstraintTwoActivitiesOrdered", 8, 2),
+         {"slots hard on code A2 starts-only slots=1:2-4,2:1-4,3:1-4,4:1-4,5:1-4"},
+         ""},
+        {twoActivities("ConstraintTwoActivitiesGrouped", 9, 5),
+         {"slots hard on code A5 starts-only slots=5:2,5:4"},
+         ""},
+        // Between fixed activities only, the file's times decide it.
+        {activities("ConstraintActivitiesSameStartingDay", {1, 8}), {}, ""},
+        {twoActivities("ConstraintTwoActivitiesGrouped", 5, 6), {}, "either order"},
+        {twoActivities("ConstraintTwoActivitiesConsecutive", 3, 6),
+         {},
+         "only some blocks of a group"},
+        {activities("ConstraintActivitiesSameStartingTime", {1, 4, 5}), {}, "different times"},
+        {activities("ConstraintMinDaysBetweenActivities", {1, 2, 6}, 100, "<MinDays>1</MinDays>"),
+         {},
+         "only some blocks of a group"},
+        {activities("ConstraintMinDaysBetweenActivities", {1, 2, 5}, 100, "<MinDays>1</MinDays>"),
+         {"days-apart hard on set A1 A2 A5 a=1"},
+         ""},
+    };
+    for (const auto &c : cases) {
+        const Added added = addedBy(base, c.constraint);
+        EXPECT_EQ(added.rules, c.rules) << c.constraint;
+        EXPECT_EQ(added.count.unmapped, c.unmapped.empty() ? 0 : 1) << c.constraint;
+        EXPECT_NE(added.count.reason.find(c.unmapped), std::string::npos)
+            << c.constraint << ": " << added.count.reason;
+    }
 }
 
 // Most days a week with a period in an interval of hours: the end hour is not in it, and no
@@ -379,22 +367,6 @@ TEST(FetImport, IntervalMaxDaysBecomeIntervalLoadRules)
 TEST(FetImport, ActivitiesKeptApartOrAtOneHourBecomeRelationsOfTheirEvents)
 {
     const std::string base = school();
-    auto plain = makeScheduleData();
-    ASSERT_TRUE(importFet(base, *plain));
-    const auto lines = [](const ScheduleData &d) {
-        std::vector<std::string> out;
-        for (const Rule &r : d.rules.list)
-            out.push_back(ruleLine(d, r));
-        return out;
-    };
-    const std::vector<std::string> before = lines(*plain);
-    const auto apart = [](const char *kind, std::vector<int> ids, int weight, const char *extra) {
-        std::string s = "<" + std::string(kind) + "><Weight_Percentage>" + std::to_string(weight) +
-                        "</Weight_Percentage>";
-        for (const int id : ids)
-            s += "<Activity_Id>" + std::to_string(id) + "</Activity_Id>";
-        return s + extra + "<Active>true</Active></" + kind + ">";
-    };
     const char *days = "ConstraintMinDaysBetweenActivities";
     const char *gaps = "ConstraintMinGapsBetweenActivities";
     const char *hour = "ConstraintActivitiesSameStartingHour";
@@ -405,53 +377,44 @@ TEST(FetImport, ActivitiesKeptApartOrAtOneHourBecomeRelationsOfTheirEvents)
         std::vector<std::string> rules;
         std::string unmapped;
     } cases[] = {
-        {apart(days, {4, 8}, 100,
-               "<MinDays>2</MinDays><Consecutive_If_Same_Day>true</"
-               "Consecutive_If_Same_Day>"),
+        {activities(days, {4, 8}, 100,
+                    "<MinDays>2</MinDays><Consecutive_If_Same_Day>true</"
+                    "Consecutive_If_Same_Day>"),
          {"days-apart hard on set A4 A8 a=2"},
          ""},
-        {apart(days, {4, 7, 8}, 100, "<MinDays>2</MinDays>"),
+        {activities(days, {4, 7, 8}, 100, "<MinDays>2</MinDays>"),
          {"days-apart hard on set A4 A8 a=2"},
          ""},
-        {apart(days, {1, 2, 3, 8}, 95, "<MinDays>1</MinDays>"),
+        {activities(days, {1, 2, 3, 8}, 95, "<MinDays>1</MinDays>"),
          {"days-apart soft 95 on set A1 A8 a=1", "spacing soft 95 on code A1 a=1"},
          ""},
-        {apart(days, {1, 8}, 100, "<MinDays>1</MinDays>"), {}, "only some blocks of a group"},
-        {apart(days, {1, 2, 7, 3}, 80, "<MinDays>2</MinDays>"),
+        {activities(days, {1, 8}, 100, "<MinDays>1</MinDays>"), {}, "only some blocks of a group"},
+        {activities(days, {1, 2, 7, 3}, 80, "<MinDays>2</MinDays>"),
          {"spacing soft 80 on code A1 a=2"},
          ""},
-        {apart(days, {4, 8}, 100, "<MinDays>5</MinDays>"), {}, "more days apart"},
-        {apart(gaps, {4, 8}, 100, "<MinGaps>2</MinGaps>"),
+        {activities(days, {4, 8}, 100, "<MinDays>5</MinDays>"), {}, "more days apart"},
+        {activities(gaps, {4, 8}, 100, "<MinGaps>2</MinGaps>"),
          {"days-apart hard on set A4 A8 b=2"},
          ""},
-        {apart(gaps, {4, 8}, 60, "<MinGaps>5</MinGaps>"),
+        {activities(gaps, {4, 8}, 60, "<MinGaps>5</MinGaps>"),
          {"days-apart soft 60 on set A4 A8 a=1"},
          ""},
-        {apart(gaps, {1, 2, 3, 8}, 100, "<MinGaps>1</MinGaps>"),
+        {activities(gaps, {1, 2, 3, 8}, 100, "<MinGaps>1</MinGaps>"),
          {"days-apart hard on set A1 A8 b=1"},
          ""},
-        {apart(gaps, {1, 2, 3}, 100, "<MinGaps>1</MinGaps>"), {}, "blocks of one event"},
-        {apart(gaps, {2, 8}, 100, "<MinGaps>1</MinGaps>"), {}, "only some blocks of a group"},
-        {apart(hour, {1, 2, 3}, 100, ""), {"same-bell hard on code A1"}, ""},
-        {apart(hour, {4, 8, 7}, 70, ""), {"same-bell soft 70 on set A4 A8"}, ""},
-        {apart(hour, {4, 7}, 100, ""), {}, ""},
-        {apart(hour, {1, 8}, 100, ""), {}, "only some blocks of a group"},
+        {activities(gaps, {1, 2, 3}, 100, "<MinGaps>1</MinGaps>"), {}, "blocks of one event"},
+        {activities(gaps, {2, 8}, 100, "<MinGaps>1</MinGaps>"), {}, "only some blocks of a group"},
+        {activities(hour, {1, 2, 3}, 100, ""), {"same-bell hard on code A1"}, ""},
+        {activities(hour, {4, 8, 7}, 70, ""), {"same-bell soft 70 on set A4 A8"}, ""},
+        {activities(hour, {4, 7}, 100, ""), {}, ""},
+        {activities(hour, {1, 8}, 100, ""), {}, "only some blocks of a group"},
     };
     for (const auto &c : cases) {
-        std::string text = base;
-        text.insert(text.find("</Time_Constraints_List>"), c.constraint);
-        const std::string kind = c.constraint.substr(1, c.constraint.find('>') - 1);
-        auto d = makeScheduleData();
-        const auto imported = importFet(text, *d);
-        ASSERT_TRUE(imported) << c.constraint << ": " << imported.error().detail;
-        std::vector<std::string> added;
-        for (const std::string &line : lines(*d))
-            if (std::find(before.begin(), before.end(), line) == before.end())
-                added.push_back(line);
-        EXPECT_EQ(added, c.rules) << c.constraint;
-        const FetKindCount &k = imported->report.kinds.at(kind);
-        EXPECT_EQ(k.unmapped, c.unmapped.empty() ? 0 : 1) << c.constraint;
-        EXPECT_NE(k.reason.find(c.unmapped), std::string::npos) << c.constraint << ": " << k.reason;
+        const Added added = addedBy(base, c.constraint);
+        EXPECT_EQ(added.rules, c.rules) << c.constraint;
+        EXPECT_EQ(added.count.unmapped, c.unmapped.empty() ? 0 : 1) << c.constraint;
+        EXPECT_NE(added.count.reason.find(c.unmapped), std::string::npos)
+            << c.constraint << ": " << added.count.reason;
     }
 }
 
@@ -734,24 +697,6 @@ TEST(FetExport, RoundTripWithoutSchedulingKeepsActivitiesAndConstraints)
         EXPECT_EQ(again->codeCount, d->codeCount) << f;
         EXPECT_EQ(again->rules.list.size(), d->rules.list.size()) << f;
     }
-}
-
-std::string twoActivities(const char *kind, int first, int second, int weight = 100)
-{
-    return "<" + std::string(kind) + "><Weight_Percentage>" + std::to_string(weight) +
-           "</Weight_Percentage><First_Activity_Id>" + std::to_string(first) +
-           "</First_Activity_Id><Second_Activity_Id>" + std::to_string(second) +
-           "</Second_Activity_Id><Active>true</Active></" + kind + ">";
-}
-
-std::string activities(const char *kind, const std::vector<int> &ids, int weight = 100,
-                       const std::string &extra = "")
-{
-    std::string s = "<" + std::string(kind) + "><Weight_Percentage>" + std::to_string(weight) +
-                    "</Weight_Percentage>" + extra;
-    for (const int id : ids)
-        s += "<Activity_Id>" + std::to_string(id) + "</Activity_Id>";
-    return s + "<Active>true</Active></" + kind + ">";
 }
 
 // Activities of one group that must follow each other at 100% are one block of their summed
